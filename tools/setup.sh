@@ -1,0 +1,28 @@
+# Shared by ./run and ./test: install what is missing, then configure and build.
+# Sourced, not executed.
+
+DIRSPAN_PACKAGES=(cmake g++ make pkg-config libgtest-dev qt6-base-dev libgl-dev
+                  fonts-liberation)
+
+dirspan_install_missing() {
+    local missing=()
+    local p
+    for p in "${DIRSPAN_PACKAGES[@]}" "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# dirspan_build BUILD_DIR [cmake options...]
+dirspan_build() {
+    local dir=$1; shift
+    cmake -S "$DIRSPAN_ROOT" -B "$DIRSPAN_ROOT/$dir" "$@" >/dev/null
+    cmake --build "$DIRSPAN_ROOT/$dir" --parallel "$(nproc)"
+}
