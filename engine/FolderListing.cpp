@@ -1,0 +1,142 @@
+#include "FolderListing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <linux/magic.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+bool FolderExists(const std::string &path) noexcept
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool TFolderReader::Open(const char *path, bool followLink) noexcept
+{
+    Close();
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (!followLink)
+        flags |= O_NOFOLLOW;
+    do {
+        fd_ = ::open(path, flags);
+    } while (fd_ < 0 && errno == EINTR);
+    pos_ = end_ = 0;
+    return fd_ >= 0;
+}
+
+void TFolderReader::Close() noexcept
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool TFolderReader::Next(TListedEntry &entry) noexcept
+{
+    if (fd_ < 0)
+        return false;
+    for (;;) {
+        if (pos_ >= end_) {
+            ssize_t got;
+            do {
+                got = ::getdents64(fd_, buf_, bufSize_);
+            } while (got < 0 && errno == EINTR);
+            // An error half way (the folder removed under us) ends the
+            // listing with what was read so far.
+            if (got <= 0)
+                return false;
+            pos_ = 0;
+            end_ = static_cast<std::size_t>(got);
+        }
+        const auto *d = reinterpret_cast<const struct dirent64 *>(buf_ + pos_);
+        pos_ += d->d_reclen;
+        entry.Name = std::string_view(d->d_name);
+        switch (d->d_type) {
+        case DT_DIR:
+            entry.IsFolder = true;
+            break;
+        case DT_UNKNOWN: {
+            // Some file systems do not report the type in the listing.
+            struct stat st;
+            entry.IsFolder = ::fstatat(fd_, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            break;
+        }
+        default:
+            entry.IsFolder = false;
+        }
+        return true;
+    }
+}
+
+Size TFolderReader::SizeOf(std::string_view name) noexcept
+{
+    // Names from Next() are NUL-terminated inside the read buffer.
+    struct stat st;
+    if (fd_ < 0 || ::fstatat(fd_, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
+    return static_cast<Size>(st.st_size);
+}
+
+namespace {
+
+bool IsPseudoTypeName(std::string_view type)
+{
+    static constexpr std::string_view kPseudo[] = {
+        "proc",   "sysfs",  "devtmpfs", "devpts", "cgroup",  "cgroup2",   "debugfs",     "tracefs",  "securityfs",
+        "pstore", "bpf",    "configfs", "fusectl", "mqueue", "hugetlbfs", "binfmt_misc", "efivarfs", "autofs",
+    };
+    return std::find(std::begin(kPseudo), std::end(kPseudo), type) != std::end(kPseudo);
+}
+
+bool IsPseudoMagic(long type)
+{
+    static constexpr long kMagic[] = {
+        PROC_SUPER_MAGIC, SYSFS_MAGIC,      DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+        DEBUGFS_MAGIC,    TRACEFS_MAGIC,    SECURITYFS_MAGIC,   PSTOREFS_MAGIC,     BPF_FS_MAGIC,
+        0x62656570 /* configfs */, 0x65735543 /* fusectl */, 0x19800202 /* mqueue */, HUGETLBFS_MAGIC,
+        0x42494e4d /* binfmt_misc */, EFIVARFS_MAGIC, 0x0187 /* autofs */,
+    };
+    return std::find(std::begin(kMagic), std::end(kMagic), type) != std::end(kMagic);
+}
+
+} // namespace
+
+bool TPseudoFileSystems::IsPseudo(const char *path, dev_t device)
+{
+    if (!loaded_) {
+        loaded_ = true;
+        // mountinfo fields: id parent major:minor root mount-point options
+        // [optional...] - type source super-options
+        std::ifstream in("/proc/self/mountinfo");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string id, parent, majmin, field;
+            fields >> id >> parent >> majmin;
+            unsigned maj = 0, min = 0;
+            if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
+                continue;
+            while (fields >> field && field != "-") {
+            }
+            std::string type;
+            fields >> type;
+            mounts_.push_back({makedev(maj, min), IsPseudoTypeName(type)});
+        }
+    }
+    for (const Mount &m : mounts_)
+        if (m.device == device)
+            return m.pseudo;
+    // Mounted after the table was read, or no table: ask the file system.
+    struct statfs fs;
+    return ::statfs(path, &fs) == 0 && IsPseudoMagic(static_cast<long>(fs.f_type));
+}

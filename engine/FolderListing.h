@@ -1,0 +1,62 @@
+#pragma once
+#include "Size.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+// The operating system's side of folder listing, kept small so the scanner
+// does exactly one open, a few getdents64 calls and one close per folder.
+
+// True when the path's attributes can be read and it is a folder (links to
+// folders count, as the user may name one).
+bool FolderExists(const std::string &path) noexcept;
+
+// One entry of a listing, valid until the next call of Next().
+struct TListedEntry {
+    std::string_view Name; // raw bytes, no path
+    bool IsFolder = false; // a real folder; links are never folders
+};
+
+// Reads one folder's entries in the order the system returns them, "." and
+// ".." included. The caller supplies the read buffer so a walk reuses one.
+class TFolderReader {
+public:
+    TFolderReader(char *buffer, std::size_t bufferSize) noexcept : buf_(buffer), bufSize_(bufferSize) {}
+    ~TFolderReader() { Close(); }
+    TFolderReader(const TFolderReader &) = delete;
+    TFolderReader &operator=(const TFolderReader &) = delete;
+
+    // False when the folder cannot be listed (gone, no access, not a folder).
+    // followLink: whether a link named as the folder itself is followed.
+    bool Open(const char *path, bool followLink) noexcept;
+    bool Next(TListedEntry &entry) noexcept;
+    // Apparent size of a non-folder entry of the open folder, links not
+    // followed; 0 when it can no longer be read.
+    Size SizeOf(std::string_view name) noexcept;
+    void Close() noexcept;
+
+private:
+    int fd_ = -1;
+    char *buf_;
+    std::size_t bufSize_;
+    std::size_t pos_ = 0, end_ = 0;
+};
+
+// Whether a folder on the given device lies on a kernel pseudo file system
+// (proc, sysfs, cgroup...), whose contents are not disk space. Looked up in
+// the mount table, which is read once per object.
+class TPseudoFileSystems {
+public:
+    bool IsPseudo(const char *path, dev_t device);
+
+private:
+    bool loaded_ = false;
+    struct Mount {
+        dev_t device;
+        bool pseudo;
+    };
+    std::vector<Mount> mounts_; // small, searched linearly
+};

@@ -1,0 +1,282 @@
+#include "FolderScanner.h"
+#include "RoutineTrail.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Names a careless scanner trips over, for folders and files alike.
+const std::vector<std::string> kOddNames = {
+    "plain", "with space", "new\nline", "\"quoted\"", "-leading-dash", "semi;colon", "star*", ".hidden",
+    "bad-\xFF\xFE-utf8", "caf\xC3\xA9", "x.jpg", "y.GIF", "z.gif",
+};
+
+// A random tree with odd names, links of every kind and empty folders.
+void MakeRandomTree(const TempTree &tree, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::string> folders = {""};
+    for (int i = 0; i < 40; ++i) {
+        const std::string parent = folders[random() % folders.size()];
+        const std::string name = kOddNames[random() % kOddNames.size()] + std::to_string(i);
+        folders.push_back(parent.empty() ? name : parent + "/" + name);
+        tree.Folder(folders.back());
+    }
+    for (int i = 0; i < 300; ++i) {
+        const std::string parent = folders[random() % folders.size()];
+        const std::string name = std::to_string(i) + kOddNames[random() % kOddNames.size()];
+        tree.File(parent.empty() ? name : parent + "/" + name, random() % 5000);
+    }
+    tree.Link("x.jpg0", "link-to-file.jpg");
+    tree.Link(folders[5], "link-to-folder");
+    tree.Link("/nowhere/at/all", folders[3] + "/dangling.gif");
+    tree.Link("..", folders[7] + "/loop");
+}
+
+std::size_t CountEntries(const std::string &folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())) + 2;
+}
+
+TEST(FolderScanner, TotalsMatchAnIndependentWalk)
+{
+    TempTree tree;
+    MakeRandomTree(tree, 7);
+    for (const std::string filter : {"*", "*.jpg;*.gif;?a*"}) {
+        TFolderScanner scanner;
+        Size sum = 0;
+        std::int64_t count = 0;
+        sum += scanner.GetTotalFileSize(tree.Root(), filter, count);
+        for (const std::string &sub : scanner.GetFolders(tree.Root())) {
+            const Size total = scanner.GetDirspan(sub, true, filter);
+            EXPECT_EQ(total, OracleTotal(sub, filter)) << sub << " with " << filter;
+            sum += total;
+        }
+        EXPECT_EQ(sum, OracleTotal(tree.Root(), filter)) << filter;
+        EXPECT_EQ(scanner.GetDirspan(tree.Root(), true, filter), sum);
+        // Every recorded total is the folder's true total.
+        for (const auto &[path, record] : scanner.FolderCache)
+            EXPECT_EQ(record.GetFilterSize(filter), OracleTotal(path, filter)) << path;
+        EXPECT_FALSE(scanner.FolderCache.contains(tree.Root() + "/")) << "the folder asked about is not recorded";
+    }
+}
+
+TEST(FolderScanner, ListsSubfoldersAndLooseFiles)
+{
+    TempTree tree;
+    tree.Folder("Music");
+    tree.Folder(".hidden");
+    tree.Folder("bad-\xFF");
+    tree.File("a.txt", 10);
+    tree.File("b.TXT", 20);
+    tree.File("Music/deep.txt", 1000);
+    tree.Link("Music", "music-link");
+    TFolderScanner scanner;
+
+    for (const std::string &path : {tree.Root(), tree.Root() + "/"}) {
+        std::vector<std::string> folders = scanner.GetFolders(path);
+        std::sort(folders.begin(), folders.end());
+        EXPECT_EQ(folders, (std::vector<std::string>{tree.Path(".hidden"), tree.Path("Music"), tree.Path("bad-\xFF")}));
+    }
+    std::int64_t count = -1;
+    EXPECT_EQ(scanner.GetTotalFileSize(tree.Root(), "*.txt", count), 10);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(scanner.GetTotalFileSize(tree.Root(), "*", count), 30 + static_cast<Size>(std::string("Music").size()));
+    EXPECT_EQ(count, 3); // the link counts as a file of its own size
+    EXPECT_EQ(scanner.GetTotalFileSize(tree.Path("Music/.."), "*.none", count), 0);
+    EXPECT_EQ(count, 0);
+
+    // Subfolders of the file system root keep a single delimiter.
+    const std::vector<std::string> rootFolders = scanner.GetFolders("/");
+    ASSERT_FALSE(rootFolders.empty());
+    for (const std::string &p : rootFolders)
+        EXPECT_TRUE(p.size() > 1 && p[0] == '/' && p[1] != '/') << p;
+}
+
+TEST(FolderScanner, MissingFolderGivesNothing)
+{
+    TFolderScanner scanner;
+    const std::string missing = "/no/such/folder/here";
+    std::int64_t count = 5;
+    EXPECT_TRUE(scanner.GetFolders(missing).empty());
+    EXPECT_EQ(scanner.GetTotalFileSize(missing, "*", count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(scanner.GetDirspan(missing, true, "*"), 0);
+    EXPECT_EQ(scanner.GetDirspan("", true, "*"), 0);
+    EXPECT_TRUE(scanner.FolderCache.empty());
+}
+
+TEST(FolderScanner, SecondRunAnswersSubfoldersFromCache)
+{
+    TempTree tree;
+    tree.File("W/S/a/deep/f1", 100);
+    tree.File("W/S/b/f2", 200);
+    tree.File("W/S/own", 5);
+    TFolderScanner scanner;
+    std::size_t dispatched = 0;
+    scanner.ProcessMessages = [&] { ++dispatched; };
+
+    EXPECT_EQ(scanner.GetDirspan(tree.Path("W/S"), true, "*"), 305);
+    EXPECT_TRUE(scanner.FolderCache.contains(tree.Path("W/S/a/deep/")));
+    EXPECT_FALSE(scanner.FolderCache.contains(tree.Path("W/S/")));
+
+    // Only S's own entries are listed again; a change below is not seen.
+    tree.File("W/S/a/deep/f3", 1000);
+    dispatched = 0;
+    EXPECT_EQ(scanner.GetDirspan(tree.Path("W/S"), true, "*"), 305);
+    EXPECT_EQ(dispatched, CountEntries(tree.Path("W/S")));
+
+    // One level up, S is walked once and its children answered.
+    dispatched = 0;
+    EXPECT_EQ(scanner.GetDirspan(tree.Path("W"), true, "*"), 305);
+    EXPECT_EQ(dispatched, CountEntries(tree.Path("W")) + CountEntries(tree.Path("W/S")));
+    EXPECT_EQ(scanner.FolderCache.at(tree.Path("W/S/")).GetFilterSize("*"), 305);
+
+    // Without the cache everything is walked and recorded afresh.
+    EXPECT_EQ(scanner.GetDirspan(tree.Path("W"), false, "*"), 1305);
+    EXPECT_EQ(scanner.FolderCache.at(tree.Path("W/S/a/")).GetFilterSize("*"), 1100);
+}
+
+TEST(FolderScanner, CacheKeepsTotalsPerFilterAndPath)
+{
+    TempTree tree;
+    tree.File("W/Photos/a.jpg", 10);
+    tree.File("W/Photos/b.JPG", 20);
+    tree.File("W/photos/c.jpg", 40);
+    TFolderScanner scanner;
+    const std::string photos = tree.Path("W/Photos/"), lower = tree.Path("W/photos/");
+
+    EXPECT_EQ(scanner.GetDirspan(tree.Path("W"), true, "*.jpg"), 50);
+    EXPECT_EQ(scanner.GetDirspan(tree.Path("W"), true, "*.JPG"), 20);
+    EXPECT_EQ(scanner.GetDirspan(tree.Path("W"), true, "*"), 70);
+    // Case-differing folders are two entries; case-differing filters two totals.
+    EXPECT_EQ(scanner.FolderCache.at(photos).GetFilterSize("*.jpg"), 10);
+    EXPECT_EQ(scanner.FolderCache.at(lower).GetFilterSize("*.jpg"), 40);
+    const auto &sizes = scanner.FolderCache.at(photos).FilterSizes;
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[0].Filter, "*.jpg"); // first recorded first
+    EXPECT_EQ(sizes[1].Filter, "*.JPG");
+    EXPECT_EQ(sizes[2].Filter, "*");
+
+    scanner.ClearFolderCache("*.JPG");
+    EXPECT_EQ(Trail::Get(), "RemoveSizeInfo");
+    EXPECT_EQ(scanner.FolderCache.size(), 2u); // records stay
+    EXPECT_FALSE(scanner.FolderCache.at(photos).FilterHasSizeInfo("*.JPG"));
+    EXPECT_TRUE(scanner.FolderCache.at(photos).FilterHasSizeInfo("*.jpg"));
+
+    scanner.ClearFolderCache();
+    EXPECT_TRUE(scanner.FolderCache.empty());
+    EXPECT_EQ(Trail::Get(), "ClearFolderCache");
+}
+
+TEST(FolderScanner, DiskOddities)
+{
+    TempTree tree;
+    const Size big = (Size(5) << 30) + 7; // over 4 GiB, past any 32-bit field
+    tree.SparseFile("W/big/huge.iso", big);
+    tree.File("W/loop/f", 3);
+    tree.Link("..", "W/loop/up");
+    tree.Link("../..", "W/loop/upup");
+    TFolderScanner scanner;
+    EXPECT_EQ(scanner.GetDirspan(tree.Path("W/big"), true, "*"), big);
+    EXPECT_EQ(scanner.GetDirspan(tree.Path("W"), true, "*"), big + 3 + 2 + 5);
+    // A folder chosen through a link is followed; its own links are not.
+    tree.Link(tree.Path("W/loop"), "chosen");
+    EXPECT_EQ(scanner.GetDirspan(tree.Path("chosen"), false, "*"), 3 + 2 + 5);
+}
+
+TEST(FolderScanner, PseudoFileSystemsAreNotEntered)
+{
+    TFolderScanner scanner;
+    std::int64_t count = -1;
+    EXPECT_EQ(scanner.GetDirspan("/proc", true, "*"), 0);
+    EXPECT_EQ(scanner.GetTotalFileSize("/proc", "*", count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(scanner.GetDirspan("/sys/kernel", true, "*"), 0);
+    EXPECT_FALSE(scanner.GetFolders("/proc").empty()); // still listed, as 0
+}
+
+TEST(FolderScanner, DeepTreeWithFewOpenFiles)
+{
+    TempTree tree;
+    constexpr int kDepth = 1500;
+    int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        const int file = ::openat(fd, "f", O_CREAT | O_WRONLY, 0644);
+        ASSERT_EQ(::write(file, "x", 1), 1);
+        ::close(file);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    ::close(fd);
+
+    struct rlimit saved;
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 64; // far fewer than the tree's levels
+    ::setrlimit(RLIMIT_NOFILE, &tight);
+    TFolderScanner scanner;
+    const Size total = scanner.GetDirspan(tree.Root(), true, "*");
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(total, kDepth);
+    EXPECT_EQ(scanner.FolderCache.size(), static_cast<std::size_t>(kDepth));
+}
+
+TEST(FolderScanner, CancelRecordsOnlyCompletedSubfolders)
+{
+    TempTree tree;
+    MakeRandomTree(tree, 11);
+    for (std::size_t stopAfter : {1u, 10u, 60u, 150u}) {
+        TFolderScanner scanner;
+        std::size_t seen = 0;
+        scanner.ProcessMessages = [&] {
+            if (++seen == stopAfter)
+                scanner.CancelRequested = true;
+        };
+        const Size partial = scanner.GetDirspan(tree.Root(), true, "*");
+        EXPECT_TRUE(scanner.CancelRequested);
+        EXPECT_LT(partial, OracleTotal(tree.Root()));
+        for (const auto &[path, record] : scanner.FolderCache)
+            EXPECT_EQ(record.GetFilterSize("*"), OracleTotal(path)) << "partial total recorded for " << path;
+        // A later run finishes the job from what was recorded.
+        scanner.CancelRequested = false;
+        EXPECT_EQ(scanner.GetDirspan(tree.Root(), true, "*"), OracleTotal(tree.Root()));
+    }
+}
+
+TEST(FolderScanner, FolderRemovedDuringWalk)
+{
+    TempTree tree;
+    tree.File("W/a/f", 10);
+    tree.File("W/b/g", 20);
+    tree.File("W/c/h", 40);
+    TFolderScanner scanner;
+    bool removed = false;
+    scanner.ProcessMessages = [&] {
+        if (!removed) {
+            removed = true;
+            fs::remove_all(tree.Path("W/b"));
+            fs::remove_all(tree.Path("W/c"));
+            tree.File("W/c", 1); // a file now where the folder was listed
+        }
+    };
+    const Size total = scanner.GetDirspan(tree.Path("W"), true, "*");
+    EXPECT_EQ(total, 10);
+    EXPECT_EQ(scanner.FolderCache.at(tree.Path("W/b/")).GetFilterSize("*"), 0);
+}
+
+} // namespace

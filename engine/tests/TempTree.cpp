@@ -1,0 +1,83 @@
+#include "TempTree.h"
+
+#include <filesystem>
+#include <fnmatch.h>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+TempTree::TempTree()
+{
+    std::string pattern = (fs::temp_directory_path() / "dirspan-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+}
+
+TempTree::~TempTree()
+{
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+void TempTree::Folder(const std::string &relative) const
+{
+    fs::create_directories(Path(relative));
+}
+
+void TempTree::File(const std::string &relative, std::int64_t size) const
+{
+    const fs::path path = Path(relative);
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(static_cast<std::size_t>(size), 'x');
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+void TempTree::SparseFile(const std::string &relative, std::int64_t size) const
+{
+    const fs::path path = Path(relative);
+    fs::create_directories(path.parent_path());
+    { std::ofstream touch(path); }
+    fs::resize_file(path, static_cast<std::uintmax_t>(size));
+}
+
+void TempTree::Link(const std::string &target, const std::string &relative) const
+{
+    const fs::path path = Path(relative);
+    fs::create_directories(path.parent_path());
+    fs::create_symlink(target, path);
+}
+
+std::int64_t OracleTotal(const std::string &folder, const std::string &patterns)
+{
+    std::vector<std::string> list;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = patterns.find(';', start);
+        list.push_back(patterns.substr(start, at - start));
+        if (at == std::string::npos)
+            break;
+        start = at + 1;
+    }
+    std::int64_t total = 0;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_directory() && !it->is_symlink())
+            continue;
+        const std::string name = it->path().filename().string();
+        bool matches = false;
+        for (const std::string &p : list)
+            matches = matches || p == "*" || fnmatch(p.c_str(), name.c_str(), 0) == 0;
+        if (!matches)
+            continue;
+        struct stat st;
+        if (::lstat(it->path().c_str(), &st) == 0)
+            total += st.st_size;
+    }
+    return total;
+}

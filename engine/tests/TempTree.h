@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// A folder tree made in a temporary folder for one test and removed after.
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree &) = delete;
+    TempTree &operator=(const TempTree &) = delete;
+
+    const std::string &Root() const { return root_; }
+    std::string Path(const std::string &relative) const { return root_ + "/" + relative; }
+
+    // Paths are relative to the root; missing parent folders are made.
+    void Folder(const std::string &relative) const;
+    void File(const std::string &relative, std::int64_t size) const;
+    // A file of the given size whose blocks are not written.
+    void SparseFile(const std::string &relative, std::int64_t size) const;
+    void Link(const std::string &target, const std::string &relative) const;
+
+private:
+    std::string root_;
+};
+
+// Independent reckoning of a folder's total: every non-folder entry below it
+// by its own (not followed) size, for names that match one of the
+// ";"-separated patterns by fnmatch(3); "*" alone takes everything.
+std::int64_t OracleTotal(const std::string &folder, const std::string &patterns = "*");
