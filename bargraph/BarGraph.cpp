@@ -1,0 +1,263 @@
+#include "BarGraph.h"
+
+#include "BarLayout.h"
+#include "FontHeight.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+TBarGraph::TBarGraph(QWidget *parent)
+    : QWidget(parent),
+      m_canvasFont(font()),
+      m_fontColour(palette().color(QPalette::WindowText))
+{
+}
+
+TBarGraph::~TBarGraph()
+{
+    UnwatchParent();
+    // The bars are child widgets and go with the graph.
+}
+
+TBar *TBarGraph::AddBar(const QString &label, int xOffset, double value,
+                        const std::string &stringData, const QString &hint, void *obj)
+{
+    auto *bar = new TBar(this);
+    m_bars.Add(bar);
+
+    bar->SetValue(value);
+    bar->SetXOffset(xOffset);
+    bar->SetBarLabel(label);
+    bar->SetStringData(stringData);
+    bar->SetObj(obj);
+
+    bar->SetCanvasFont(font());
+    bar->SetFontColour(m_fontColour);
+
+    bar->setCursor(Qt::PointingHandCursor);
+    bar->SetColour(QColor(166, 202, 240));
+    bar->SetHint(hint);
+    bar->SetShowHint(true);
+
+    bar->OnMouseMove = OnBarMouseMove;
+    bar->OnMouseDown = OnBarMouseDown;
+    bar->OnClick = OnBarClick;
+    bar->OnDblClick = OnBarDblClick;
+
+    if (value > m_maxValue)
+        m_maxValue = value;
+
+    // Until laid out the bar has no place; keep it out of sight meanwhile.
+    bar->setGeometry(0, 0, 0, 0);
+    bar->show();
+
+    m_needLayout = true;
+    update();
+    return bar;
+}
+
+void TBarGraph::ClearBars()
+{
+    for (TBar *bar : m_bars) {
+        // The bar may be the one whose event is being handled right now
+        // (a press on a bar starts a new run): hide it now, free it once
+        // control is back in the event loop.
+        bar->hide();
+        bar->OnMouseDown = nullptr;
+        bar->OnMouseMove = nullptr;
+        bar->OnClick = nullptr;
+        bar->OnDblClick = nullptr;
+        bar->deleteLater();
+    }
+    m_bars.Clear();
+    m_maxValue = 0;
+    m_needLayout = true;
+    update();
+}
+
+double TBarGraph::GetMaxValue(const TBarSeries &list) const
+{
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(list.Count()));
+    for (const TBar *bar : list)
+        values.push_back(bar->Value());
+    return BarLayout::MaxValueOf(values);
+}
+
+void TBarGraph::LayoutBars()
+{
+    BarLayout::Input in;
+    in.width = width();
+    in.margin = m_margin;
+    in.barHeight = m_barHeight;
+    in.barSpacing = m_barSpacing;
+    in.autoScale = m_autoScale;
+    in.scale = m_scale;
+    in.maxValue = m_maxValue;
+    in.needMaxValue = m_needMaxValue;
+    in.titleLines = static_cast<int>(m_title.size());
+    in.canvasFontHeight = FontHeight(m_canvasFont);
+    in.values.reserve(static_cast<std::size_t>(m_bars.Count()));
+    for (const TBar *bar : m_bars)
+        in.values.push_back(bar->Value());
+
+    const BarLayout::Result r = BarLayout::Compute(in);
+    m_maxValue = r.maxValue;
+    m_needMaxValue = false;
+    m_scale = r.scale;
+    m_titleHeight = r.titleHeight;
+    m_layoutWidth = r.layoutWidth;
+
+    const unsigned thisLayout = ++m_layoutCount;
+    const QRect asked(x(), y(), std::max(0, r.layoutWidth), std::max(0, r.height));
+    setGeometry(AlignedBounds(asked));
+    // Our own resize can change the parent (a scroll bar appears and the
+    // parent narrows us); the layout that this started has placed the bars
+    // for the final width already.
+    if (thisLayout != m_layoutCount)
+        return;
+
+    for (std::size_t i = 0; i < r.bars.size(); ++i) {
+        const BarLayout::BarBounds &b = r.bars[i];
+        TBar *bar = m_bars.Items(static_cast<int>(i));
+        bar->setGeometry(b.left, b.top, std::max(0, b.width), std::max(0, b.height));
+        bar->SetPaintedLength(b.paintedLength);
+    }
+    m_needLayout = false;
+    update();
+}
+
+void TBarGraph::WriteTitle(const QStringList &lines)
+{
+    m_title = lines;
+}
+
+void TBarGraph::SetAlign(TAlign align)
+{
+    m_align = align;
+    if (m_align == TAlign::alTop) {
+        WatchParent();
+        ApplyAlign();
+    } else {
+        UnwatchParent();
+    }
+}
+
+QFontMetrics TBarGraph::CanvasFontMetrics() const
+{
+    return QFontMetrics(m_canvasFont, this);
+}
+
+int TBarGraph::CanvasTextWidth(const QString &text) const
+{
+    return CanvasFontMetrics().horizontalAdvance(text);
+}
+
+int TBarGraph::CanvasTextHeight(const QString &) const
+{
+    return CanvasFontMetrics().height();
+}
+
+void TBarGraph::paintEvent(QPaintEvent *)
+{
+    Paint();
+}
+
+void TBarGraph::Paint()
+{
+    if (m_needLayout)
+        LayoutBars();
+
+    m_canvasFont = font();
+    SetFontHeight(m_canvasFont, BarLayout::EnlargedTitleFontHeight(FontHeight(m_canvasFont)));
+    m_canvasFont.setBold(true);
+
+    QPainter painter(this);
+    painter.setFont(m_canvasFont);
+    painter.setPen(m_fontColour);
+    const QFontMetrics metrics(m_canvasFont, this);
+    int y = BarLayout::TitleTop(m_margin);
+    for (const QString &line : std::as_const(m_title)) {
+        painter.drawText(m_margin, y + metrics.ascent(), line);
+        y += metrics.height();
+    }
+}
+
+void TBarGraph::HandleSizeMessage()
+{
+    if (BarLayout::NeedsRelayout(m_layoutWidth, width()))
+        LayoutBars();
+}
+
+void TBarGraph::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    HandleSizeMessage();
+    const TGraphNotifyEvent handler = OnResize;
+    if (handler)
+        handler(this);
+}
+
+bool TBarGraph::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentAboutToChange:
+        UnwatchParent();
+        break;
+    case QEvent::ParentChange:
+        if (m_align == TAlign::alTop) {
+            WatchParent();
+            ApplyAlign();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool TBarGraph::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedParent && event->type() == QEvent::Resize)
+        ApplyAlign();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TBarGraph::WatchParent()
+{
+    QWidget *parent = parentWidget();
+    if (parent == m_watchedParent)
+        return;
+    UnwatchParent();
+    if (parent) {
+        parent->installEventFilter(this);
+        m_watchedParent = parent;
+    }
+}
+
+void TBarGraph::UnwatchParent()
+{
+    if (m_watchedParent) {
+        m_watchedParent->removeEventFilter(this);
+        m_watchedParent = nullptr;
+    }
+}
+
+QRect TBarGraph::AlignedBounds(const QRect &asked) const
+{
+    const QWidget *parent = parentWidget();
+    if (m_align != TAlign::alTop || !parent)
+        return asked;
+    return QRect(0, asked.y(), parent->width(), asked.height());
+}
+
+void TBarGraph::ApplyAlign()
+{
+    const QRect aligned = AlignedBounds(geometry());
+    if (aligned != geometry())
+        setGeometry(aligned);
+}
