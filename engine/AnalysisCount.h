@@ -1,0 +1,56 @@
+#pragma once
+#include "FolderScanner.h"
+#include "Size.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The counting, labels and order of an analysis run, shared by the window
+// and the terminal report so that both show the same numbers and texts.
+
+// Separates a bar's size text from its name: "   »   " (UTF-8).
+extern const char *const kBarArrow;
+
+// The sizes of one folder under one filter.
+struct TFolderCount {
+    std::vector<std::string> Folders; // full paths of the immediate subfolders, listing order
+    std::vector<Size> Sizes;          // one per subfolder, 0 until measured
+    Size LooseTotal = 0;              // matching files directly in the folder
+    std::int64_t LooseCount = 0;
+    Size RunningTotal = 0;            // loose total plus the subfolders measured
+    bool Cancelled = false;
+};
+
+// Lists the subfolders (GetFolders) into count.Folders.
+void ListSubfolders(TFolderScanner &scanner, const std::string &path, TFolderCount &count);
+
+// Clears CancelRequested, totals the loose files and measures each
+// subfolder through the cache. beforeSubfolder(i) runs before subfolder i
+// is measured (after the cancel check), so the window can show progress and
+// handle events; a cancel stops before the next subfolder.
+void CountSizes(TFolderScanner &scanner, const std::string &path, bool useCache, const std::string &filter,
+                TFolderCount &count, const std::function<void(std::size_t)> &beforeSubfolder);
+
+// The title lines a run adds after counting: "Filter: " and "Total Size: ",
+// plus "Cancelled" for a stopped run.
+std::vector<std::string> CountTitleLines(const std::string &filterName, const TFolderCount &count);
+
+// A bar's texts: the label is Lead + Tail, and the window places it so that
+// the end of Lead (the arrow) stands in one column for all bars.
+struct TBarText {
+    std::string Lead;       // size text and arrow
+    std::string Tail;       // the subfolder's name, or "N files"
+    Size Value = 0;
+    std::string StringData; // the subfolder's full path, or "*" + the folder
+};
+
+// One bar per subfolder, in listing order, whatever its size, then one for
+// the loose files when their total is above 0. None after a cancel.
+std::vector<TBarText> MakeBarTexts(const std::string &path, const TFolderCount &count);
+
+// Largest first: -1 when a's value is greater, 1 when smaller, 0 when equal.
+int BarSortCompareDescending(double a, double b);
+
+// The subfolder's path relative to the run's folder.
+std::string RelativePath(const std::string &folder, const std::string &subfolder);
