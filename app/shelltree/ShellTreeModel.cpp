@@ -1,0 +1,400 @@
+#include "ShellTreeModel.h"
+
+#include "FolderListing.h"
+#include "ShellTreeNode.h"
+
+#include <QFile>
+#include <QFileIconProvider>
+#include <algorithm>
+#include <filesystem>
+#include <unordered_set>
+
+namespace {
+
+bool IsFolder(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// The names along an absolute path; "." and empty parts dropped, ".." taking
+// back the name before it.
+std::vector<std::string> SplitPath(const std::string &path)
+{
+    std::vector<std::string> components;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!components.empty())
+                components.pop_back();
+        } else if (!part.empty() && part != ".") {
+            components.push_back(part);
+        }
+        start = end + 1;
+    }
+    return components;
+}
+
+void Renumber(TShellTreeNode *parent, size_t from)
+{
+    for (size_t i = from; i < parent->children.size(); ++i)
+        parent->children[i]->row = static_cast<int>(i);
+}
+
+} // namespace
+
+TShellTreeModel::TShellTreeModel(const std::vector<TMountedVolume> &volumes, QObject *parent)
+    : QAbstractItemModel(parent), computer_(std::make_unique<TShellTreeNode>())
+{
+    const QFileIconProvider icons;
+    computerIcon_ = icons.icon(QFileIconProvider::Computer);
+    volumeIcon_ = icons.icon(QFileIconProvider::Drive);
+    folderIcon_ = icons.icon(QFileIconProvider::Folder);
+
+    computer_->kind = TShellTreeNode::Kind::Computer;
+    computer_->caption = tr("Computer");
+    computer_->listed = true;
+    for (const auto &volume : volumes) {
+        auto node = std::make_unique<TShellTreeNode>();
+        node->kind = TShellTreeNode::Kind::Volume;
+        node->name = volume.mountPoint;
+        node->caption = QFile::decodeName(QByteArray::fromStdString(volume.mountPoint));
+        if (!volume.device.empty())
+            node->toolTip = QStringLiteral("%1 (%2)").arg(
+                QFile::decodeName(QByteArray::fromStdString(volume.device)),
+                QString::fromStdString(volume.fsType));
+        node->parent = computer_.get();
+        node->row = static_cast<int>(computer_->children.size());
+        computer_->children.push_back(std::move(node));
+    }
+
+    listingThread_.setMaxThreadCount(1);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
+            &TShellTreeModel::FolderChanged);
+}
+
+TShellTreeModel::~TShellTreeModel()
+{
+    // Answers still to come would be posted to this object; let the thread
+    // finish first. Answers already posted die with the object.
+    listingThread_.clear();
+    listingThread_.waitForDone();
+}
+
+QModelIndex TShellTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? IndexOf(computer_.get()) : QModelIndex();
+    const TShellTreeNode *node = NodeOf(parent);
+    if (!node || row >= static_cast<int>(node->children.size()))
+        return {};
+    return createIndex(row, 0, node->children[row].get());
+}
+
+QModelIndex TShellTreeModel::parent(const QModelIndex &child) const
+{
+    const TShellTreeNode *node = NodeOf(child);
+    return node ? IndexOf(node->parent) : QModelIndex();
+}
+
+int TShellTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return 1;
+    const TShellTreeNode *node = NodeOf(parent);
+    return node && parent.column() == 0 ? static_cast<int>(node->children.size()) : 0;
+}
+
+int TShellTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant TShellTreeModel::data(const QModelIndex &index, int role) const
+{
+    const TShellTreeNode *node = NodeOf(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return node->caption;
+    case Qt::DecorationRole:
+        switch (node->kind) {
+        case TShellTreeNode::Kind::Computer:
+            return computerIcon_;
+        case TShellTreeNode::Kind::Volume:
+            return volumeIcon_;
+        case TShellTreeNode::Kind::Folder:
+            return folderIcon_;
+        }
+        return {};
+    case Qt::ToolTipRole:
+        return node->toolTip.isEmpty() ? QVariant() : QVariant(node->toolTip);
+    case PathRole:
+        return QByteArray::fromStdString(node->Path());
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TShellTreeModel::flags(const QModelIndex &index) const
+{
+    return NodeOf(index) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool TShellTreeModel::hasChildren(const QModelIndex &parent) const
+{
+    const TShellTreeNode *node = NodeOf(parent);
+    if (!node)
+        return !parent.isValid();
+    // A folder not yet listed may have subfolders; it offers to expand until
+    // its listing shows otherwise.
+    return !node->listed || !node->children.empty();
+}
+
+bool TShellTreeModel::canFetchMore(const QModelIndex &parent) const
+{
+    const TShellTreeNode *node = NodeOf(parent);
+    return node && !node->listed && node->pendingRequest == 0;
+}
+
+void TShellTreeModel::fetchMore(const QModelIndex &parent)
+{
+    if (canFetchMore(parent))
+        RequestListing(NodeOf(parent));
+}
+
+QModelIndex TShellTreeModel::ComputerIndex() const
+{
+    return IndexOf(computer_.get());
+}
+
+std::string TShellTreeModel::PathOf(const QModelIndex &index) const
+{
+    const TShellTreeNode *node = NodeOf(index);
+    return node ? node->Path() : std::string();
+}
+
+bool TShellTreeModel::IsListed(const QModelIndex &index) const
+{
+    const TShellTreeNode *node = NodeOf(index);
+    return node && node->listed;
+}
+
+QModelIndex TShellTreeModel::IndexOfFolder(const std::string &path)
+{
+    if (path.empty() || path.front() != '/' || !IsFolder(path))
+        return {};
+    const std::vector<std::string> components = SplitPath(path);
+    size_t consumed = 0;
+    TShellTreeNode *node = VolumeHolding(components, &consumed);
+    for (size_t i = consumed; node && i < components.size(); ++i)
+        node = ChildFor(node, components[i]);
+    return IndexOf(node);
+}
+
+TShellTreeNode *TShellTreeModel::NodeOf(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    return static_cast<TShellTreeNode *>(index.internalPointer());
+}
+
+QModelIndex TShellTreeModel::IndexOf(const TShellTreeNode *node) const
+{
+    return node ? createIndex(node->row, 0, const_cast<TShellTreeNode *>(node)) : QModelIndex();
+}
+
+TShellTreeNode *TShellTreeModel::VolumeHolding(const std::vector<std::string> &components,
+                                               size_t *consumed) const
+{
+    TShellTreeNode *best = nullptr;
+    size_t bestLength = 0;
+    for (const auto &volume : computer_->children) {
+        const std::vector<std::string> mount = SplitPath(volume->name);
+        const bool holds = mount.size() <= components.size()
+                           && std::equal(mount.begin(), mount.end(), components.begin());
+        if (holds && (!best || mount.size() > bestLength)) {
+            best = volume.get();
+            bestLength = mount.size();
+        }
+    }
+    *consumed = bestLength;
+    return best;
+}
+
+TShellTreeNode *TShellTreeModel::ChildFor(TShellTreeNode *parent, const std::string &name)
+{
+    auto &children = parent->children;
+    const auto found = std::find_if(children.begin(), children.end(),
+                                    [&](const auto &child) { return child->name == name; });
+    if (found != children.end())
+        return found->get();
+
+    // Not listed yet (or made since the last listing): add it on its own;
+    // the listing merges around it.
+    std::string path = parent->Path();
+    if (path != "/")
+        path += '/';
+    if (!IsFolder(path + name))
+        return nullptr;
+    const TFolderEntries entry{{name, QFile::decodeName(QByteArray::fromStdString(name))}};
+    const auto place = std::lower_bound(
+        children.begin(), children.end(), entry.front(),
+        [this](const auto &child, const TFolderEntry &e) {
+            return order_({child->name, child->caption}, e);
+        });
+    const int position = static_cast<int>(place - children.begin());
+    InsertChildren(parent, position, entry.begin(), entry.end());
+    return children[position].get();
+}
+
+void TShellTreeModel::RequestListing(TShellTreeNode *node)
+{
+    const quint64 request = ++lastRequest_;
+    node->pendingRequest = request;
+    pending_[request] = node;
+    listingThread_.start([this, request, path = node->Path()] {
+        TFolderEntries entries = ListSubfolders(path);
+        QMetaObject::invokeMethod(
+            this, [this, request, entries = std::move(entries)] { ApplyListing(request, entries); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TShellTreeModel::ApplyListing(quint64 request, const TFolderEntries &entries)
+{
+    const auto found = pending_.find(request);
+    if (found == pending_.end())
+        return; // the node went away meanwhile
+    TShellTreeNode *node = found->second;
+    pending_.erase(found);
+    node->pendingRequest = 0;
+
+    RemoveMissing(node, entries);
+    InsertNew(node, entries);
+    node->listed = true;
+    Watch(node);
+    if (node->children.empty()) {
+        // Lets a view drop the node's expand button.
+        const QModelIndex index = IndexOf(node);
+        emit dataChanged(index, index);
+    }
+    if (node->relistWanted) {
+        node->relistWanted = false;
+        RequestListing(node);
+    }
+}
+
+void TShellTreeModel::RemoveMissing(TShellTreeNode *node, const TFolderEntries &entries)
+{
+    std::unordered_set<std::string> names;
+    for (const auto &entry : entries)
+        names.insert(entry.name);
+    const QModelIndex parentIndex = IndexOf(node);
+    auto &children = node->children;
+    for (int last = static_cast<int>(children.size()) - 1; last >= 0; --last) {
+        if (names.count(children[last]->name))
+            continue;
+        int first = last;
+        while (first > 0 && !names.count(children[first - 1]->name))
+            --first;
+        beginRemoveRows(parentIndex, first, last);
+        for (int i = first; i <= last; ++i)
+            Forget(children[i].get());
+        children.erase(children.begin() + first, children.begin() + last + 1);
+        Renumber(node, first);
+        endRemoveRows();
+        last = first;
+    }
+}
+
+void TShellTreeModel::InsertNew(TShellTreeNode *node, const TFolderEntries &entries)
+{
+    // Both the children and the listing are in TFolderOrder, so each run of
+    // new names goes in just before the next child that was already there.
+    std::unordered_set<std::string> known;
+    for (const auto &child : node->children)
+        known.insert(child->name);
+    int position = 0;
+    for (auto entry = entries.begin(); entry != entries.end();) {
+        if (known.count(entry->name)) {
+            ++position;
+            ++entry;
+            continue;
+        }
+        auto runEnd = entry;
+        while (runEnd != entries.end() && !known.count(runEnd->name))
+            ++runEnd;
+        InsertChildren(node, position, entry, runEnd);
+        position += static_cast<int>(runEnd - entry);
+        entry = runEnd;
+    }
+}
+
+void TShellTreeModel::InsertChildren(TShellTreeNode *parent, int position,
+                                     TFolderEntries::const_iterator first,
+                                     TFolderEntries::const_iterator last)
+{
+    const int count = static_cast<int>(last - first);
+    std::vector<std::unique_ptr<TShellTreeNode>> added;
+    added.reserve(count);
+    for (auto entry = first; entry != last; ++entry) {
+        auto node = std::make_unique<TShellTreeNode>();
+        node->name = entry->name;
+        node->caption = entry->caption;
+        node->parent = parent;
+        added.push_back(std::move(node));
+    }
+    beginInsertRows(IndexOf(parent), position, position + count - 1);
+    parent->children.insert(parent->children.begin() + position,
+                            std::make_move_iterator(added.begin()),
+                            std::make_move_iterator(added.end()));
+    Renumber(parent, position);
+    endInsertRows();
+}
+
+void TShellTreeModel::Forget(TShellTreeNode *node)
+{
+    for (const auto &child : node->children)
+        Forget(child.get());
+    if (node->pendingRequest != 0)
+        pending_.erase(node->pendingRequest);
+    if (!node->watchedAs.isEmpty()) {
+        watched_.remove(node->watchedAs, node);
+        if (!watched_.contains(node->watchedAs))
+            watcher_.removePath(node->watchedAs);
+    }
+}
+
+void TShellTreeModel::Watch(TShellTreeNode *node)
+{
+    if (!node->watchedAs.isEmpty())
+        return;
+    const QByteArray path = QByteArray::fromStdString(node->Path());
+    const QString text = QFile::decodeName(path);
+    // The watcher takes paths as text; a path whose bytes do not survive the
+    // trip cannot be watched, and its folder is refreshed only when listed anew.
+    if (QFile::encodeName(text) != path)
+        return;
+    if (!watched_.contains(text))
+        watcher_.addPath(text);
+    node->watchedAs = text;
+    watched_.insert(text, node);
+}
+
+void TShellTreeModel::FolderChanged(const QString &path)
+{
+    for (TShellTreeNode *node : watched_.values(path)) {
+        // One listing at a time per folder; changes that come in meanwhile
+        // ask for one more.
+        if (node->pendingRequest != 0)
+            node->relistWanted = true;
+        else
+            RequestListing(node);
+    }
+}

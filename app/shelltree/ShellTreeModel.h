@@ -1,0 +1,92 @@
+#pragma once
+#include "FolderEntry.h"
+#include "FolderOrder.h"
+#include "MountTable.h"
+
+#include <QAbstractItemModel>
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QIcon>
+#include <QThreadPool>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct TShellTreeNode;
+
+// The folders of the computer as a one-column tree: a computer node on top,
+// the disk volumes under it, each volume's folders below. Names are kept as
+// the bytes the file system gives, so a name that is not valid UTF-8 keeps
+// its exact path.
+//
+// A folder is listed when a view asks for its children (fetchMore), in a
+// background thread, so that a folder of many thousands of subfolders does
+// not hold up the window; the answer is merged in on the window's thread.
+// A listed folder is watched and listed again when it changes on disk.
+// Nothing is editable.
+class TShellTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        // The node's path as bytes (QByteArray); empty for the computer.
+        PathRole = Qt::UserRole + 1,
+    };
+
+    explicit TShellTreeModel(const std::vector<TMountedVolume> &volumes, QObject *parent = nullptr);
+    ~TShellTreeModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    QModelIndex ComputerIndex() const;
+    // The node's path as bytes; empty for the computer and for no node.
+    std::string PathOf(const QModelIndex &index) const;
+    // Whether the folder's full listing has arrived (the computer is listed
+    // from the start).
+    bool IsListed(const QModelIndex &index) const;
+
+    // The node of an existing folder given by its absolute path, found under
+    // the volume with the longest mount point that holds it; the folders on
+    // the way are added to the tree ahead of their listings where needed.
+    // Invalid if the path is not absolute or names no folder.
+    QModelIndex IndexOfFolder(const std::string &path);
+
+private:
+    TShellTreeNode *NodeOf(const QModelIndex &index) const;
+    QModelIndex IndexOf(const TShellTreeNode *node) const;
+    TShellTreeNode *VolumeHolding(const std::vector<std::string> &components,
+                                  size_t *consumed) const;
+    TShellTreeNode *ChildFor(TShellTreeNode *parent, const std::string &name);
+
+    void RequestListing(TShellTreeNode *node);
+    void ApplyListing(quint64 request, const TFolderEntries &entries);
+    void RemoveMissing(TShellTreeNode *node, const TFolderEntries &entries);
+    void InsertNew(TShellTreeNode *node, const TFolderEntries &entries);
+    void InsertChildren(TShellTreeNode *parent, int position, TFolderEntries::const_iterator first,
+                        TFolderEntries::const_iterator last);
+    void Forget(TShellTreeNode *node);
+    void Watch(TShellTreeNode *node);
+    void FolderChanged(const QString &path);
+
+    std::unique_ptr<TShellTreeNode> computer_;
+    QIcon computerIcon_;
+    QIcon volumeIcon_;
+    QIcon folderIcon_;
+    TFolderOrder order_;
+    QFileSystemWatcher watcher_;
+    QMultiHash<QString, TShellTreeNode *> watched_;
+    std::unordered_map<quint64, TShellTreeNode *> pending_;
+    quint64 lastRequest_ = 0;
+    // One thread, so that the listings of a folder arrive in the order they
+    // were asked for. Declared last: it is destroyed first, waiting for a
+    // listing under way before the nodes go.
+    QThreadPool listingThread_;
+};

@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One node of the folder tree. The model owns the computer node; each node
+// owns its children.
+struct TShellTreeNode {
+    enum class Kind { Computer, Volume, Folder };
+
+    Kind kind = Kind::Folder;
+    // A folder's name as bytes; a volume's mount point; empty for the computer.
+    std::string name;
+    QString caption;
+    QString toolTip;
+    TShellTreeNode *parent = nullptr;
+    // Kept equal to the node's place among its parent's children.
+    int row = 0;
+    std::vector<std::unique_ptr<TShellTreeNode>> children;
+    // A full listing of the folder has been merged into children; before
+    // that, children holds only the folders that a path lookup needed.
+    bool listed = false;
+    // The listing request whose answer the node waits for; 0 for none.
+    quint64 pendingRequest = 0;
+    // The folder changed on disk while a listing was under way: list it
+    // again when that listing arrives.
+    bool relistWanted = false;
+    // The text under which the folder is watched for changes; empty if not.
+    QString watchedAs;
+
+    // The node's folder path as bytes: "/" for the root, no trailing "/"
+    // for other folders, empty for the computer.
+    std::string Path() const
+    {
+        switch (kind) {
+        case Kind::Computer:
+            return {};
+        case Kind::Volume:
+            return name;
+        case Kind::Folder:
+            break;
+        }
+        std::string path = parent->Path();
+        if (path != "/")
+            path += '/';
+        return path + name;
+    }
+};

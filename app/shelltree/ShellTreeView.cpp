@@ -1,0 +1,92 @@
+#include "ShellTreeView.h"
+
+#include "ShellTreeModel.h"
+
+#include <QFont>
+#include <QPalette>
+
+TShellTreeView::TShellTreeView(QWidget *parent) : TShellTreeView(ReadDiskVolumes(), parent) {}
+
+TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidget *parent)
+    : QTreeView(parent), model_(new TShellTreeModel(volumes, this))
+{
+    setModel(model_);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setIndentation(19);
+    setFrameShape(QFrame::NoFrame);
+    setUniformRowHeights(true);
+    setAnimated(false);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectRows);
+    // A double-click is the window's command to count a folder; the window
+    // expands the node itself, so the view must not fold it back up.
+    setExpandsOnDoubleClick(false);
+    // No menu, and no passing the right click on to the window either.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+
+    QFont treeFont(QStringLiteral("Tahoma"));
+    treeFont.setPixelSize(11);
+    setFont(treeFont);
+
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    // Keep the selection as visible without focus as with it.
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    setPalette(colours);
+
+    const QModelIndex computer = model_->ComputerIndex();
+    expand(computer);
+    setCurrentIndex(computer);
+}
+
+std::string TShellTreeView::SelectedPath() const
+{
+    return model_->PathOf(SelectedIndex());
+}
+
+bool TShellTreeView::HasSelectedNode() const
+{
+    return SelectedIndex().isValid();
+}
+
+void TShellTreeView::SetPath(const std::string &path)
+{
+    const QModelIndex target = model_->IndexOfFolder(path);
+    if (!target.isValid())
+        throw TShellTreeError("Error setting path: \"" + path + "\"");
+    std::vector<QModelIndex> ancestors;
+    for (QModelIndex above = target.parent(); above.isValid(); above = above.parent())
+        ancestors.push_back(above);
+    for (auto above = ancestors.rbegin(); above != ancestors.rend(); ++above)
+        expand(*above);
+    setCurrentIndex(target);
+    scrollTo(target);
+}
+
+void TShellTreeView::ExpandSelected()
+{
+    const QModelIndex selected = SelectedIndex();
+    if (selected.isValid())
+        expand(selected);
+}
+
+void TShellTreeView::ScrollSelectedToTop()
+{
+    const QModelIndex selected = SelectedIndex();
+    if (selected.isValid())
+        scrollTo(selected, PositionAtTop);
+}
+
+bool TShellTreeView::edit(const QModelIndex &, EditTrigger, QEvent *)
+{
+    return false;
+}
+
+QModelIndex TShellTreeView::SelectedIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    return selected.isEmpty() ? QModelIndex() : selected.front();
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include "MountTable.h"
+#include "ShellTreeError.h"
+
+#include <QTreeView>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TShellTreeModel;
+
+// The folder tree of the main window: the computer on top, expanded and
+// selected at start, its disk volumes under it and their folders (hidden
+// ones too, files never) below. Folders are listed in the background when
+// first expanded and refreshed when they change on disk. Names cannot be
+// edited. A right click selects the node under the mouse and opens no menu.
+//
+// Paths are bytes, exactly as the file system has them.
+//
+// A double-click on a node emits QAbstractItemView::doubleClicked, after
+// the click has selected the node, so SelectedPath() names it.
+class TShellTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    // What SelectedPath() gives for the computer node: no folder's path.
+    static constexpr std::string_view ComputerPath{};
+
+    // Lists the disk volumes of /proc/self/mounts under the computer.
+    explicit TShellTreeView(QWidget *parent = nullptr);
+    // Lists the given volumes under the computer, in that order.
+    explicit TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidget *parent = nullptr);
+
+    // The selected node's path: "/" for the root, no trailing "/" for other
+    // folders, ComputerPath for the computer, empty when nothing is selected.
+    std::string SelectedPath() const;
+    bool HasSelectedNode() const;
+
+    // Selects the folder at path (absolute), expanding each node above it
+    // from the top down, and scrolls it into view. Throws TShellTreeError
+    // "Error setting path: "path"" when path names no folder.
+    void SetPath(const std::string &path);
+
+    // Expands the selected node one level (its children, not theirs).
+    void ExpandSelected();
+
+    // Scrolls so that the selected node is the top visible item, as far as
+    // the nodes below it allow.
+    void ScrollSelectedToTop();
+
+    TShellTreeModel *ShellModel() const { return model_; }
+
+    using QTreeView::edit;
+
+protected:
+    // Every request to edit a name is refused, whatever triggered it.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+
+private:
+    QModelIndex SelectedIndex() const;
+
+    TShellTreeModel *model_;
+};

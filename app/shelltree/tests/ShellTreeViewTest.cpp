@@ -1,0 +1,320 @@
+#include "ShellTreeModel.h"
+#include "ShellTreeView.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Long enough for a listing thread on a loaded machine; a passing test never
+// waits this long.
+constexpr int kPatience = 20000;
+
+const std::string kNotUtf8 = "x\xff\xfe";
+
+// A small folder tree in a temporary folder:
+//   a/b/c, a/b2, .hidden, x<0xFF 0xFE>, link -> a, file.txt, broken -> nowhere
+class ShellTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp_.isValid());
+        root_ = fs::canonical(temp_.path().toStdString()).native();
+        for (const char *folder : {"a/b/c", "a/b2", ".hidden"})
+            fs::create_directories(root_ + "/" + folder);
+        fs::create_directory(root_ + "/" + kNotUtf8);
+        fs::create_directory_symlink(root_ + "/a", root_ + "/link");
+        fs::create_symlink(root_ + "/nowhere", root_ + "/broken");
+        std::ofstream(root_ + "/file.txt") << "not a folder";
+    }
+
+    // The view lists "/" and, as a second volume, the fixture's folder "a".
+    std::unique_ptr<TShellTreeView> MakeTree()
+    {
+        auto tree = std::make_unique<TShellTreeView>(std::vector<TMountedVolume>{
+            {"/dev/root", "/", "ext4"}, {"/dev/test", root_ + "/a", "ext4"}});
+        tree->resize(300, 400);
+        tree->show();
+        return tree;
+    }
+
+    static bool WaitListed(TShellTreeView &tree, const QPersistentModelIndex &index)
+    {
+        return QTest::qWaitFor([&] { return tree.ShellModel()->IsListed(index); }, kPatience);
+    }
+
+    static std::vector<std::string> ChildPaths(TShellTreeView &tree, const QPersistentModelIndex &parent)
+    {
+        std::vector<std::string> paths;
+        for (int row = 0; row < tree.model()->rowCount(parent); ++row)
+            paths.push_back(tree.ShellModel()->PathOf(tree.model()->index(row, 0, parent)));
+        return paths;
+    }
+
+    // Persistent, since listings that arrive later move rows.
+    static QPersistentModelIndex Selected(TShellTreeView &tree)
+    {
+        return tree.selectionModel()->selectedRows().value(0);
+    }
+
+    void TearDown() override
+    {
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    QTemporaryDir temp_;
+    std::string root_;
+};
+
+TEST_F(ShellTreeTest, StartsWithTheComputerExpandedAndSelected)
+{
+    auto tree = MakeTree();
+    const QAbstractItemModel *model = tree->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    const QModelIndex computer = model->index(0, 0);
+    EXPECT_EQ(computer.data().toString(), "Computer");
+    EXPECT_TRUE(tree->isExpanded(computer));
+    EXPECT_TRUE(tree->HasSelectedNode());
+    EXPECT_EQ(tree->SelectedPath(), TShellTreeView::ComputerPath);
+    EXPECT_FALSE(fs::is_directory(tree->SelectedPath()));
+
+    EXPECT_EQ(ChildPaths(*tree, computer), (std::vector<std::string>{"/", root_ + "/a"}));
+    EXPECT_EQ(model->index(0, 0, computer).data().toString(), "/");
+    EXPECT_EQ(model->index(1, 0, computer).data().toString(), QString::fromStdString(root_ + "/a"));
+    EXPECT_FALSE(model->index(0, 0, computer).data(Qt::DecorationRole).value<QIcon>().isNull());
+
+    tree->clearSelection();
+    EXPECT_FALSE(tree->HasSelectedNode());
+    EXPECT_EQ(tree->SelectedPath(), "");
+}
+
+TEST_F(ShellTreeTest, TheDefaultTreeListsThisMachinesRoot)
+{
+    TShellTreeView tree;
+    const QModelIndex computer = tree.model()->index(0, 0);
+    ASSERT_GE(tree.model()->rowCount(computer), 1);
+    EXPECT_EQ(tree.ShellModel()->PathOf(tree.model()->index(0, 0, computer)), "/");
+}
+
+TEST_F(ShellTreeTest, ListsFoldersAndHiddenFoldersButNoFiles)
+{
+    auto tree = MakeTree();
+    tree->SetPath(root_);
+    const QPersistentModelIndex folder = Selected(*tree);
+    tree->ExpandSelected();
+    ASSERT_TRUE(WaitListed(*tree, folder));
+    EXPECT_TRUE(tree->isExpanded(folder));
+
+    std::vector<std::string> names;
+    for (const auto &path : ChildPaths(*tree, folder))
+        names.push_back(fs::path(path).filename().native());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "a", "link", kNotUtf8}));
+}
+
+TEST_F(ShellTreeTest, SortsFoldersIgnoringCaseWithNumbersByValue)
+{
+    for (const char *name : {"b10", "B2", "a1", "A"})
+        fs::create_directory(root_ + "/.hidden/" + name);
+    auto tree = MakeTree();
+    tree->SetPath(root_ + "/.hidden");
+    const QPersistentModelIndex folder = Selected(*tree);
+    tree->ExpandSelected();
+    ASSERT_TRUE(WaitListed(*tree, folder));
+    QStringList captions;
+    for (int row = 0; row < tree->model()->rowCount(folder); ++row)
+        captions << tree->model()->index(row, 0, folder).data().toString();
+    EXPECT_EQ(captions, (QStringList{"A", "a1", "B2", "b10"}));
+}
+
+TEST_F(ShellTreeTest, SetPathExpandsEachAncestorAndSelectsTheFolder)
+{
+    struct Case {
+        std::string path;
+        std::string selected;
+        size_t depthBelowVolume; // nodes between the volume and the folder
+    };
+    // The volume with the longest mount point holding the folder is used.
+    const std::vector<Case> cases = {
+        {root_ + "/.hidden", root_ + "/.hidden", SIZE_MAX},
+        {root_ + "/a/b/c", root_ + "/a/b/c", 1},
+        {root_ + "//a/./b/", root_ + "/a/b", 0},
+        {root_ + "/a", root_ + "/a", SIZE_MAX},
+        {"/", "/", SIZE_MAX},
+    };
+    auto tree = MakeTree();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        tree->SetPath(c.path);
+        EXPECT_EQ(tree->SelectedPath(), c.selected);
+        const QModelIndex selected = Selected(*tree);
+        EXPECT_EQ(tree->currentIndex(), selected);
+        EXPECT_FALSE(tree->visualRect(selected).isEmpty()) << "scrolled into view";
+        for (QModelIndex above = selected.parent(); above.isValid(); above = above.parent())
+            EXPECT_TRUE(tree->isExpanded(above)) << tree->ShellModel()->PathOf(above);
+    }
+    // root_/a/b/c sits under the volume root_/a, not under "/".
+    tree->SetPath(root_ + "/a/b/c");
+    const QModelIndex volume = Selected(*tree).parent().parent();
+    EXPECT_EQ(volume.parent(), tree->model()->index(0, 0));
+    EXPECT_EQ(tree->ShellModel()->PathOf(volume), root_ + "/a");
+}
+
+TEST_F(ShellTreeTest, SelectionSurvivesTheListingsThatFollowSetPath)
+{
+    auto tree = MakeTree();
+    tree->SetPath(root_ + "/a/b/c");
+    const QPersistentModelIndex volume = Selected(*tree).parent().parent();
+    ASSERT_TRUE(WaitListed(*tree, volume));
+    EXPECT_EQ(ChildPaths(*tree, volume),
+              (std::vector<std::string>{root_ + "/a/b", root_ + "/a/b2"}));
+    EXPECT_EQ(tree->SelectedPath(), root_ + "/a/b/c");
+}
+
+TEST_F(ShellTreeTest, SetPathRejectsWhatIsNoFolder)
+{
+    auto tree = MakeTree();
+    tree->SetPath(root_ + "/a");
+    for (const std::string &path : {root_ + "/missing", root_ + "/file.txt", root_ + "/broken",
+                                   std::string("a/b"), std::string()}) {
+        SCOPED_TRACE(path);
+        try {
+            tree->SetPath(path);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error &error) {
+            EXPECT_EQ(std::string(error.what()), "Error setting path: \"" + path + "\"");
+            EXPECT_NE(dynamic_cast<const TShellTreeError *>(&error), nullptr);
+        }
+        EXPECT_EQ(tree->SelectedPath(), root_ + "/a");
+    }
+}
+
+TEST_F(ShellTreeTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string path = root_ + "/" + kNotUtf8;
+    auto tree = MakeTree();
+
+    tree->SetPath(path);
+    EXPECT_EQ(tree->SelectedPath(), path);
+
+    // The same node, found by the folder's listing rather than by its path.
+    tree->SetPath(root_);
+    const QPersistentModelIndex folder = Selected(*tree);
+    tree->ExpandSelected();
+    ASSERT_TRUE(WaitListed(*tree, folder));
+    const auto paths = ChildPaths(*tree, folder);
+    const auto found = std::find(paths.begin(), paths.end(), path);
+    ASSERT_NE(found, paths.end());
+    tree->setCurrentIndex(tree->model()->index(int(found - paths.begin()), 0, folder));
+    EXPECT_EQ(tree->SelectedPath(), path);
+}
+
+TEST_F(ShellTreeTest, NamesCannotBeEdited)
+{
+    auto tree = MakeTree();
+    tree->SetPath(root_ + "/a/b");
+    const QPersistentModelIndex folder = Selected(*tree);
+    EXPECT_FALSE(tree->model()->flags(folder) & Qt::ItemIsEditable);
+    EXPECT_FALSE(tree->model()->setData(folder, "renamed"));
+
+    tree->setFocus();
+    QTest::keyClick(tree.get(), Qt::Key_F2);
+    const QPoint centre = tree->visualRect(folder).center();
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, centre);
+    QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+    tree->edit(folder);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(tree->findChildren<QLineEdit *>().isEmpty()) << "an editor was opened";
+    EXPECT_EQ(folder.data().toString(), "b");
+    EXPECT_TRUE(fs::is_directory(root_ + "/a/b"));
+}
+
+TEST_F(ShellTreeTest, RightClickSelectsTheNode)
+{
+    auto tree = MakeTree();
+    tree->SetPath(root_ + "/a/b");
+    const QModelIndex sibling = tree->model()->index(0, 0, tree->model()->index(0, 0));
+    ASSERT_EQ(tree->ShellModel()->PathOf(sibling), "/");
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualRect(sibling).center());
+    EXPECT_EQ(tree->SelectedPath(), "/");
+}
+
+TEST_F(ShellTreeTest, DoubleClickReportsTheNodeItSelected)
+{
+    auto tree = MakeTree();
+    tree->SetPath(root_ + "/a/b");
+    const QModelIndex target = tree->model()->index(0, 0, tree->model()->index(0, 0));
+    std::string seen;
+    QObject::connect(tree.get(), &QAbstractItemView::doubleClicked,
+                     [&] { seen = tree->SelectedPath(); });
+    const QPoint centre = tree->visualRect(target).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(seen, "/");
+    EXPECT_FALSE(tree->isExpanded(target)) << "expanding is left to the window";
+}
+
+TEST_F(ShellTreeTest, ScrollSelectedToTopPutsTheNodeAtTheTop)
+{
+    for (int i = 0; i < 60; ++i)
+        fs::create_directory(root_ + "/.hidden/f" + std::to_string(i));
+    auto tree = MakeTree();
+    tree->resize(300, 200);
+    tree->SetPath(root_ + "/.hidden");
+    const QPersistentModelIndex folder = Selected(*tree);
+    tree->ExpandSelected();
+    ASSERT_TRUE(WaitListed(*tree, folder));
+
+    tree->SetPath(root_ + "/.hidden/f20");
+    tree->ScrollSelectedToTop();
+    EXPECT_EQ(tree->visualRect(Selected(*tree)).top(), 0);
+}
+
+TEST_F(ShellTreeTest, FollowsFoldersMadeAndRemovedOnDisk)
+{
+    auto tree = MakeTree();
+    tree->SetPath(root_ + "/a/b");
+    const QPersistentModelIndex a = Selected(*tree).parent();
+    ASSERT_TRUE(WaitListed(*tree, a));
+
+    fs::create_directory(root_ + "/a/new");
+    fs::remove(root_ + "/a/b2");
+    const std::vector<std::string> expected{root_ + "/a/b", root_ + "/a/new"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildPaths(*tree, a) == expected; }, kPatience));
+    EXPECT_EQ(tree->SelectedPath(), root_ + "/a/b");
+}
+
+TEST_F(ShellTreeTest, ListsABigFolderOutsideTheWindowsThread)
+{
+    // Removing ten thousand folders from some disks takes half a minute;
+    // memory is quicker where the system offers it.
+    QTemporaryDir memory(fs::is_directory("/dev/shm") ? "/dev/shm/dirspan-tree-XXXXXX" : "");
+    ASSERT_TRUE(memory.isValid());
+    const std::string big = memory.path().toStdString();
+    for (int i = 0; i < 10000; ++i)
+        fs::create_directory(big + "/" + std::to_string(i));
+    auto tree = MakeTree();
+    tree->SetPath(big);
+    const QPersistentModelIndex folder = Selected(*tree);
+
+    tree->ExpandSelected();
+    // The listing is under way elsewhere: expanding returned without it.
+    EXPECT_FALSE(tree->ShellModel()->IsListed(folder));
+    EXPECT_EQ(tree->model()->rowCount(folder), 0);
+
+    ASSERT_TRUE(WaitListed(*tree, folder));
+    EXPECT_EQ(tree->model()->rowCount(folder), 10000);
+    EXPECT_EQ(tree->model()->index(9999, 0, folder).data().toString(), "9999");
+}
+
+} // namespace
