@@ -1,0 +1,252 @@
+#include "FilterFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FilterSet {
+namespace {
+
+std::string SystemText(int error)
+{
+    return std::strerror(error);
+}
+
+[[noreturn]] void ThrowReadError(const std::string &path, int error)
+{
+    throw FilterFileError("Cannot read the filter file \"" + path + "\": " + SystemText(error));
+}
+
+[[noreturn]] void ThrowWriteError(const std::string &path, int error)
+{
+    throw FilterFileError("Cannot write the filter file \"" + path + "\": " + SystemText(error));
+}
+
+// Closes a descriptor on every way out of a scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    int Get() const { return fd_; }
+
+    // Closes now and reports the result, since a failed close can mean that
+    // data written earlier never reached the disk.
+    int Close()
+    {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+std::string FolderOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// The file a save has to replace: a symbolic link is followed, so that a
+// filter file kept elsewhere and linked beside the program stays linked.
+std::string SaveTarget(const std::string &path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
+// Creates a new file beside `target` that no one else uses; -1 with errno set
+// when none can be made.
+int CreateTemporaryFile(const std::string &target, std::string &tempPath)
+{
+    const std::string stem = target + ".tmp-" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = stem + std::to_string(attempt);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string ExecutableFolder()
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            throw FilterFileError("Cannot find the program's own path: " + SystemText(errno));
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(length));
+            return FolderOf(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string FilterFilePath(std::string_view folder)
+{
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += FilterFileName;
+    return path;
+}
+
+FilterLines ParseFilterText(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    FilterLines lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.emplace_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+std::string FormatFilterText(const FilterLines &lines)
+{
+    std::string text;
+    for (const std::string &line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+FilterLines LoadFilterFile(const std::string &path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        ThrowReadError(path, errno);
+    }
+    struct stat st {};
+    if (::fstat(file.Get(), &st) != 0)
+        ThrowReadError(path, errno);
+    // Only a file counts; a folder of that name is the same as no file.
+    if (S_ISDIR(st.st_mode))
+        return {};
+
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowReadError(path, errno);
+        }
+        if (got == 0)
+            break;
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    return ParseFilterText(text);
+}
+
+void SaveFilterFile(const std::string &path, const FilterLines &lines)
+{
+    const std::string target = SaveTarget(path);
+    const std::string text = FormatFilterText(lines);
+
+    struct stat old {};
+    const bool oldExists = ::stat(target.c_str(), &old) == 0;
+    if (oldExists && S_ISDIR(old.st_mode))
+        ThrowWriteError(path, EISDIR);
+    // Writing in place would fail on a read-only file; replacing it by
+    // renaming must not quietly get round that.
+    if (oldExists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        ThrowWriteError(path, errno);
+    // A device or pipe (a link to /dev/null, say) is written to, never
+    // replaced by a regular file.
+    if (oldExists && !S_ISREG(old.st_mode)) {
+        FileDescriptor device(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (device.Get() < 0 || !WriteAll(device.Get(), text) || device.Close() != 0)
+            ThrowWriteError(path, errno);
+        return;
+    }
+
+    std::string tempPath;
+    FileDescriptor temp(CreateTemporaryFile(target, tempPath));
+    if (temp.Get() < 0)
+        ThrowWriteError(path, errno);
+
+    auto fail = [&](int error) {
+        if (temp.Get() >= 0)
+            temp.Close();
+        ::unlink(tempPath.c_str());
+        ThrowWriteError(path, error);
+    };
+
+    if (oldExists) {
+        // The new file takes the old one's place, so it takes its mode and
+        // owner too. A file system without modes or owners refuses these;
+        // that is no reason to keep the old filters, so failures are let be.
+        if (::fchmod(temp.Get(), old.st_mode & 07777) != 0) {
+        }
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+            ::fchown(temp.Get(), old.st_uid, old.st_gid) != 0) {
+        }
+    }
+
+    if (!WriteAll(temp.Get(), text))
+        fail(errno);
+    if (::fsync(temp.Get()) != 0)
+        fail(errno);
+    if (temp.Close() != 0)
+        fail(errno);
+    if (::rename(tempPath.c_str(), target.c_str()) != 0)
+        fail(errno);
+
+    // Makes the rename itself durable; the new file is in place already, so
+    // a failure here is not reported.
+    FileDescriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() >= 0)
+        ::fsync(folder.Get());
+}
+
+} // namespace FilterSet

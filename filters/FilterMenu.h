@@ -1,0 +1,35 @@
+#pragma once
+#include "FilterLines.h"
+
+#include <QString>
+
+#include <functional>
+#include <string_view>
+
+class QMenu;
+class QToolButton;
+
+namespace FilterMenu {
+
+// Receives the position of the clicked item: 0 for "All Files", k for the
+// k-th filter.
+using ClickHandler = std::function<void(int position)>;
+
+// A name as a menu item or button shows it: "&" stands for itself, not for
+// an access key.
+QString Caption(std::string_view name);
+
+// Rebuilds `menu` as a whole: "All Files", then one item per filter line with
+// the line's name (an empty name gives an empty item), each checkable, the
+// item at `activeFilterIndex` checked. The button takes the caption of the
+// checked item; when no item is at that position the button keeps its
+// caption.
+//
+// A click calls `onClick` at once, with the item's position as it stands at
+// that moment. The handler may rebuild this menu right away: the old items
+// are taken out of the menu at once but deleted only once control returns to
+// the event loop, so the item whose signal is running outlives its handler.
+void Rebuild(QMenu &menu, QToolButton &button, const FilterSet::FilterLines &filters,
+             int activeFilterIndex, const ClickHandler &onClick);
+
+} // namespace FilterMenu

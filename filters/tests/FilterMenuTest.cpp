@@ -1,0 +1,94 @@
+#include "FilterMenu.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MenuCase {
+    const char *what;
+    FilterSet::FilterLines filters;
+    int active;
+    QStringList captions;
+    int checked; // -1: no item carries the check mark
+    QString buttonCaption;
+};
+
+TEST(FilterMenu, ItemsCheckMarkAndButtonCaption)
+{
+    const MenuCase cases[] = {
+        {"no filters", {}, 0, {"All Files"}, 0, "All Files"},
+        {"third of three active",
+         {"Images=*.jpg;*.gif", "Music=*.mp3", "Docs=*.txt"},
+         3,
+         {"All Files", "Images", "Music", "Docs"},
+         3,
+         "Docs"},
+        {"empty names", {"Images=*.jpg", "=*.x", "no equals"}, 2, {"All Files", "Images", "", ""}, 2, ""},
+        {"names differing in case", {"Images=a", "IMAGES=b"}, 2, {"All Files", "Images", "IMAGES"}, 2, "IMAGES"},
+        {"ampersand", {"Rock & Roll=*.mp3", "&Docs=*.txt"}, 1,
+         {"All Files", "Rock && Roll", "&&Docs"}, 1, "Rock && Roll"},
+        {"active beyond the list", {"A=1", "B=2"}, 3, {"All Files", "A", "B"}, -1, "before"},
+    };
+    for (const MenuCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QMenu menu;
+        QToolButton button;
+        button.setText("before");
+        menu.addAction("left over from an earlier build");
+
+        FilterMenu::Rebuild(menu, button, c.filters, c.active, [](int) {});
+
+        QStringList captions;
+        int checked = -1;
+        const QList<QAction *> items = menu.actions();
+        for (int i = 0; i < items.size(); ++i) {
+            captions << items[i]->text();
+            EXPECT_FALSE(items[i]->isSeparator());
+            EXPECT_TRUE(items[i]->isCheckable());
+            if (items[i]->isChecked()) {
+                EXPECT_EQ(checked, -1) << "two items checked";
+                checked = i;
+            }
+        }
+        EXPECT_EQ(captions, c.captions);
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(button.text(), c.buttonCaption);
+    }
+}
+
+TEST(FilterMenu, ClickGivesThePositionAndMayRebuildTheMenu)
+{
+    QMenu menu;
+    QToolButton button;
+    FilterSet::FilterLines filters = {"Images=*.jpg", "Music=*.mp3", "Docs=*.txt"};
+    std::vector<int> clicks;
+    std::function<void(int)> onClick = [&](int position) {
+        clicks.push_back(position);
+        // As the main window does: make it active and rebuild at once.
+        filters.pop_back();
+        FilterMenu::Rebuild(menu, button, filters, position, onClick);
+    };
+    FilterMenu::Rebuild(menu, button, filters, 0, onClick);
+
+    menu.actions().at(2)->trigger();
+    ASSERT_EQ(clicks, std::vector<int>{2});
+    ASSERT_EQ(menu.actions().size(), 3);
+    EXPECT_TRUE(menu.actions().at(2)->isChecked());
+    EXPECT_EQ(button.text(), "Music");
+
+    menu.actions().at(0)->trigger();
+    EXPECT_EQ(clicks, (std::vector<int>{2, 0}));
+    EXPECT_EQ(button.text(), "All Files");
+
+    // The old items go once control is back in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QAction *> owned = menu.findChildren<QAction *>(Qt::FindDirectChildrenOnly);
+    owned.removeAll(menu.menuAction());
+    EXPECT_EQ(owned.size(), menu.actions().size());
+}
+
+} // namespace
