@@ -1,0 +1,353 @@
+#include "MainWindow.h"
+
+#include "BarGraph.h"
+#include "ErrorReport.h"
+#include "FilterFile.h"
+#include "FolderListing.h"
+#include "GradientStrip.h"
+#include "RoutineTrail.h"
+#include "ShellTreeView.h"
+#include "SiteAddresses.h"
+#include "UrlOpener.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont PixelFont(const QString &family, int pixels)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A tool bar picture with its grey twin for the disabled button.
+QIcon ButtonIcon(const QString &name)
+{
+    QIcon icon;
+    icon.addPixmap(QPixmap(":/artwork/buttons/" + name + ".png"), QIcon::Normal);
+    icon.addPixmap(QPixmap(":/artwork/buttons/" + name + "-disabled.png"), QIcon::Disabled);
+    return icon;
+}
+
+constexpr int kButtonSize = 53;
+constexpr int kDropDownArrow = 14;
+
+} // namespace
+
+TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
+    : QWidget(parent),
+      filterFolder_(options.FilterFolder),
+      exceptionHandler_([this](QObject *sender, const std::exception &e) { ApplicationEvents1Exception(sender, e); })
+{
+    setObjectName("frmDirspan");
+    BuildControls();
+    ConnectHandlers();
+    try {
+        FormCreate(options.Arguments);
+    } catch (...) {
+        // The window opens all the same, with the steps after the failure
+        // skipped; the report shows once the event loop runs.
+        QTimer::singleShot(0, this, [this, error = std::current_exception()] {
+            TDirspanApplication::HandleException(this, error);
+        });
+    }
+}
+
+// Window destruction: the cache's records go with the engine.
+TfrmDirspan::~TfrmDirspan()
+{
+    Engine.ClearFolderCache();
+    Trail::Clear();
+}
+
+void TfrmDirspan::BuildControls()
+{
+    setWindowTitle("Dirspan");
+    setFont(PixelFont("Arial", 13));
+    move(569, 190);
+    resize(632, 486);
+    // At least 640 x 390 with the frame around it.
+    setMinimumSize(632, 356);
+    setWindowIcon(QIcon(":/artwork/dirspan.png"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFixedHeight(69);
+    Panel1->setFrameShape(QFrame::NoFrame);
+    auto *panelRow = new QHBoxLayout(Panel1);
+    panelRow->setContentsMargins(0, 0, 8, 0);
+    panelRow->setSpacing(0);
+    BuildToolBar();
+    panelRow->addWidget(ToolBar1, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    panelRow->addStretch(1);
+    Image1 = new QLabel(Panel1);
+    Image1->setObjectName("Image1");
+    Image1->setFixedSize(258, 61);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(QPixmap(":/artwork/logo.png"));
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->installEventFilter(this);
+    panelRow->addWidget(Image1, 0, Qt::AlignRight | Qt::AlignVCenter);
+    column->addWidget(Panel1);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName("Splitter1");
+    Splitter1->setHandleWidth(9);
+    Splitter1->setOpaqueResize(true);
+    Splitter1->setChildrenCollapsible(false);
+
+    ShellTreeView1 = new TShellTreeView(Splitter1);
+    ShellTreeView1->setObjectName("ShellTreeView1");
+    ShellTreeView1->setMinimumWidth(1);
+
+    ScrollBox1 = new QScrollArea(Splitter1);
+    ScrollBox1->setObjectName("ScrollBox1");
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setFont(PixelFont("Arial", 11));
+    ScrollBox1->setMinimumWidth(1);
+    ScrollBox1->setBackgroundRole(QPalette::Base);
+    QPalette white = ScrollBox1->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Window, Qt::white);
+    ScrollBox1->setPalette(white);
+    ScrollBox1->viewport()->setAutoFillBackground(true);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    ilstBarGrad.Add(MakeBarGradientStrip());
+    BarGraph1 = new TBarGraph;
+    BarGraph1->setObjectName("BarGraph1");
+    BarGraph1->SetFont(PixelFont("Arial", 12));
+    BarGraph1->resize(BarGraph1->width(), 42);
+    BarGraph1->WriteTitle({"Double click a location on the left"});
+    BarGraph1->SetMargin(10);
+    BarGraph1->SetBarHeight(30);
+    BarGraph1->SetBarSpacing(10);
+    BarGraph1->SetAutoScale(true);
+    BarGraph1->SetScale(409.0);
+    BarGraph1->SetBarGradiantImageList(&ilstBarGrad);
+    BarGraph1->SetBarGradImageListIndex(0);
+    ScrollBox1->setWidget(BarGraph1);
+    BarGraph1->SetAlign(TAlign::alTop);
+
+    Splitter1->addWidget(ShellTreeView1);
+    Splitter1->addWidget(ScrollBox1);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({197, 632 - 197 - 9});
+    column->addWidget(Splitter1, 1);
+
+    BuildStatusPanel();
+    column->addWidget(panStatus);
+
+    setTabOrder(Panel1, ShellTreeView1);
+    setTabOrder(ShellTreeView1, ScrollBox1);
+    setTabOrder(ScrollBox1, panStatus);
+
+    pmnuHistory = new QMenu(this);
+    pmnuHistory->setObjectName("pmnuHistory");
+    pmnuFilters = new QMenu(this);
+    pmnuFilters->setObjectName("pmnuFilters");
+    tbtnBack->setMenu(pmnuHistory);
+    tbtnFileFilter->setMenu(pmnuFilters);
+
+    actFindSizes = new QAction("actFindSizes", this);
+    actExplore = new QAction("actExplore", this);
+    actAddWorkingPathToHistory = new QAction("actAddWorkingPathToHistory", this);
+
+    tmrParamExecute = new QTimer(this);
+    tmrParamExecute->setInterval(100);
+
+    // Back has nothing to go back to until a run pushes a folder, even when
+    // start-up stops short of its own disabling.
+    tbtnBack->setEnabled(false);
+}
+
+void TfrmDirspan::BuildToolBar()
+{
+    ToolBar1 = new QToolBar(Panel1);
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setFixedWidth(292);
+    ToolBar1->setFont(PixelFont("Arial", 11));
+    ToolBar1->setIconSize(QSize(32, 32));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->setMovable(false);
+    ToolBar1->setContentsMargins(2, 0, 0, 0);
+    ToolBar1->setStyleSheet("QToolBar { border: 1px; spacing: 0px; }");
+
+    auto button = [this](const char *name, const QString &caption, const QString &picture, bool dropDown) {
+        auto *b = new QToolButton(ToolBar1);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setIcon(ButtonIcon(picture));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setFixedSize(kButtonSize + (dropDown ? kDropDownArrow : 0), kButtonSize);
+        if (dropDown)
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+        return b;
+    };
+    auto divider = [this](int width) {
+        auto *d = new QWidget(ToolBar1);
+        d->setFixedWidth(width);
+        ToolBar1->addWidget(d);
+    };
+    tbtnFileFilter = button("tbtnFileFilter", "All Files", "filter", true);
+    tbtnBack = button("tbtnBack", "&Back", "back", true);
+    tbtnExplore = button("tbtnExplore", "&Explore", "explore", false);
+    tbtnRefresh = button("tbtnRefresh", "&Refresh", "refresh", false);
+    ToolBar1->addWidget(tbtnFileFilter);
+    divider(10);
+    ToolBar1->addWidget(tbtnBack);
+    ToolBar1->addWidget(tbtnExplore);
+    divider(8);
+    ToolBar1->addWidget(tbtnRefresh);
+}
+
+void TfrmDirspan::BuildStatusPanel()
+{
+    panStatus = new QFrame(this);
+    panStatus->setObjectName("panStatus");
+    panStatus->setFixedHeight(46);
+    panStatus->resize(632, 46);
+    lblCurrentFolder = new QLabel(panStatus);
+    lblCurrentFolder->setObjectName("lblCurrentFolder");
+    lblCurrentFolder->setFont(PixelFont("Arial Narrow", 13));
+    lblCurrentFolder->setTextFormat(Qt::PlainText);
+    ProgressBar1 = new QProgressBar(panStatus);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setTextVisible(false);
+    sbtnCancel = new QToolButton(panStatus);
+    sbtnCancel->setObjectName("sbtnCancel");
+    sbtnCancel->setText("Cancel");
+    sbtnCancel->setAutoRaise(true);
+    QFont cancelFont = PixelFont("Arial", 11);
+    sbtnCancel->setFont(cancelFont);
+    QPalette black = sbtnCancel->palette();
+    black.setColor(QPalette::ButtonText, Qt::black);
+    sbtnCancel->setPalette(black);
+    panStatus->installEventFilter(this);
+    LayoutStatusPanel();
+    panStatus->hide();
+}
+
+// The label and progress bar stretch with the panel; Cancel keeps to its
+// right edge.
+void TfrmDirspan::LayoutStatusPanel()
+{
+    const int w = panStatus->width();
+    lblCurrentFolder->setGeometry(8, 6, std::max(0, w - 17), 16);
+    ProgressBar1->setGeometry(8, 24, std::max(0, w - 88), 17);
+    sbtnCancel->setGeometry(w - 74, 20, 65, 21);
+}
+
+void TfrmDirspan::ConnectHandlers()
+{
+    connect(actFindSizes, &QAction::triggered, this, Guarded([this] { actFindSizesExecute(); }));
+    connect(actExplore, &QAction::triggered, this, Guarded([this] { actExploreExecute(); }));
+    connect(actAddWorkingPathToHistory, &QAction::triggered, this,
+            Guarded([this] { actAddWorkingPathToHistoryExecute(); }));
+    connect(tmrParamExecute, &QTimer::timeout, this, Guarded([this] { tmrParamExecuteTimer(); }));
+    connect(sbtnCancel, &QToolButton::clicked, this, Guarded([this] { sbtnCancelClick(); }));
+    connect(tbtnBack, &QToolButton::clicked, this, Guarded([this] { tbtnBackClick(); }));
+    connect(pmnuHistory, &QMenu::aboutToShow, this, Guarded([this] { pmnuHistoryPopup(); }));
+    connect(tbtnExplore, &QToolButton::clicked, this, Guarded([this] { tbtnExploreClick(); }));
+    connect(tbtnRefresh, &QToolButton::clicked, this, Guarded([this] { tbtnRefreshClick(); }));
+    connect(tbtnFileFilter, &QToolButton::clicked, this, Guarded([this] { tbtnFileFilterClick(); }));
+    connect(ShellTreeView1, &QAbstractItemView::doubleClicked, this, Guarded([this] { ShellTreeView1DblClick(); }));
+    BarGraph1->OnBarMouseDown = [this](TBar *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                                       int y) {
+        Guarded([&] { BarGraph1BarMouseDown(sender, button, shift, x, y); })();
+    };
+    Engine.ProcessMessages = [this] { DispatchDuringWalk(); };
+}
+
+void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
+{
+    Trail::Set("FormCreate");
+    setWindowTitle("Dirspan (v1.4)");
+    Filters = FilterSet::LoadFilterFile(FilterFilePath());
+    ActiveFilterIndex = 0;
+    RefreshFilterList();
+    // Hints show at once and stay.
+    setToolTipDuration(-1);
+    tbtnBack->setEnabled(false);
+    // A folder named on the command line is analysed once the window shows.
+    const std::string first = arguments.empty() ? std::string() : arguments.front();
+    if (FolderExists(first)) {
+        WorkingPath = first;
+        ShellTreeView1->ExpandSelected();
+        tmrParamExecute->start();
+    } else {
+        tmrParamExecute->stop();
+    }
+}
+
+std::string TfrmDirspan::FilterFilePath() const
+{
+    return FilterSet::FilterFilePath(filterFolder_.empty() ? FilterSet::ExecutableFolder() : filterFolder_);
+}
+
+void TfrmDirspan::closeEvent(QCloseEvent *event)
+{
+    try {
+        FormClose();
+        event->accept();
+    } catch (...) {
+        // The list could not be written: the window stays open, and the
+        // next close tries again.
+        event->ignore();
+        TDirspanApplication::HandleException(this, std::current_exception());
+    }
+}
+
+void TfrmDirspan::FormClose()
+{
+    Trail::Set("FormClose");
+    FilterSet::SaveFilterFile(FilterFilePath(), Filters);
+}
+
+bool TfrmDirspan::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == panStatus && event->type() == QEvent::Resize)
+        LayoutStatusPanel();
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+        Image1->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+        Image1Click();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmDirspan::Image1Click()
+{
+    Trail::Set("Image1Click");
+    try {
+        OpenUrl(WebSiteUrl());
+    } catch (...) {
+        // The web site is a courtesy; nothing to report if it will not open.
+    }
+}
+
+void TfrmDirspan::ApplicationEvents1Exception(QObject *, const std::exception &E)
+{
+    ShowErrorReport(E.what(), this);
+}

@@ -1,0 +1,129 @@
+#pragma once
+#include "FilterLines.h"
+#include "FolderScanner.h"
+#include "ImageList.h"
+#include "TDirspanApplication.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QScrollArea;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TBar;
+class TBarGraph;
+class TShellTreeView;
+
+// The program's one window: the folder tree at the left, the bar graph of
+// the working folder at the right, the tool bar above and, while a run
+// counts, the status panel below.
+class TfrmDirspan : public QWidget {
+    Q_OBJECT
+
+public:
+    struct TOptions {
+        // The program's arguments after its own name, as bytes.
+        std::vector<std::string> Arguments;
+        // Where "DirspanFilters.txt" is read and written; empty for the
+        // executable's folder.
+        std::string FilterFolder;
+    };
+
+    explicit TfrmDirspan(const TOptions &options, QWidget *parent = nullptr);
+    ~TfrmDirspan() override;
+
+    // Controls, from the top.
+    QFrame *Panel1;
+    QToolBar *ToolBar1;
+    QToolButton *tbtnFileFilter;
+    QToolButton *tbtnBack;
+    QToolButton *tbtnExplore;
+    QToolButton *tbtnRefresh;
+    QLabel *Image1;
+    QFrame *panStatus;
+    QLabel *lblCurrentFolder;
+    QProgressBar *ProgressBar1;
+    QToolButton *sbtnCancel;
+    TShellTreeView *ShellTreeView1;
+    QSplitter *Splitter1;
+    QScrollArea *ScrollBox1;
+    TBarGraph *BarGraph1;
+    QMenu *pmnuHistory;
+    QMenu *pmnuFilters;
+    QAction *actFindSizes;
+    QAction *actExplore;
+    QAction *actAddWorkingPathToHistory;
+    QTimer *tmrParamExecute;
+    TImageList ilstBarGrad;
+
+    // State, for the life of the window.
+    std::vector<std::string> History; // earlier working paths, oldest first
+    std::string WorkingPath;          // the folder the last run was asked to analyse
+    TFolderScanner Engine;            // owns FolderCache and CancelRequested
+    int ActiveFilterIndex = 0;        // 0: all files; n: line n of Filters
+    FilterSet::FilterLines Filters;
+
+    std::string GetActiveFilterString();
+    std::string GetActiveFilterName();
+    void RefreshForFolder(const std::string &path, bool useCache, const std::string &filter,
+                          const std::string &filterName);
+    void RefreshFilterList();
+
+    // Shows an exception that escaped a handler in the error dialog.
+    void ApplicationEvents1Exception(QObject *Sender, const std::exception &E);
+
+    // The filter file this window reads and writes.
+    std::string FilterFilePath() const;
+
+    // Called before each subfolder of a run is measured, after the window
+    // has had its events; tests use it to act in the middle of a run.
+    std::function<void(std::size_t index)> OnBeforeSubfolder;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void BuildToolBar();
+    void BuildStatusPanel();
+    void ConnectHandlers();
+    void LayoutStatusPanel();
+
+    void FormCreate(const std::vector<std::string> &arguments);
+    void FormClose();
+    void Image1Click();
+
+    void actFindSizesExecute();
+    void sbtnCancelClick();
+    void tmrParamExecuteTimer();
+    void DispatchDuringWalk();
+
+    void actAddWorkingPathToHistoryExecute();
+    void ShellTreeView1DblClick();
+    void BarGraph1BarMouseDown(TBar *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void tbtnBackClick();
+    void pmnuHistoryPopup();
+    void BackHistoryClick(int position);
+    void actExploreExecute();
+    void tbtnExploreClick();
+    void tbtnRefreshClick();
+    void UpdateBackButton();
+
+    void FilterClick(int position);
+    void tbtnFileFilterClick();
+
+    std::string filterFolder_;
+    ScopedExceptionHandler exceptionHandler_;
+    long long lastDispatch_ = 0; // coarse monotonic milliseconds
+};
