@@ -3,6 +3,7 @@
 #include "BarLayout.h"
 #include "FontHeight.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -114,7 +115,10 @@ void TBarGraph::LayoutBars()
 
     const unsigned thisLayout = ++m_layoutCount;
     const QRect asked(x(), y(), std::max(0, r.layoutWidth), std::max(0, r.height));
-    setGeometry(AlignedBounds(asked));
+    const QRect bounds = AlignedBounds(asked);
+    if (!isVisible() && bounds.size() != size())
+        m_sizeUnannounced = true;
+    setGeometry(bounds);
     // Our own resize can change the parent (a scroll bar appears and the
     // parent narrows us); the layout that this started has placed the bars
     // for the final width already.
@@ -200,6 +204,20 @@ void TBarGraph::resizeEvent(QResizeEvent *event)
     const TGraphNotifyEvent handler = OnResize;
     if (handler)
         handler(this);
+}
+
+void TBarGraph::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A layout that ran while the graph was hidden (typically inside the
+    // resize that Qt delivers just before showing it) changed the size
+    // without anyone being told; a scroll area holding the graph would never
+    // learn its new height. Announce the size now that the graph shows.
+    if (m_sizeUnannounced) {
+        m_sizeUnannounced = false;
+        QResizeEvent resize(size(), size());
+        QCoreApplication::sendEvent(this, &resize);
+    }
 }
 
 bool TBarGraph::event(QEvent *event)

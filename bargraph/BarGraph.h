@@ -119,6 +119,7 @@ protected:
     void HandleSizeMessage();
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -147,5 +148,6 @@ private:
     bool m_needLayout = true;
     int m_layoutWidth = 0;
     int m_titleHeight = 0;
+    bool m_sizeUnannounced = false;  // resized while hidden, see showEvent
     unsigned m_layoutCount = 0;  // tells a layout that its own resize nested another
 };

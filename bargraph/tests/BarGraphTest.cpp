@@ -10,6 +10,14 @@
 
 namespace {
 
+// Lets queued work finish: a scroll area shows or hides its scroll bars in
+// a queued call after their range changed.
+void Settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
 void FlushDeferredDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -221,39 +229,54 @@ TEST(BarGraphTest, BarSeriesIndexesSortsAndDoesNotOwn)
 
 TEST(BarGraphTest, AlignedTopFollowsTheScrollAreaViewport)
 {
-    QScrollArea box;
-    box.setFrameShape(QFrame::NoFrame);
-    box.resize(400, 300);
-    auto *graph = new TBarGraph;
-    graph->SetBarHeight(30);
-    graph->SetBarSpacing(10);
-    box.setWidget(graph);
-    graph->SetAlign(TAlign::alTop);
-    box.show();
-    QApplication::processEvents();
-    EXPECT_EQ(graph->width(), box.viewport()->width());
-    EXPECT_EQ(graph->x(), 0);
+    // Enough bars to scroll: the vertical scroll bar takes width from the
+    // viewport, and the graph lays out again for the narrower width; whether
+    // the bars came before the window showed (the first layout then runs
+    // while the graph is still hidden) or after.
+    for (const bool barsFirst : {true, false}) {
+        SCOPED_TRACE(barsFirst ? "bars added before showing" : "bars added after showing");
+        QScrollArea box;
+        box.setFrameShape(QFrame::NoFrame);
+        box.resize(400, 300);
+        auto *graph = new TBarGraph;
+        graph->SetBarHeight(30);
+        graph->SetBarSpacing(10);
+        // Aligning before or after the scroll area adopts the graph.
+        if (barsFirst)
+            graph->SetAlign(TAlign::alTop);
+        box.setWidget(graph);
+        if (!barsFirst)
+            graph->SetAlign(TAlign::alTop);
+        auto addBars = [graph] {
+            for (int i = 0; i < 20; ++i)
+                graph->AddBar(QString::number(i), 0, 10 + i, "", "", nullptr);
+        };
+        if (barsFirst)
+            addBars();
+        box.show();
+        Settle();
+        EXPECT_EQ(graph->width(), box.viewport()->width());
+        EXPECT_EQ(graph->x(), 0);
+        if (!barsFirst) {
+            addBars();
+            Settle();
+        }
 
-    // Enough bars to scroll: the vertical bar takes width from the viewport,
-    // and the graph lays out again for the narrower width.
-    for (int i = 0; i < 20; ++i)
-        graph->AddBar(QString::number(i), 0, 10 + i, "", "", nullptr);
-    QApplication::processEvents();
-    QApplication::processEvents();
-    ASSERT_TRUE(box.verticalScrollBar()->isVisible());
-    const int viewportWidth = box.viewport()->width();
-    EXPECT_LT(viewportWidth, 400);
-    EXPECT_EQ(graph->width(), viewportWidth);
-    EXPECT_EQ(graph->height(), 40 * 20 + 20 + graph->TitleHeight());
-    EXPECT_EQ(graph->Bars().Items(0)->width(), viewportWidth - 20);
-    EXPECT_FALSE(graph->NeedLayout());
-    EXPECT_GE(box.verticalScrollBar()->maximum(), graph->height() - box.viewport()->height());
+        ASSERT_TRUE(box.verticalScrollBar()->isVisible());
+        const int viewportWidth = box.viewport()->width();
+        EXPECT_LT(viewportWidth, 400);
+        EXPECT_EQ(graph->width(), viewportWidth);
+        EXPECT_EQ(graph->height(), 40 * 20 + 20 + graph->TitleHeight());
+        EXPECT_EQ(graph->Bars().Items(0)->width(), viewportWidth - 20);
+        EXPECT_FALSE(graph->NeedLayout());
+        EXPECT_EQ(box.verticalScrollBar()->maximum(), graph->height() - box.viewport()->height());
 
-    // A wider window widens the graph and its bars.
-    box.resize(600, 300);
-    QApplication::processEvents();
-    EXPECT_EQ(graph->width(), box.viewport()->width());
-    EXPECT_EQ(graph->Bars().Items(0)->width(), box.viewport()->width() - 20);
+        // A wider window widens the graph and its bars.
+        box.resize(600, 300);
+        Settle();
+        EXPECT_EQ(graph->width(), box.viewport()->width());
+        EXPECT_EQ(graph->Bars().Items(0)->width(), box.viewport()->width() - 20);
+    }
 }
 
 TEST(BarGraphTest, AlignedTopWithAutoScaleOffSettles)
@@ -267,9 +290,9 @@ TEST(BarGraphTest, AlignedTopWithAutoScaleOffSettles)
     graph->SetAlign(TAlign::alTop);
     graph->AddBar("a", 0, 10, "", "", nullptr);
     box.show();
-    QApplication::processEvents();
+    Settle();
     box.resize(300, 200);
-    QApplication::processEvents();
+    Settle();
     EXPECT_EQ(graph->LayoutWidth(), 40);
     EXPECT_EQ(graph->width(), box.viewport()->width());
     EXPECT_EQ(graph->Bars().Items(0)->width(), 20);

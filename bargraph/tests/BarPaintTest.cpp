@@ -97,6 +97,23 @@ TEST(BarPaintTest, BarsWithoutAUsableStripPaintNothingLabelsIncluded)
     }
 }
 
+TEST(BarPaintTest, AnEmptyPictureLeavesOutTheStripButNotOutlineAndLabel)
+{
+    GraphWindow w;
+    TImageList emptyPicture;
+    emptyPicture.Add(QImage());
+    w.graph->SetBarGradiantImageList(&emptyPicture);
+    w.graph->SetBarGradImageListIndex(0);
+    w.Show();
+    TBar *bar = w.graph->AddBar("Label", 300, 10, "", "", nullptr);
+    w.Paint();
+    const QImage image = w.Grab();
+    const QRect g = bar->geometry();
+    EXPECT_TRUE(Near(image.pixel(g.x(), g.y() + 5), kSilver, 0));
+    EXPECT_TRUE(Near(image.pixel(g.x() + 100, g.y() + 5), kWhite, 0));
+    EXPECT_GT(InkIn(image, QRect(g.x() + 300, g.y(), 100, g.height())), 20);
+}
+
 TEST(BarPaintTest, LabelsRunPastThePaintedPartAndTheTitleIsDrawn)
 {
     GraphWindow w;
