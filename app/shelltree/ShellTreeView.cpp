@@ -3,6 +3,7 @@
 #include "ShellTreeModel.h"
 
 #include <QFont>
+#include <QHeaderView>
 #include <QPalette>
 
 TShellTreeView::TShellTreeView(QWidget *parent) : TShellTreeView(ReadDiskVolumes(), parent) {}
@@ -12,6 +13,10 @@ TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidg
 {
     setModel(model_);
     setHeaderHidden(true);
+    // Whole names and a horizontal scroll bar rather than names cut short in
+    // a narrow pane.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setRootIsDecorated(false);
     setIndentation(19);
     setFrameShape(QFrame::NoFrame);
