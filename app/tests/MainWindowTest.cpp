@@ -1,1 +1,360 @@
+#include "MainWindow.h"
+
+#include "Bar.h"
+#include "BarGraph.h"
+#include "ErrorReport.h"
+#include "RoutineTrail.h"
+#include "ShellTreeView.h"
+#include "TempTree.h"
+#include "UrlOpener.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Lines(const QStringList &list)
+{
+    std::vector<std::string> lines;
+    for (const QString &s : list)
+        lines.push_back(s.toStdString());
+    return lines;
+}
+
+// A window on a fixture tree, with the filter file in a folder of its own,
+// and every report and opened address recorded instead of shown.
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest()
+        : presenter_([this](QWidget *, const std::string &report) { reports.push_back(report); }),
+          opener_([this](const QUrl &url) { opened.push_back(url); })
+    {
+        tree.File("data/big/deep/a.bin", 3000);
+        tree.File("data/small/b.txt", 100);
+        tree.Folder("data/empty");
+        tree.File("data/loose1.txt", 10);
+        tree.File("data/loose2.bin", 20);
+        tree.Folder("config");
+        root = tree.Path("data");
+    }
+
+    std::unique_ptr<TfrmDirspan> Open(std::vector<std::string> arguments = {})
+    {
+        TfrmDirspan::TOptions options;
+        options.Arguments = std::move(arguments);
+        options.FilterFolder = tree.Path("config");
+        auto window = std::make_unique<TfrmDirspan>(options);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    // Runs the analysis of path as a double-click would, without the tree.
+    static void RunOn(TfrmDirspan &w, const std::string &path)
+    {
+        w.WorkingPath = path;
+        w.actFindSizes->trigger();
+        w.BarGraph1->LayoutBars();
+    }
+
+    static std::vector<std::string> BarLabels(const TfrmDirspan &w)
+    {
+        std::vector<std::string> labels;
+        for (const TBar *bar : w.BarGraph1->Bars())
+            labels.push_back(bar->BarLabel().toStdString());
+        return labels;
+    }
+
+    static TBar *BarNamed(const TfrmDirspan &w, const std::string &suffix)
+    {
+        for (TBar *bar : w.BarGraph1->Bars())
+            if (bar->BarLabel().toStdString().ends_with(suffix))
+                return bar;
+        return nullptr;
+    }
+
+    static void ExpectIdle(const TfrmDirspan &w)
+    {
+        EXPECT_TRUE(w.ShellTreeView1->isEnabled());
+        EXPECT_TRUE(w.ScrollBox1->isEnabled());
+        EXPECT_TRUE(w.ToolBar1->isEnabled());
+        EXPECT_FALSE(w.panStatus->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+
+    TempTree tree;
+    std::string root;
+    std::vector<std::string> reports;
+    std::vector<QUrl> opened;
+
+private:
+    ScopedErrorReportPresenter presenter_;
+    ScopedUrlOpener opener_;
+};
+
+const std::string kArrow = "   \xC2\xBB   ";
+
+TEST_F(MainWindowTest, StartsIdleWithTheDesignTitle)
+{
+    auto w = Open({"/no/such/folder"});
+    EXPECT_EQ(w->windowTitle(), "Dirspan (v1.4)");
+    EXPECT_EQ(Lines(w->BarGraph1->Title()), std::vector<std::string>{"Double click a location on the left"});
+    EXPECT_FALSE(w->tmrParamExecute->isActive());
+    EXPECT_FALSE(w->tbtnBack->isEnabled());
+    EXPECT_EQ(w->tbtnFileFilter->text(), "All Files");
+    EXPECT_FALSE(w->panStatus->isVisible());
+    EXPECT_TRUE(w->WorkingPath.empty());
+    QTest::qWait(200);
+    EXPECT_EQ(w->BarGraph1->Title().size(), 1);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MainWindowTest, RunShowsTitleAndBarsLargestFirst)
+{
+    auto w = Open();
+    RunOn(*w, root);
+    EXPECT_EQ(Lines(w->BarGraph1->Title()),
+              (std::vector<std::string>{root, "Filter: All files", "Total Size: 3.06 Kb"}));
+    std::vector<std::string> labels = BarLabels(*w);
+    ASSERT_EQ(labels.size(), 4u);
+    EXPECT_EQ(labels[0], "2.93 Kb" + kArrow + "big");
+    EXPECT_EQ(labels[1], "100.00 Bytes" + kArrow + "small");
+    EXPECT_EQ(labels[2], "30.00 Bytes" + kArrow + "2 files");
+    EXPECT_EQ(labels[3], "0.00 Bytes" + kArrow + "empty");
+
+    // The arrows stand in one column: each label starts 100 pixels left of
+    // its arrow's end, measured in the graph's font.
+    w->BarGraph1->SetCanvasFont(w->BarGraph1->Font());
+    for (TBar *bar : w->BarGraph1->Bars()) {
+        const QString lead = bar->BarLabel().left(bar->BarLabel().indexOf(QChar(0xBB)) + 4);
+        EXPECT_EQ(bar->XOffset(), 100 - w->BarGraph1->CanvasTextWidth(lead)) << bar->BarLabel().toStdString();
+    }
+    EXPECT_EQ(BarNamed(*w, "big")->StringData(), tree.Path("data/big"));
+    EXPECT_EQ(BarNamed(*w, "files")->StringData(), "*" + root);
+    EXPECT_DOUBLE_EQ(BarNamed(*w, "big")->Value(), 3000);
+    ExpectIdle(*w);
+    EXPECT_TRUE(reports.empty());
+
+    // A folder with nothing that matches: three title lines, no bars.
+    RunOn(*w, tree.Path("data/empty"));
+    EXPECT_EQ(Lines(w->BarGraph1->Title()),
+              (std::vector<std::string>{tree.Path("data/empty"), "Filter: All files", "Total Size: 0.00 Bytes"}));
+    EXPECT_EQ(w->BarGraph1->Bars().Count(), 0);
+
+    // A path that is no folder changes nothing on screen.
+    RunOn(*w, tree.Path("data/loose1.txt"));
+    EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), tree.Path("data/empty"));
+    ExpectIdle(*w);
+}
+
+TEST_F(MainWindowTest, CancelDuringARun)
+{
+    auto w = Open();
+    w->OnBeforeSubfolder = [&](std::size_t i) {
+        EXPECT_TRUE(w->panStatus->isVisible());
+        EXPECT_FALSE(w->ToolBar1->isEnabled());
+        if (i == 1)
+            QTest::mouseClick(w->sbtnCancel, Qt::LeftButton);
+    };
+    RunOn(*w, root);
+    const std::vector<std::string> title = Lines(w->BarGraph1->Title());
+    ASSERT_EQ(title.size(), 4u);
+    EXPECT_EQ(title[3], "Cancelled");
+    EXPECT_EQ(w->BarGraph1->Bars().Count(), 0);
+    ExpectIdle(*w);
+
+    // The next run starts afresh.
+    w->OnBeforeSubfolder = nullptr;
+    RunOn(*w, root);
+    EXPECT_EQ(w->BarGraph1->Title().size(), 3);
+    EXPECT_EQ(w->BarGraph1->Bars().Count(), 4);
+}
+
+TEST_F(MainWindowTest, BarsBackAndHistory)
+{
+    auto w = Open();
+    RunOn(*w, root);
+
+    // Any mouse button on a subfolder bar descends and pushes the folder.
+    QTest::mousePress(BarNamed(*w, "big"), Qt::RightButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->WorkingPath, tree.Path("data/big"));
+    EXPECT_EQ(w->History, std::vector<std::string>{root});
+    EXPECT_TRUE(w->tbtnBack->isEnabled());
+    EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), tree.Path("data/big"));
+    w->BarGraph1->LayoutBars();
+
+    // The loose-files bar opens the folder and pushes nothing.
+    RunOn(*w, root);
+    QTest::mousePress(BarNamed(*w, "files"), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(root)));
+    EXPECT_EQ(w->History, std::vector<std::string>{root});
+    EXPECT_EQ(w->BarGraph1->Bars().Count(), 4); // no run
+
+    // Back returns to the pushed folder and empties the history.
+    QTest::mouseClick(w->tbtnBack, Qt::LeftButton);
+    EXPECT_EQ(w->WorkingPath, root);
+    EXPECT_TRUE(w->History.empty());
+    EXPECT_FALSE(w->tbtnBack->isEnabled());
+
+    // History A, B, C with working path D: the second item gives B and
+    // leaves A.
+    const std::string a = tree.Path("data/big"), b = tree.Path("data/small"), c = tree.Path("data/empty");
+    w->History = {a, b, c};
+    w->WorkingPath = root;
+    emit w->pmnuHistory->aboutToShow();
+    ASSERT_EQ(w->pmnuHistory->actions().size(), 3);
+    EXPECT_EQ(w->pmnuHistory->actions()[1]->text().toStdString(), b);
+    w->pmnuHistory->actions()[1]->trigger();
+    EXPECT_EQ(w->WorkingPath, b);
+    EXPECT_EQ(w->History, std::vector<std::string>{a});
+    EXPECT_TRUE(w->tbtnBack->isEnabled());
+    EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), b);
+
+    // Explore opens the working folder; a vanished history folder runs on
+    // nothing and changes nothing on screen.
+    QTest::mouseClick(w->tbtnExplore, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(b)));
+    fs::remove_all(a);
+    QTest::mouseClick(w->tbtnBack, Qt::LeftButton);
+    EXPECT_EQ(w->WorkingPath, a);
+    EXPECT_TRUE(w->History.empty());
+    EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), b);
+    ExpectIdle(*w);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MainWindowTest, RefreshCountsAgainForTheActiveFilterOnly)
+{
+    auto w = Open();
+    RunOn(*w, root);
+    tree.File("data/big/deep/new.bin", 1024 * 1024);
+    RunOn(*w, root); // answered from the cache
+    EXPECT_EQ(BarLabels(*w)[0], "2.93 Kb" + kArrow + "big");
+    const std::string deep = tree.Path("data/big/deep/");
+    w->Engine.AddToFolderCache(deep, "*.other", 77);
+
+    QTest::mouseClick(w->tbtnRefresh, Qt::LeftButton);
+    w->BarGraph1->LayoutBars();
+    EXPECT_EQ(BarLabels(*w)[0], "1.00 Mb" + kArrow + "big");
+    EXPECT_EQ(w->Engine.FolderCache.at(deep).GetFilterSize("*.other"), 77);
+}
+
+TEST_F(MainWindowTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string odd = tree.Path("data/bad-\xFF\xFE name");
+    tree.File("data/bad-\xFF\xFE name/f", 5000);
+    auto w = Open();
+    RunOn(*w, root);
+    TBar *bar = BarNamed(*w, " name");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->StringData(), odd);
+    QTest::mousePress(bar, Qt::LeftButton);
+    EXPECT_EQ(w->WorkingPath, odd);
+    EXPECT_EQ(w->BarGraph1->Title().size(), 3);
+    EXPECT_EQ(w->BarGraph1->Title()[2].toStdString(), "Total Size: 4.88 Kb");
+    QTest::mouseClick(w->tbtnExplore, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].toEncoded().endsWith("/data/bad-%FF%FE%20name")) << opened[0].toEncoded().toStdString();
+}
+
+TEST_F(MainWindowTest, CommandLineFolderRunsOnceAfterStart)
+{
+    auto w = Open({root, "ignored"});
+    EXPECT_EQ(w->WorkingPath, root);
+    EXPECT_TRUE(w->tmrParamExecute->isActive());
+    EXPECT_EQ(w->BarGraph1->Title().size(), 1);
+    QTRY_COMPARE(w->BarGraph1->Title().size(), 3);
+    EXPECT_FALSE(w->tmrParamExecute->isActive());
+    EXPECT_FALSE(w->tbtnBack->isEnabled());
+    EXPECT_TRUE(w->History.empty());
+    EXPECT_EQ(w->ShellTreeView1->SelectedPath(), root);
+}
+
+TEST_F(MainWindowTest, FilterFileIsReadAtStartAndWrittenAtClose)
+{
+    const std::string file = tree.Path("config/DirspanFilters.txt");
+    WriteFile(file, "Images=*.jpg;*.gif\rTexts=*.txt\nMusic=*.mp3");
+    {
+        auto w = Open();
+        EXPECT_EQ(w->Filters, (std::vector<std::string>{"Images=*.jpg;*.gif", "Texts=*.txt", "Music=*.mp3"}));
+        EXPECT_EQ(w->pmnuFilters->actions().size(), 4);
+        w->ActiveFilterIndex = 2;
+        RunOn(*w, root);
+        EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: Texts");
+        std::vector<std::string> labels = BarLabels(*w);
+        std::sort(labels.begin() + 2, labels.end()); // equal values stand in either order
+        EXPECT_EQ(labels, (std::vector<std::string>{"100.00 Bytes" + kArrow + "small",
+                                                    "10.00 Bytes" + kArrow + "1 files",
+                                                    "0.00 Bytes" + kArrow + "big",
+                                                    "0.00 Bytes" + kArrow + "empty"}));
+        // Lines removed below the active position: all files.
+        w->Filters.resize(1);
+        RunOn(*w, root);
+        EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All files");
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_EQ(ReadFile(file), "Images=*.jpg;*.gif\r\n");
+}
+
+TEST_F(MainWindowTest, FailedSaveKeepsTheWindowOpen)
+{
+    const std::string file = tree.Path("config/DirspanFilters.txt");
+    fs::create_directory(file); // nothing can be written in its place
+    auto w = Open();
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("\r\nFormClose\r\n"), std::string::npos) << reports[0];
+    fs::remove(file);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(ReadFile(file), "");
+}
+
+TEST_F(MainWindowTest, UnreadableFilterFileIsReportedAndTheWindowOpens)
+{
+    const std::string file = tree.Path("config/DirspanFilters.txt");
+    fs::create_symlink("DirspanFilters.txt", file); // a loop: exists, cannot be read
+    auto w = Open({root});
+    QTRY_COMPARE(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("\r\nFormCreate\r\n"), std::string::npos) << reports[0];
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Filters.empty());
+    EXPECT_FALSE(w->tbtnBack->isEnabled());
+    // The remaining start-up steps were skipped: no command-line run.
+    EXPECT_FALSE(w->tmrParamExecute->isActive());
+}
+
+} // namespace
