@@ -51,6 +51,7 @@ TBar *TBarGraph::AddBar(const QString &label, int xOffset, double value,
 
     if (value > m_maxValue)
         m_maxValue = value;
+    ++m_generation;
 
     // Until laid out the bar has no place; keep it out of sight meanwhile.
     bar->setGeometry(0, 0, 0, 0);
@@ -75,6 +76,7 @@ void TBarGraph::ClearBars()
         bar->deleteLater();
     }
     m_bars.Clear();
+    ++m_generation;
     m_maxValue = 0;
     m_needLayout = true;
     update();
@@ -113,16 +115,17 @@ void TBarGraph::LayoutBars()
     m_titleHeight = r.titleHeight;
     m_layoutWidth = r.layoutWidth;
 
-    const unsigned thisLayout = ++m_layoutCount;
+    const unsigned thisLayout = ++m_generation;
     const QRect asked(x(), y(), std::max(0, r.layoutWidth), std::max(0, r.height));
     const QRect bounds = AlignedBounds(asked);
     if (!isVisible() && bounds.size() != size())
         m_sizeUnannounced = true;
     setGeometry(bounds);
     // Our own resize can change the parent (a scroll bar appears and the
-    // parent narrows us); the layout that this started has placed the bars
-    // for the final width already.
-    if (thisLayout != m_layoutCount)
+    // parent narrows us): the layout that this started has placed the bars
+    // for the final width already. A resize handler that added or cleared
+    // bars has asked for a layout at the next paint instead.
+    if (thisLayout != m_generation)
         return;
 
     for (std::size_t i = 0; i < r.bars.size(); ++i) {

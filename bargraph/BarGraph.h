@@ -149,5 +149,7 @@ private:
     int m_layoutWidth = 0;
     int m_titleHeight = 0;
     bool m_sizeUnannounced = false;  // resized while hidden, see showEvent
-    unsigned m_layoutCount = 0;  // tells a layout that its own resize nested another
+    // Counts layouts and changes of the bar list, so that a layout can tell
+    // whether its own resize started another layout or changed the bars.
+    unsigned m_generation = 0;
 };
