@@ -1,0 +1,16 @@
+#include "SiteAddresses.h"
+
+QUrl ForumNewTopicUrl()
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QStringLiteral(DIRSPAN_FORUM_HOST));
+    url.setPath(QStringLiteral("/phpBB2/posting.php"));
+    url.setQuery(QStringLiteral("mode=newtopic&f=1"));
+    return url;
+}
+
+QUrl WebSiteUrl()
+{
+    return QUrl(QStringLiteral(DIRSPAN_WEB_SITE_URL));
+}

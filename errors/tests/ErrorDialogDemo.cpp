@@ -1,0 +1,32 @@
+// Shows the unexpected-error dialog over a stand-in main window, as a failing
+// click would; for looking at the dialog, not a test. Opening addresses is
+// replaced by a printout so the demo never starts a browser.
+#include "EDirspanError.h"
+#include "RoutineTrail.h"
+#include "TDirspanApplication.h"
+#include "UrlOpener.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    TDirspanApplication app(argc, argv);
+    ScopedUrlOpener printer([](const QUrl &url) { std::printf("would open %s\n", qPrintable(url.toString())); });
+
+    QWidget window;
+    window.setWindowTitle("Dirspan (v1.4)");
+    window.setGeometry(569, 190, 632, 486);
+    auto *button = new QPushButton("&Refresh", &window);
+    button->setGeometry(8, 8, 100, 30);
+    QObject::connect(button, &QPushButton::clicked, [] {
+        Trail::Set("RefreshForFolder");
+        throw EDirspanError("Error setting path: \"/home/user/Pictures/Holiday 2024\"\r\n"
+                            "The folder was removed while it was being counted.");
+    });
+    window.show();
+    QTimer::singleShot(300, button, &QPushButton::click);
+    return app.exec();
+}
