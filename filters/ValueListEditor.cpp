@@ -90,9 +90,12 @@ ValueListEditor::ValueListEditor(QWidget *parent)
 
     QHeaderView *columns = horizontalHeader();
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    columns->setSectionResizeMode(QHeaderView::Interactive);
+    // The name column keeps the width the user gives it; the value column
+    // takes the rest of the width, as the dialog grows or shrinks.
+    columns->setSectionResizeMode(0, QHeaderView::Interactive);
+    columns->setSectionResizeMode(1, QHeaderView::Stretch);
     columns->setHighlightSections(false);
-    columns->setStretchLastSection(true);
+    columns->setSectionsClickable(false); // titles only: no column selection
     setColumnWidth(0, 115);
     setColumnWidth(1, 198);
 
@@ -101,6 +104,7 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     rows->setDefaultSectionSize(20);
     rows->setSectionResizeMode(QHeaderView::Interactive);
     rows->setHighlightSections(false);
+    rows->setMinimumWidth(10);
 
     setShowGrid(true);
     setWordWrap(false);
@@ -253,6 +257,8 @@ void ValueListEditor::AddRow(int row, const std::string &name, const std::string
     valueCell->setData(BytesRole, QByteArray::fromStdString(value));
     setItem(row, 0, nameCell);
     setItem(row, 1, valueCell);
+    // The row header is only a handle for sizing the row: no number.
+    setVerticalHeaderItem(row, new QTableWidgetItem(QString()));
 }
 
 void ValueListEditor::InsertEmptyRow(int row)

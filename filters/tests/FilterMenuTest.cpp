@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -74,7 +75,11 @@ TEST(FilterMenu, ClickGivesThePositionAndMayRebuildTheMenu)
     };
     FilterMenu::Rebuild(menu, button, filters, 0, onClick);
 
-    menu.actions().at(2)->trigger();
+    // A real click on the open menu: the menu goes on handling the click
+    // after the handler has rebuilt it.
+    menu.popup(QPoint(0, 0));
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(menu.actions().at(2)).center());
+    EXPECT_FALSE(menu.isVisible());
     ASSERT_EQ(clicks, std::vector<int>{2});
     ASSERT_EQ(menu.actions().size(), 3);
     EXPECT_TRUE(menu.actions().at(2)->isChecked());
