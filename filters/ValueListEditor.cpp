@@ -97,7 +97,6 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     columns->setHighlightSections(false);
     columns->setSectionsClickable(false); // titles only: no column selection
     setColumnWidth(0, 115);
-    setColumnWidth(1, 198);
 
     QHeaderView *rows = verticalHeader();
     rows->setMinimumSectionSize(8);
