@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QPalette>
+#include <QScrollBar>
 
 TShellTreeView::TShellTreeView(QWidget *parent) : TShellTreeView(ReadDiskVolumes(), parent) {}
 
@@ -42,6 +43,11 @@ TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidg
         colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
     setPalette(colours);
 
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TShellTreeView::KeepAnchorInPlace);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &TShellTreeView::KeepAnchorInPlace);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { anchor_ = QPersistentModelIndex(); });
+
     const QModelIndex computer = model_->ComputerIndex();
     expand(computer);
     setCurrentIndex(computer);
@@ -68,7 +74,7 @@ void TShellTreeView::SetPath(const std::string &path)
     for (auto above = ancestors.rbegin(); above != ancestors.rend(); ++above)
         expand(*above);
     setCurrentIndex(target);
-    scrollTo(target);
+    ShowAnchored(target, EnsureVisible);
 }
 
 void TShellTreeView::ExpandSelected()
@@ -82,12 +88,49 @@ void TShellTreeView::ScrollSelectedToTop()
 {
     const QModelIndex selected = SelectedIndex();
     if (selected.isValid())
-        scrollTo(selected, PositionAtTop);
+        ShowAnchored(selected, PositionAtTop);
 }
 
 bool TShellTreeView::edit(const QModelIndex &, EditTrigger, QEvent *)
 {
     return false;
+}
+
+void TShellTreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTreeView::currentChanged(current, previous);
+    if (current != anchor_)
+        anchor_ = QPersistentModelIndex();
+}
+
+void TShellTreeView::mousePressEvent(QMouseEvent *event)
+{
+    anchor_ = QPersistentModelIndex();
+    QTreeView::mousePressEvent(event);
+}
+
+void TShellTreeView::keyPressEvent(QKeyEvent *event)
+{
+    anchor_ = QPersistentModelIndex();
+    QTreeView::keyPressEvent(event);
+}
+
+void TShellTreeView::ShowAnchored(const QModelIndex &index, ScrollHint hint)
+{
+    anchor_ = index;
+    anchorHint_ = hint;
+    scrollTo(index, hint);
+}
+
+void TShellTreeView::KeepAnchorInPlace()
+{
+    if (!anchor_.isValid())
+        return;
+    // Rows added above move the node; rows added below may let it reach the
+    // top. The scroll range must take in the new rows before the scroll.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    scrollTo(anchor_, anchorHint_);
 }
 
 QModelIndex TShellTreeView::SelectedIndex() const

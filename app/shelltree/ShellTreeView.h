@@ -47,6 +47,10 @@ public:
     // the nodes below it allow.
     void ScrollSelectedToTop();
 
+    // SetPath and ScrollSelectedToTop keep their node where they put it while
+    // listings arrive and add rows before or after it, until the user
+    // scrolls, clicks or types in the tree, or another node is selected.
+
     TShellTreeModel *ShellModel() const { return model_; }
 
     using QTreeView::edit;
@@ -54,9 +58,16 @@ public:
 protected:
     // Every request to edit a name is refused, whatever triggered it.
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QModelIndex SelectedIndex() const;
+    void ShowAnchored(const QModelIndex &index, ScrollHint hint);
+    void KeepAnchorInPlace();
 
     TShellTreeModel *model_;
+    QPersistentModelIndex anchor_;
+    ScrollHint anchorHint_ = EnsureVisible;
 };

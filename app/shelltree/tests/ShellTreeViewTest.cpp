@@ -230,7 +230,6 @@ TEST_F(ShellTreeTest, NamesCannotBeEdited)
     QTest::keyClick(tree.get(), Qt::Key_F2);
     const QPoint centre = tree->visualRect(folder).center();
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, centre);
-    QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
     tree->edit(folder);
     QCoreApplication::processEvents();
 
@@ -264,20 +263,25 @@ TEST_F(ShellTreeTest, DoubleClickReportsTheNodeItSelected)
     EXPECT_FALSE(tree->isExpanded(target)) << "expanding is left to the window";
 }
 
-TEST_F(ShellTreeTest, ScrollSelectedToTopPutsTheNodeAtTheTop)
+// As an analysis run does: select, scroll to the top, expand; the folder
+// stays on top while the listing of its parent adds the folders before it.
+TEST_F(ShellTreeTest, ScrollSelectedToTopKeepsTheNodeOnTop)
 {
-    for (int i = 0; i < 60; ++i)
-        fs::create_directory(root_ + "/.hidden/f" + std::to_string(i));
+    for (int i = 0; i < 40; ++i) {
+        fs::create_directory(root_ + "/a/f" + std::to_string(i));
+        fs::create_directories(root_ + "/a/zz/c" + std::to_string(i));
+    }
     auto tree = MakeTree();
     tree->resize(300, 200);
-    tree->SetPath(root_ + "/.hidden");
+    tree->SetPath(root_ + "/a/zz");
     const QPersistentModelIndex folder = Selected(*tree);
-    tree->ExpandSelected();
-    ASSERT_TRUE(WaitListed(*tree, folder));
-
-    tree->SetPath(root_ + "/.hidden/f20");
     tree->ScrollSelectedToTop();
-    EXPECT_EQ(tree->visualRect(Selected(*tree)).top(), 0);
+    tree->ExpandSelected();
+
+    ASSERT_TRUE(WaitListed(*tree, folder));
+    ASSERT_TRUE(WaitListed(*tree, folder.parent()));
+    ASSERT_EQ(folder.row(), 42) << "the listing added the folders before it";
+    EXPECT_EQ(tree->indexAt(QPoint(1, 1)), QModelIndex(folder));
 }
 
 TEST_F(ShellTreeTest, FollowsFoldersMadeAndRemovedOnDisk)
