@@ -1,0 +1,136 @@
+#include "MainWindowFixture.h"
+
+#include "EditFileFilters.h"
+#include "ValueListEditor.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class FilterCommandsTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        WriteFile(tree.Path("config/DirspanFilters.txt"), "Texts=*.txt\r\nBinaries=*.bin\r\nAll=*\r\n");
+        tree.File("data/big/deep/a.txt", 700);
+    }
+
+    static std::vector<std::string> MenuCaptions(const TfrmDirspan &w)
+    {
+        std::vector<std::string> captions;
+        for (const QAction *item : w.pmnuFilters->actions())
+            captions.push_back((item->isChecked() ? "[x] " : "") + item->text().toStdString());
+        return captions;
+    }
+
+    // Opens the editor from the button's body; `inside` acts on the open
+    // dialog, then presses OK or Cancel.
+    static void EditFilters(TfrmDirspan &w, const std::function<void(TfrmEditFileFilters &)> &inside, bool ok)
+    {
+        QTimer::singleShot(0, [&] {
+            auto *editor = qobject_cast<TfrmEditFileFilters *>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            inside(*editor);
+            QTest::mouseClick(ok ? editor->btnOK : editor->btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.tbtnFileFilter, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+};
+
+TEST_F(FilterCommandsTest, ChoosingAFilterRunsWithIt)
+{
+    auto w = Open();
+    w->WorkingPath = root;
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"[x] All Files", "Texts", "Binaries", "All"}));
+
+    w->pmnuFilters->actions()[1]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->ActiveFilterIndex, 1);
+    EXPECT_EQ(w->tbtnFileFilter->text(), "Texts");
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "[x] Texts", "Binaries", "All"}));
+    EXPECT_EQ(Lines(w->BarGraph1->Title()),
+              (std::vector<std::string>{root, "Filter: Texts", "Total Size: 810.00 Bytes"}));
+
+    // The checked item runs again too.
+    w->BarGraph1->Title().clear();
+    w->pmnuFilters->actions()[1]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->BarGraph1->Title().size(), 3);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FilterCommandsTest, OkReplacesTheListAndDropsTheCacheWithoutARun)
+{
+    auto w = Open();
+    RunOn(*w, root);
+    ASSERT_FALSE(w->Engine.FolderCache.empty());
+    const QStringList title = w->BarGraph1->Title();
+
+    // Cancel changes nothing.
+    EditFilters(*w, [](TfrmEditFileFilters &e) { e.ValueListEditor1->item(0, 0)->setText("Changed"); }, false);
+    EXPECT_EQ(w->Filters.front(), "Texts=*.txt");
+    EXPECT_FALSE(w->Engine.FolderCache.empty());
+
+    // OK with the active third filter's row deleted: position 3 no longer
+    // exists, so nothing is checked and the caption stays.
+    w->pmnuFilters->actions()[3]->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->tbtnFileFilter->text(), "All");
+    EditFilters(*w,
+                [](TfrmEditFileFilters &e) {
+                    e.ValueListEditor1->setCurrentCell(0, 0);
+                    QTest::keyClick(e.ValueListEditor1, Qt::Key_Delete, Qt::ControlModifier);
+                },
+                true);
+    EXPECT_EQ(w->Filters, (std::vector<std::string>{"Binaries=*.bin", "All=*"}));
+    EXPECT_TRUE(w->Engine.FolderCache.empty());
+    EXPECT_EQ(w->ActiveFilterIndex, 3);
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "Binaries", "All"}));
+    EXPECT_EQ(w->tbtnFileFilter->text(), "All");
+    EXPECT_EQ(w->BarGraph1->Title().size(), 3); // no run started
+    EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All");
+
+    // Runs at the vanished position count all files.
+    RunOn(*w, root);
+    EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All files");
+    EXPECT_TRUE(reports.empty());
+
+    // The file written at close holds the edited list.
+    ASSERT_TRUE(w->close());
+    EXPECT_EQ(ReadFile(tree.Path("config/DirspanFilters.txt")), "Binaries=*.bin\r\nAll=*\r\n");
+}
+
+TEST_F(FilterCommandsTest, RefusalsAndDuplicatesAreReported)
+{
+    auto w = Open();
+    // A name with "=" is refused in the editor, which stays open.
+    EditFilters(*w,
+                [&](TfrmEditFileFilters &e) {
+                    e.ValueListEditor1->setCurrentCell(1, 0);
+                    e.ValueListEditor1->editItem(e.ValueListEditor1->item(1, 0));
+                    auto *cell = e.ValueListEditor1->findChild<QLineEdit *>();
+                    ASSERT_NE(cell, nullptr);
+                    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(cell, "a=b");
+                    QTest::keyClick(cell, Qt::Key_Return);
+                    EXPECT_TRUE(WaitFor([&] { return reports.size() == 1u; }));
+                    EXPECT_TRUE(e.isVisible());
+                },
+                true);
+    EXPECT_EQ(w->Filters, (std::vector<std::string>{"Texts=*.txt", "Binaries=*.bin", "All=*"}));
+
+    // A hand-edited list with a duplicate name never reaches the editor.
+    w->Filters = {"Pics=*.jpg", "PICS=*.png"};
+    QTest::mouseClick(w->tbtnFileFilter, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[1].find("\r\ntbtnFileFilterClick\r\n"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find("PICS"), std::string::npos) << reports[1];
+    EXPECT_EQ(w->Filters, (std::vector<std::string>{"Pics=*.jpg", "PICS=*.png"}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
