@@ -3,6 +3,7 @@
 #include "EDirspanError.h"
 #include "ErrorReport.h"
 
+#include <QWidget>
 #include <QtGlobal>
 #include <utility>
 
@@ -42,9 +43,13 @@ TDirspanApplication::ExceptionHandler TDirspanApplication::SetExceptionHandler(E
     return std::exchange(CurrentHandler(), std::move(handler));
 }
 
-void TDirspanApplication::ShowExceptionInDialog(QObject *, const std::exception &E)
+void TDirspanApplication::ShowExceptionInDialog(QObject *Sender, const std::exception &E)
 {
-    ShowErrorReport(E.what(), QApplication::activeWindow());
+    // Over the window where the failure happened, else the active one.
+    QWidget *owner = QApplication::activeWindow();
+    if (const auto *widget = qobject_cast<QWidget *>(Sender))
+        owner = widget->window();
+    ShowErrorReport(E.what(), owner);
 }
 
 void TDirspanApplication::HandleException(QObject *Sender, std::exception_ptr exception) noexcept

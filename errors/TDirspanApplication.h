@@ -8,7 +8,7 @@
 // The application: it catches every exception that escapes an event handler
 // and hands it to one exception handler, so a failure ends in the error
 // report and never ends the program. The main window installs its own
-// handler; until then the report is shown over the active window.
+// handler; until then the report is shown over the failing widget's window.
 class TDirspanApplication : public QApplication {
     Q_OBJECT
 
@@ -29,7 +29,7 @@ public:
     static ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
 
     // The handler used until another is installed: the error report over the
-    // active window.
+    // window of the failing widget, else over the active window.
     static void ShowExceptionInDialog(QObject *Sender, const std::exception &E);
 
     // Hands the exception to the handler. Call it inside a catch block, or

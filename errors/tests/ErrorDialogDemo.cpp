@@ -2,6 +2,7 @@
 // click would; for looking at the dialog, not a test. Opening addresses is
 // replaced by a printout so the demo never starts a browser.
 #include "EDirspanError.h"
+#include "ErrorReport.h"
 #include "RoutineTrail.h"
 #include "TDirspanApplication.h"
 #include "UrlOpener.h"
@@ -24,8 +25,10 @@ int main(int argc, char **argv)
     QObject::connect(button, &QPushButton::clicked, [] {
         Trail::Set("RefreshForFolder");
         throw EDirspanError("Error setting path: \"/home/user/Pictures/Holiday 2024\"\r\n"
-                            "The folder was removed while it was being counted.");
+                            "The folder was removed while it was being counted, so its size and the sizes of the folders inside it could not be added up.");
     });
+    // What the main window's ApplicationEvents1Exception does.
+    ScopedExceptionHandler handler([&window](QObject *, const std::exception &E) { ShowErrorReport(E.what(), &window); });
     window.show();
     QTimer::singleShot(300, button, &QPushButton::click);
     return app.exec();

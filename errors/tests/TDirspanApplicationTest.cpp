@@ -4,6 +4,7 @@
 #include "TDirspanApplication.h"
 #include "TfrmError.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +15,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -48,11 +53,13 @@ TEST_F(ExceptionRouting, ClickHandlerFailureIsReportedAndTheProgramGoesOn)
     auto *button = new QPushButton("&Back", &window);
     window.show();
     const ThrowCase *current = nullptr;
-    QObject::connect(button, &QPushButton::clicked, [&] {
-        Trail::Set("tbtnBackClick");
-        Trail::Set("ChooseBestSizeScale"); // entered last, though it returned
-        current->raise();
-    });
+    QObject::connect(button, &QPushButton::clicked, Guarded([&] {
+                         Trail::Set("tbtnBackClick");
+                         Trail::Set("ChooseBestSizeScale"); // entered last, though it returned
+                         current->raise();
+                     }));
+    bool laterSlotRan = false;
+    QObject::connect(button, &QPushButton::clicked, [&] { laterSlotRan = true; });
 
     for (const ThrowCase &c : cases) {
         current = &c;
@@ -61,44 +68,69 @@ TEST_F(ExceptionRouting, ClickHandlerFailureIsReportedAndTheProgramGoesOn)
     ASSERT_EQ(reports.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(AfterFirstLine(reports[i]), "ChooseBestSizeScale\r\n" + cases[i].message);
+    EXPECT_TRUE(laterSlotRan) << "a guarded failure leaves the window's other slots alone";
 
     // The window is still up and usable, and the event loop still runs and
     // ends normally.
     EXPECT_TRUE(window.isVisible());
-    bool clicked = false;
-    QObject::connect(button, &QPushButton::clicked, [&] { clicked = true; });
-    current = &cases[0];
     QTimer::singleShot(0, [&] {
         QTest::mouseClick(button, Qt::LeftButton);
         QCoreApplication::exit(0);
     });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(reports.size(), cases.size() + 1);
-    EXPECT_FALSE(clicked) << "the failing handler was connected first and aborted the emission";
+}
+
+TEST_F(ExceptionRouting, UnguardedHandlerFailureIsCaughtByTheApplication)
+{
+    // Qt's widget libraries are built without exception support: an exception
+    // that unwinds through them skips their clean-up, and the event being
+    // delivered leaks a few hundred bytes. The program wires its handlers
+    // with Guarded; the application's catch is the net for the rest, and
+    // that leak is accepted here, where exceptions pass through on purpose.
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler acceptQtUnwindLeaks;
+#endif
+    QWidget window;
+    auto *button = new QPushButton("&Refresh", &window);
+    window.show();
+    QObject::connect(button, &QPushButton::clicked, [] {
+        Trail::Set("tbtnRefreshClick");
+        throw EDirspanError("unguarded");
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(AfterFirstLine(reports[0]), "tbtnRefreshClick\r\nunguarded");
+    EXPECT_EQ(AfterFirstLine(reports[1]), "tbtnRefreshClick\r\nunguarded");
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(ExceptionRouting, InstalledHandlerTakesOverAndItsOwnFailureIsContained)
 {
     QObject *sender = nullptr;
     std::string message;
-    QPushButton button("Go");
-    button.show();
-    QObject::connect(&button, &QPushButton::clicked, [] { throw EDirspanError("from the slot"); });
+    QObject target;
+    auto failLater = [&target] {
+        QMetaObject::invokeMethod(&target, [] { throw EDirspanError("from a queued call"); }, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+    };
     {
         ScopedExceptionHandler handler([&](QObject *Sender, const std::exception &E) {
             sender = Sender;
             message = E.what();
             throw std::runtime_error("the handler fails too");
         });
-        QTest::mouseClick(&button, Qt::LeftButton);
+        failLater();
     }
-    EXPECT_EQ(message, "from the slot");
-    EXPECT_EQ(sender, &button) << "the object whose event failed";
+    EXPECT_EQ(message, "from a queued call");
+    EXPECT_EQ(sender, &target) << "the object whose event failed";
     EXPECT_TRUE(reports.empty());
 
     // With the handler's guard gone, the default report is back.
-    QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(reports.size(), 1u);
+    failLater();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(AfterFirstLine(reports[0]), "\r\nfrom a queued call") << "nothing wrote the trail";
 }
 
 TEST_F(ExceptionRouting, GuardedSlotReportsWithoutUnwindingThroughQt)
@@ -114,14 +146,11 @@ TEST_F(ExceptionRouting, GuardedSlotReportsWithoutUnwindingThroughQt)
                          Trail::Set("tbtnExploreClick");
                          throw std::runtime_error("no arguments");
                      }));
-    bool laterSlotRan = false;
-    QObject::connect(&button, &QPushButton::clicked, [&] { laterSlotRan = true; });
     button.click(); // a direct call, no event: only the guard can catch
     EXPECT_FALSE(checkedArgument);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(AfterFirstLine(reports[0]), "tbtnRefreshClick\r\nguarded");
     EXPECT_EQ(AfterFirstLine(reports[1]), "tbtnExploreClick\r\nno arguments");
-    EXPECT_TRUE(laterSlotRan) << "a guarded failure leaves the other slots alone";
 }
 
 TEST(ExceptionRoutingToDialogs, SecondFailureOpensASecondDialogOverTheFirst)
@@ -156,7 +185,7 @@ TEST(ExceptionRoutingToDialogs, SecondFailureOpensASecondDialogOverTheFirst)
         throw std::runtime_error("second failure");
     });
     QPushButton button("Go", &window);
-    QObject::connect(&button, &QPushButton::clicked, [] { throw std::runtime_error("first failure"); });
+    QObject::connect(&button, &QPushButton::clicked, Guarded([] { throw std::runtime_error("first failure"); }));
     QTest::mouseClick(&button, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

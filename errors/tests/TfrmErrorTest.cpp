@@ -4,6 +4,7 @@
 #include "UrlOpener.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -90,6 +91,10 @@ TEST(TfrmError, ReportStaysWhollySelected)
     const bool freed = PresentAndInspect(nullptr, [](TfrmError *dialog) {
         TMemo *report = dialog->memErrorMsg;
         EXPECT_TRUE(WholeTextSelected(report)) << "after show";
+        // Ready to be copied: Ctrl+C in the read-only report copies it all.
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(report, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(kReport).replace("\r\n", "\n"));
 
         // Drag over part of the report, starting outside the selection (a
         // press inside it would drag the text away instead): while the
