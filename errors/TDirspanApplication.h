@@ -53,10 +53,14 @@ private:
     TDirspanApplication::ExceptionHandler FPrevious;
 };
 
-// Wraps a slot so that an exception it throws goes to the exception handler
-// right there instead of unwinding through Qt's own code, which is built
-// without exception support and skips its clean-up when unwound:
+// Wraps a slot or callback so that an exception it throws goes to the
+// exception handler right there instead of unwinding through Qt's widget
+// code, which is built without exception support: unwound, it skips its
+// clean-up and leaks the event it was delivering. The application's catch
+// still saves the program then, but every handler of the program should be
+// wired this way:
 //   connect(button, &QPushButton::clicked, this, Guarded([this] { Click(); }));
+// The slot is called with all of the signal's arguments, or with none.
 template <class F>
 auto Guarded(F slot)
 {
