@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "Artwork.h"
 #include "BarGraph.h"
 #include "ErrorReport.h"
 #include "FilterFile.h"
@@ -34,15 +35,6 @@ QFont PixelFont(const QString &family, int pixels)
     QFont font(family);
     font.setPixelSize(pixels);
     return font;
-}
-
-// A tool bar picture with its grey twin for the disabled button.
-QIcon ButtonIcon(const QString &name)
-{
-    QIcon icon;
-    icon.addPixmap(QPixmap(":/artwork/buttons/" + name + ".png"), QIcon::Normal);
-    icon.addPixmap(QPixmap(":/artwork/buttons/" + name + "-disabled.png"), QIcon::Disabled);
-    return icon;
 }
 
 constexpr int kButtonSize = 53;
@@ -84,7 +76,7 @@ void TfrmDirspan::BuildControls()
     resize(632, 486);
     // At least 640 x 390 with the frame around it.
     setMinimumSize(632, 356);
-    setWindowIcon(QIcon(":/artwork/dirspan.png"));
+    setWindowIcon(Artwork::ApplicationIcon());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +96,7 @@ void TfrmDirspan::BuildControls()
     Image1->setObjectName("Image1");
     Image1->setFixedSize(258, 61);
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setPixmap(QPixmap(":/artwork/logo.png"));
+    Image1->setPixmap(Artwork::Logo());
     Image1->setCursor(Qt::PointingHandCursor);
     Image1->installEventFilter(this);
     panelRow->addWidget(Image1, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -194,11 +186,11 @@ void TfrmDirspan::BuildToolBar()
     ToolBar1->setContentsMargins(2, 0, 0, 0);
     ToolBar1->setStyleSheet("QToolBar { border: 1px; spacing: 0px; }");
 
-    auto button = [this](const char *name, const QString &caption, const QString &picture, bool dropDown) {
+    auto button = [this](const char *name, const QString &caption, Artwork::Button picture, bool dropDown) {
         auto *b = new QToolButton(ToolBar1);
         b->setObjectName(name);
         b->setText(caption);
-        b->setIcon(ButtonIcon(picture));
+        b->setIcon(Artwork::ButtonIcon(picture));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
         b->setFixedSize(kButtonSize + (dropDown ? kDropDownArrow : 0), kButtonSize);
@@ -211,10 +203,10 @@ void TfrmDirspan::BuildToolBar()
         d->setFixedWidth(width);
         ToolBar1->addWidget(d);
     };
-    tbtnFileFilter = button("tbtnFileFilter", "All Files", "filter", true);
-    tbtnBack = button("tbtnBack", "&Back", "back", true);
-    tbtnExplore = button("tbtnExplore", "&Explore", "explore", false);
-    tbtnRefresh = button("tbtnRefresh", "&Refresh", "refresh", false);
+    tbtnFileFilter = button("tbtnFileFilter", "All Files", Artwork::FileFilter, true);
+    tbtnBack = button("tbtnBack", "&Back", Artwork::Back, true);
+    tbtnExplore = button("tbtnExplore", "&Explore", Artwork::Explore, false);
+    tbtnRefresh = button("tbtnRefresh", "&Refresh", Artwork::Refresh, false);
     ToolBar1->addWidget(tbtnFileFilter);
     divider(10);
     ToolBar1->addWidget(tbtnBack);

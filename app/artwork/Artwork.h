@@ -5,9 +5,7 @@
 
 // The program's pictures, compiled into the program as resources under
 // ":/artwork/". The functions below make sure the resources are registered;
-// code that opens the resource paths itself links this library directly into
-// the executable (it is an object library, so the resources register
-// themselves at start-up) or calls Artwork::Init() first.
+// code that opens the resource paths itself calls Artwork::Init() first.
 namespace Artwork {
 
 // The tool bar's pictures, numbered as in its image lists: 32 x 32 pixels.

@@ -26,10 +26,11 @@ int MainHue(const QImage &picture)
 
 } // namespace
 
-// Runs in a process of its own (each test does), so nothing has called
-// Artwork::Init() before.
-TEST(Artwork, IsRegisteredWithoutAnExplicitCall)
+// Runs in a process of its own (each test does): the first picture asked
+// for registers the resources, even from inside a static library.
+TEST(Artwork, IsRegisteredByTheFirstPictureAskedFor)
 {
+    EXPECT_FALSE(Artwork::Logo().isNull());
     EXPECT_TRUE(QFile::exists(Artwork::LogoPath()));
     EXPECT_TRUE(QFile::exists(Artwork::ButtonPath(Artwork::Refresh)));
 }
