@@ -1,0 +1,83 @@
+// Times a real window's analysis run on the offscreen platform: the walk as
+// the user gets it, with events handled during the walk, then the cached
+// descent into the largest subfolder, then how soon Cancel takes effect and
+// the longest the window goes without handling its events.
+#include "Bar.h"
+#include "BarGraph.h"
+#include "MainWindow.h"
+#include "TDirspanApplication.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TDirspanApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const std::string filterFolder = std::filesystem::temp_directory_path() / "dirspan-window-bench";
+    std::filesystem::create_directories(filterFolder);
+    TfrmDirspan::TOptions options;
+    options.FilterFolder = filterFolder;
+    TfrmDirspan w(options);
+    w.show();
+    QCoreApplication::processEvents();
+
+    // The longest stretch without event handling, seen by a 1 ms timer.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+
+    QElapsedTimer clock;
+    w.WorkingPath = folder;
+    sinceTick.start();
+    ticker.start();
+    clock.start();
+    w.actFindSizes->trigger();
+    const double run = clock.nsecsElapsed() / 1e9;
+    ticker.stop();
+    w.BarGraph1->LayoutBars();
+
+    // A press on the largest subfolder's bar: answered from the cache.
+    double descent = -1;
+    for (TBar *bar : w.BarGraph1->Bars()) {
+        if (bar->StringData().empty() || bar->StringData()[0] == '*')
+            continue;
+        clock.restart();
+        w.BarGraph1->OnBarMouseDown(bar, Qt::LeftButton, {}, 1, 1);
+        descent = clock.nsecsElapsed() / 1e6;
+        break;
+    }
+
+    // Cancel 40% into a fresh walk: how long until the run returns.
+    w.Engine.ClearFolderCache();
+    w.WorkingPath = folder;
+    qint64 clickedAt = 0;
+    clock.restart();
+    QTimer::singleShot(static_cast<int>(run * 400), [&] {
+        clickedAt = clock.nsecsElapsed();
+        w.sbtnCancel->click();
+    });
+    w.actFindSizes->trigger();
+    const double cancelMs = clickedAt ? (clock.nsecsElapsed() - clickedAt) / 1e6 : -1;
+
+    std::printf("window run %.3f s; cached descent %.2f ms; cancel took effect after %.1f ms; "
+                "longest gap between handled events %lld ms\n",
+                run, descent, cancelMs, static_cast<long long>(longestGap));
+    std::filesystem::remove_all(filterFolder);
+    return 0;
+}
