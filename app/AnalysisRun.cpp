@@ -93,9 +93,17 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         TOnExit hideStatus{[this] { panStatus->hide(); }};
 
         lastDispatch_ = CoarseMilliseconds();
+        long long lastShown = lastDispatch_ - kDispatchIntervalMs;
         CountSizes(Engine, path, useCache, filter, count, [&](std::size_t i) {
-            ProgressBar1->setValue(static_cast<int>(i + 1));
-            lblCurrentFolder->setText(DisplayText(count.Folders[i]));
+            // Painting the progress costs more than a folder answered from
+            // the cache; nobody can read a position shown for less than a
+            // few milliseconds, so it is shown only that often.
+            const long long now = CoarseMilliseconds();
+            if (now - lastShown >= kDispatchIntervalMs) {
+                ProgressBar1->setValue(static_cast<int>(i + 1));
+                lblCurrentFolder->setText(DisplayText(count.Folders[i]));
+                lastShown = now;
+            }
             QCoreApplication::processEvents();
             lastDispatch_ = CoarseMilliseconds();
             if (OnBeforeSubfolder)
