@@ -108,6 +108,56 @@ TEST_F(MainWindowTest, CancelDuringARun)
     EXPECT_EQ(w->BarGraph1->Bars().Count(), 4);
 }
 
+TEST_F(MainWindowTest, AnErrorDuringARunRestoresTheWindowAndIsReported)
+{
+    auto w = Open();
+    w->OnBeforeSubfolder = [](std::size_t i) {
+        if (i == 1)
+            throw std::runtime_error("disk on fire");
+    };
+    RunOn(*w, root);
+    ExpectIdle(*w);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].ends_with("\r\ndisk on fire")) << reports[0];
+    // The title holds only the path line: the error came before the totals.
+    EXPECT_EQ(Lines(w->BarGraph1->Title()), std::vector<std::string>{root});
+}
+
+TEST_F(MainWindowTest, DoubleClickInTheTree)
+{
+    auto w = Open();
+    auto doubleClickSelected = [&] {
+        const QModelIndex index = w->ShellTreeView1->currentIndex();
+        // The tree lists folders in the background; let it lay the row out.
+        auto spot = [&] {
+            const QRect rect = w->ShellTreeView1->visualRect(index);
+            return QPoint(rect.left() + 2, rect.center().y());
+        };
+        EXPECT_TRUE(WaitFor([&] { return w->ShellTreeView1->viewport()->rect().contains(spot()); }));
+        QTest::mouseClick(w->ShellTreeView1->viewport(), Qt::LeftButton, {}, spot());
+        QTest::mouseDClick(w->ShellTreeView1->viewport(), Qt::LeftButton, {}, spot());
+        QCoreApplication::processEvents();
+    };
+    // The computer node names no folder: nothing happens.
+    doubleClickSelected();
+    EXPECT_TRUE(w->WorkingPath.empty());
+    EXPECT_EQ(w->BarGraph1->Title().size(), 1);
+
+    // The first folder pushes nothing, the second pushes the first.
+    w->ShellTreeView1->SetPath(tree.Path("data/small"));
+    doubleClickSelected();
+    EXPECT_EQ(w->WorkingPath, tree.Path("data/small"));
+    EXPECT_TRUE(w->History.empty());
+    EXPECT_FALSE(w->tbtnBack->isEnabled());
+    EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), tree.Path("data/small"));
+    w->ShellTreeView1->SetPath(root);
+    doubleClickSelected();
+    EXPECT_EQ(w->WorkingPath, root);
+    EXPECT_EQ(w->History, std::vector<std::string>{tree.Path("data/small")});
+    EXPECT_TRUE(w->tbtnBack->isEnabled());
+    EXPECT_EQ(w->BarGraph1->Bars().Count(), 4);
+}
+
 TEST_F(MainWindowTest, BarsBackAndHistory)
 {
     auto w = Open();
