@@ -6,6 +6,7 @@
 #include "BarGraph.h"
 #include "DisplayText.h"
 #include "FolderListing.h"
+#include "OnExit.h"
 #include "RoutineTrail.h"
 #include "ShellTreeView.h"
 
@@ -22,12 +23,6 @@
 
 namespace {
 
-// Restores the window however a run ends, exceptions included.
-template <class F> struct TOnExit {
-    F f;
-    ~TOnExit() { f(); }
-};
-template <class F> TOnExit(F) -> TOnExit<F>;
 
 long long CoarseMilliseconds()
 {

@@ -1,5 +1,6 @@
 #include "FolderScanner.h"
 
+#include "OnExit.h"
 #include "RoutineTrail.h"
 #include "Wildcard.h"
 
@@ -20,13 +21,6 @@ void AppendDelimiter(std::string &path)
         path += '/';
 }
 
-// Puts a walk's shared buffers back to their length on entry, also when an
-// exception leaves the level.
-template <class F> struct TOnExit {
-    F f;
-    ~TOnExit() { f(); }
-};
-template <class F> TOnExit(F) -> TOnExit<F>;
 
 } // namespace
 
