@@ -21,7 +21,6 @@ void AppendDelimiter(std::string &path)
         path += '/';
 }
 
-
 } // namespace
 
 TFolderScanner::TFolderScanner() : readBuffer_(new char[kReadBufferSize]) {}
