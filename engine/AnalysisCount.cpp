@@ -8,7 +8,6 @@ const char *const kBarArrow = "   \xC2\xBB   ";
 void ListSubfolders(TFolderScanner &scanner, const std::string &path, TFolderCount &count)
 {
     count.Folders = scanner.GetFolders(path);
-    count.Sizes.assign(count.Folders.size(), 0);
 }
 
 void CountSizes(TFolderScanner &scanner, const std::string &path, bool useCache, const std::string &filter,

@@ -15,7 +15,7 @@ extern const char *const kBarArrow;
 // The sizes of one folder under one filter.
 struct TFolderCount {
     std::vector<std::string> Folders; // full paths of the immediate subfolders, listing order
-    std::vector<Size> Sizes;          // one per subfolder, 0 until measured
+    std::vector<Size> Sizes;          // one per subfolder, sized and measured by CountSizes
     Size LooseTotal = 0;              // matching files directly in the folder
     std::int64_t LooseCount = 0;
     Size RunningTotal = 0;            // loose total plus the subfolders measured
