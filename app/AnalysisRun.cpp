@@ -4,10 +4,13 @@
 
 #include "AnalysisCount.h"
 #include "BarGraph.h"
+#include "BarHint.h"
 #include "DisplayText.h"
 #include "FolderListing.h"
+#include "HintTiming.h"
 #include "OnExit.h"
 #include "RoutineTrail.h"
+#include "RunFocus.h"
 #include "ShellTreeView.h"
 
 #include <QApplication>
@@ -19,7 +22,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -43,6 +48,7 @@ void TfrmDirspan::actFindSizesExecute()
     Trail::Set("actFindSizesExecute");
     const std::string filter = GetActiveFilterString();
     const std::string filterName = GetActiveFilterName();
+    const TRunFocus keepFocus(*ShellTreeView1, *BarGraph1);
     RefreshForFolder(WorkingPath, true, filter, filterName);
 }
 
@@ -50,6 +56,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
                                    const std::string &filterName)
 {
     Trail::Set("RefreshForFolder");
+    const std::optional<std::map<std::string, Size>> lastCount = std::exchange(lastCount_, std::nullopt);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ShellTreeView1->setEnabled(false);
     ScrollBox1->setEnabled(false);
@@ -63,8 +70,12 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         tbtnBack->setDown(false);
     }};
 
-    if (!FolderExists(path))
+    if (!FolderExists(path)) {
+        // Bars of a folder that is gone would pass for a current count.
+        if (!path.empty())
+            ShowVanishedFolder(path);
         return;
+    }
 
     try {
         ShellTreeView1->SetPath(path);
@@ -111,18 +122,48 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
 
     BarGraph1->ClearBars();
     BarGraph1->SetCanvasFont(BarGraph1->Font());
+    shown_ = TShownCount{};
     if (count.Cancelled) {
         BarGraph1->Title().append("Cancelled");
     } else {
-        for (const TBarText &bar : MakeBarTexts(path, count)) {
-            const QString lead = DisplayText(bar.Lead);
-            const int xOffset = 100 - BarGraph1->CanvasTextWidth(lead);
-            BarGraph1->AddBar(lead + DisplayText(bar.Tail), xOffset, static_cast<double>(bar.Value), bar.StringData,
-                              QString(), nullptr);
+        const std::vector<TBarText> bars = MakeBarTexts(path, count);
+        std::vector<int> leadWidths;
+        leadWidths.reserve(bars.size());
+        for (const TBarText &bar : bars)
+            leadWidths.push_back(BarGraph1->CanvasTextWidth(DisplayText(bar.Lead)));
+        // The arrows stand in one column, 100 pixels in, or further when a
+        // size text is wider: a label never starts left of its bar.
+        const int arrowColumn = std::max(100, leadWidths.empty() ? 0 : *std::ranges::max_element(leadWidths));
+        const std::string looseFiles = "*" + path;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const TBarText &bar = bars[i];
+            std::optional<Size> before;
+            if (lastCount) {
+                const auto found = lastCount->find(bar.StringData);
+                if (found != lastCount->end())
+                    before = found->second;
+            }
+            TBar *added = BarGraph1->AddBar(DisplayText(bar.Lead) + DisplayText(bar.Tail),
+                                            arrowColumn - leadWidths[i], static_cast<double>(bar.Value),
+                                            bar.StringData, BarHint(bar.Value, count.RunningTotal, before),
+                                            bar.StringData == looseFiles ? LooseFilesBarMark() : nullptr);
+            added->setToolTipDuration(kHintStays);
+            shown_.Sizes[bar.StringData] = bar.Value;
         }
+        shown_.Path = path;
+        shown_.Filter = filter;
     }
     BarGraph1->Bars().Sort(
         [](const TBar *a, const TBar *b) { return BarSortCompareDescending(a->Value(), b->Value()); });
+}
+
+void TfrmDirspan::ShowVanishedFolder(const std::string &path)
+{
+    BarGraph1->Title().clear();
+    BarGraph1->Title().append(DisplayText(path));
+    BarGraph1->Title().append("This folder no longer exists");
+    BarGraph1->ClearBars();
+    shown_ = TShownCount{};
 }
 
 void TfrmDirspan::DispatchDuringWalk()

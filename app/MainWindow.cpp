@@ -5,7 +5,9 @@
 #include "ErrorReport.h"
 #include "FilterFile.h"
 #include "FolderListing.h"
+#include "FolderPath.h"
 #include "GradientStrip.h"
+#include "HintTiming.h"
 #include "RoutineTrail.h"
 #include "ShellTreeView.h"
 #include "SiteAddresses.h"
@@ -185,10 +187,13 @@ void TfrmDirspan::BuildToolBar()
     ToolBar1->setContentsMargins(2, 0, 0, 0);
     ToolBar1->setStyleSheet("QToolBar { border: 1px; spacing: 0px; }");
 
-    auto button = [this](const char *name, const QString &caption, Artwork::Button picture, bool dropDown) {
+    auto button = [this](const char *name, const QString &caption, const QString &hint, Artwork::Button picture,
+                         bool dropDown) {
         auto *b = new QToolButton(ToolBar1);
         b->setObjectName(name);
         b->setText(caption);
+        b->setToolTip(hint);
+        b->setToolTipDuration(kHintStays);
         b->setIcon(Artwork::ButtonIcon(picture));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
@@ -202,10 +207,13 @@ void TfrmDirspan::BuildToolBar()
         d->setFixedWidth(width);
         ToolBar1->addWidget(d);
     };
-    tbtnFileFilter = button("tbtnFileFilter", "All Files", Artwork::FileFilter, true);
-    tbtnBack = button("tbtnBack", "&Back", Artwork::Back, true);
-    tbtnExplore = button("tbtnExplore", "&Explore", Artwork::Explore, false);
-    tbtnRefresh = button("tbtnRefresh", "&Refresh", Artwork::Refresh, false);
+    tbtnFileFilter = button("tbtnFileFilter", "All Files", "Edit the file filters; the arrow chooses one (Alt+Down)",
+                            Artwork::FileFilter, true);
+    tbtnBack = button("tbtnBack", "&Back", "Back (Alt+Left); the arrow lists earlier folders (Alt+Down)",
+                      Artwork::Back, true);
+    tbtnExplore = button("tbtnExplore", "&Explore", "Open the folder in the file manager (Alt+E)", Artwork::Explore,
+                         false);
+    tbtnRefresh = button("tbtnRefresh", "&Refresh", "Count the folder again (F5)", Artwork::Refresh, false);
     ToolBar1->addWidget(tbtnFileFilter);
     divider(10);
     ToolBar1->addWidget(tbtnBack);
@@ -265,11 +273,13 @@ void TfrmDirspan::ConnectHandlers()
     connect(tbtnRefresh, &QToolButton::clicked, this, Guarded([this] { tbtnRefreshClick(); }));
     connect(tbtnFileFilter, &QToolButton::clicked, this, Guarded([this] { tbtnFileFilterClick(); }));
     connect(ShellTreeView1, &QAbstractItemView::doubleClicked, this, Guarded([this] { ShellTreeView1DblClick(); }));
+    connect(ShellTreeView1, &TShellTreeView::enterPressed, this, Guarded([this] { ShellTreeView1DblClick(); }));
     BarGraph1->OnBarMouseDown = [this](TBar *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                                        int y) {
         Guarded([&] { BarGraph1BarMouseDown(sender, button, shift, x, y); })();
     };
     Engine.ProcessMessages = [this] { DispatchDuringWalk(); };
+    ConnectNavigationKeys();
 }
 
 void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
@@ -279,13 +289,13 @@ void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
     Filters = FilterSet::LoadFilterFile(FilterFilePath());
     ActiveFilterIndex = 0;
     RefreshFilterList();
-    // Hints show at once and stay.
-    setToolTipDuration(-1);
+    // Hints show at once; each hinted widget keeps its hint up (kHintStays).
+    ShowHintsAtOnce();
     tbtnBack->setEnabled(false);
     // A folder named on the command line is analysed once the window shows.
     const std::string first = arguments.empty() ? std::string() : arguments.front();
     if (FolderExists(first)) {
-        WorkingPath = first;
+        WorkingPath = AbsoluteFolderPath(first);
         ShellTreeView1->ExpandSelected();
         tmrParamExecute->start();
     } else {
@@ -319,6 +329,8 @@ void TfrmDirspan::FormClose()
 
 bool TfrmDirspan::eventFilter(QObject *watched, QEvent *event)
 {
+    if (HandleMouseBackAndForward(watched, event))
+        return true;
     if (watched == panStatus && event->type() == QEvent::Resize)
         LayoutStatusPanel();
     if (watched == Image1 && event->type() == QEvent::MouseButtonRelease &&

@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,9 +91,15 @@ public:
     // has had its events; tests use it to act in the middle of a run.
     std::function<void(std::size_t index)> OnBeforeSubfolder;
 
+    // The Obj of the loose-files bar: a mark that no path can imitate.
+    static void *LooseFilesBarMark();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void BuildControls();
@@ -119,6 +127,12 @@ private:
     void tbtnExploreClick();
     void tbtnRefreshClick();
     void UpdateBackButton();
+    void ConnectNavigationKeys();
+    bool HandleMouseBackAndForward(QObject *watched, QEvent *event);
+    void GoUpToParentFolder();
+    void AnalyseDroppedFolder(const std::string &path);
+    bool IsRunning() const;
+    void ShowVanishedFolder(const std::string &path);
 
     void FilterClick(int position);
     void tbtnFileFilterClick();
@@ -126,4 +140,15 @@ private:
     std::string filterFolder_;
     ScopedExceptionHandler exceptionHandler_;
     long long lastDispatch_ = 0; // coarse monotonic milliseconds
+
+    // What the bars on screen were counted from, keyed by StringData, so that
+    // Refresh can tell each folder's change since that count.
+    struct TShownCount {
+        std::string Path;
+        std::string Filter;
+        std::map<std::string, Size> Sizes;
+    };
+    TShownCount shown_;
+    // Set by Refresh for the run it starts; that run's hints tell the change.
+    std::optional<std::map<std::string, Size>> lastCount_;
 };

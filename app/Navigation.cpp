@@ -1,17 +1,26 @@
 // Moving between folders: the tree, the bars, Back and its history menu,
-// Explore and Refresh. Handlers change WorkingPath and History, then execute
-// an action.
+// Explore and Refresh, their keys, the mouse's Back button and folders
+// dropped on the window. Handlers change WorkingPath and History, then
+// execute an action.
 #include "MainWindow.h"
 
 #include "Bar.h"
 #include "DisplayText.h"
 #include "FolderListing.h"
+#include "FolderPath.h"
 #include "RoutineTrail.h"
 #include "ShellTreeView.h"
 #include "UrlOpener.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 
@@ -25,7 +34,134 @@ QUrl FolderUrl(const std::string &path)
     return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
+// The bytes of a local file URL's path; a name that is not valid UTF-8
+// survives, as it would not through QString.
+std::string LocalPathOf(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return {};
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+// The first dropped folder that exists, made absolute; empty for none.
+std::string DroppedFolder(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl &url : data->urls()) {
+        const std::string path = LocalPathOf(url);
+        if (!path.empty() && FolderExists(path))
+            return AbsoluteFolderPath(path);
+    }
+    return {};
+}
+
 } // namespace
+
+void *TfrmDirspan::LooseFilesBarMark()
+{
+    static char mark;
+    return &mark;
+}
+
+// Each key lives on the widget whose command it gives, so it is off whenever
+// that widget is: Back without history, and everything but Cancel during a
+// run, when the tool bar is disabled and the status panel shows.
+void TfrmDirspan::ConnectNavigationKeys()
+{
+    auto key = [this](const QKeySequence &sequence, QWidget *owner, auto command,
+                      Qt::ShortcutContext context = Qt::WindowShortcut) {
+        auto *shortcut = new QShortcut(sequence, owner);
+        shortcut->setContext(context);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, Guarded(command));
+    };
+    for (const QKeySequence &back : {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Backspace),
+                                     QKeySequence(Qt::Key_Back)})
+        key(back, tbtnBack, [this] { tbtnBackClick(); });
+    for (const QKeySequence &refresh : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)})
+        key(refresh, tbtnRefresh, [this] { tbtnRefreshClick(); });
+    key(QKeySequence(Qt::ALT | Qt::Key_Up), ToolBar1, [this] { GoUpToParentFolder(); });
+    key(QKeySequence(Qt::Key_Escape), sbtnCancel, [this] { sbtnCancelClick(); });
+    // The drop-down menus of the focused button, as Alt+Down opens a list.
+    for (QToolButton *dropDown : {tbtnBack, tbtnFileFilter})
+        for (const QKeySequence &open : {QKeySequence(Qt::ALT | Qt::Key_Down), QKeySequence(Qt::Key_F4)})
+            key(open, dropDown, [dropDown] { dropDown->showMenu(); }, Qt::WidgetShortcut);
+
+    // The mouse's Back button goes back wherever the pointer is.
+    qApp->installEventFilter(this);
+    setAcceptDrops(true);
+}
+
+bool TfrmDirspan::IsRunning() const
+{
+    // A run disables the tool bar from its start to its end.
+    return !ToolBar1->isEnabled();
+}
+
+// Back goes back, as Alt+Left does; Forward has nothing to go to. Neither
+// reaches the widget under the pointer, where it would select a tree node or
+// press a bar.
+bool TfrmDirspan::HandleMouseBackAndForward(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return false;
+    const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+    if (button != Qt::BackButton && button != Qt::ForwardButton)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    if (type != QEvent::MouseButtonRelease && button == Qt::BackButton && tbtnBack->isEnabled())
+        Guarded([this] { tbtnBackClick(); })();
+    return true;
+}
+
+void TfrmDirspan::GoUpToParentFolder()
+{
+    Trail::Set("GoUpToParentFolder");
+    const std::string parent = ParentFolderPath(WorkingPath);
+    if (parent.empty())
+        return;
+    actAddWorkingPathToHistory->trigger();
+    WorkingPath = parent;
+    actFindSizes->trigger();
+}
+
+void TfrmDirspan::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!IsRunning() && !DroppedFolder(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void TfrmDirspan::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!IsRunning() && !DroppedFolder(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TfrmDirspan::dropEvent(QDropEvent *event)
+{
+    const std::string folder = DroppedFolder(event->mimeData());
+    // A drop that was accepted before a run started can still arrive during it.
+    if (IsRunning() || folder.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    Guarded([this, folder] { AnalyseDroppedFolder(folder); })();
+}
+
+void TfrmDirspan::AnalyseDroppedFolder(const std::string &path)
+{
+    Trail::Set("AnalyseDroppedFolder");
+    actAddWorkingPathToHistory->trigger();
+    WorkingPath = path;
+    actFindSizes->trigger();
+}
 
 void TfrmDirspan::actAddWorkingPathToHistoryExecute()
 {
@@ -56,7 +192,9 @@ void TfrmDirspan::BarGraph1BarMouseDown(TBar *Sender, Qt::MouseButton, Qt::Keybo
     Trail::Set("BarGraph1BarMouseDown");
     // Copied: the run started below frees every bar, this one included.
     const std::string data = Sender->StringData();
-    if (!data.empty() && data.front() == '*') {
+    // Told by its mark, not by the "*": a relative folder named "*x" has
+    // subfolder paths that begin with one.
+    if (Sender->Obj() == LooseFilesBarMark()) {
         WorkingPath = data.substr(1);
         actExplore->trigger();
         return;
@@ -103,7 +241,16 @@ void TfrmDirspan::actExploreExecute()
     Trail::Set("actExploreExecute");
     if (WorkingPath.empty())
         return;
-    OpenUrl(FolderUrl(WorkingPath));
+    if (OpenUrl(FolderUrl(WorkingPath)))
+        return;
+    // Nothing on the desktop opens folders; without a word the button would
+    // seem broken.
+    auto *message = new QMessageBox(QMessageBox::Information, windowTitle(),
+                                    "There is no application to open folders with.", QMessageBox::Ok, this);
+    message->setObjectName("NoFileManagerMessage");
+    message->setInformativeText(DisplayText(WorkingPath));
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->open();
 }
 
 void TfrmDirspan::tbtnExploreClick()
@@ -116,6 +263,9 @@ void TfrmDirspan::tbtnRefreshClick()
 {
     Trail::Set("tbtnRefreshClick");
     const std::string filter = GetActiveFilterString();
+    // The bars on screen are the last count of these folders.
+    if (shown_.Path == WorkingPath && shown_.Filter == filter && !WorkingPath.empty())
+        lastCount_ = shown_.Sizes;
     Engine.ClearFolderCache(filter);
     actFindSizes->trigger();
 }

@@ -3,8 +3,11 @@
 #include "BarGraph.h"
 #include "BarLayout.h"
 
+#include "BarKeys.h"
+
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cstdlib>
@@ -14,7 +17,19 @@ TBar::TBar(TBarGraph *graph)
 {
     // Hover moves reach OnMouseMove too, not only drags.
     setMouseTracking(true);
+    // A click does not take the focus; the graph makes one bar its tab stop.
+    setFocusPolicy(Qt::NoFocus);
 }
+
+namespace {
+
+// The buttons a bar answers; the rest are no business of the bar's.
+bool IsBarButton(Qt::MouseButton button)
+{
+    return button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton;
+}
+
+} // namespace
 
 void TBar::SetHint(const QString &hint)
 {
@@ -82,16 +97,23 @@ void TBar::Paint()
 
 void TBar::RaiseMouseDown(QMouseEvent *event)
 {
+    RaiseMouseDown(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+void TBar::RaiseMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at)
+{
     // A copy, so that a handler may reassign the bar's handlers while it runs.
     const TMouseEvent handler = OnMouseDown;
-    if (handler) {
-        const QPoint at = event->position().toPoint();
-        handler(this, event->button(), event->modifiers(), at.x(), at.y());
-    }
+    if (handler)
+        handler(this, button, modifiers, at.x(), at.y());
 }
 
 void TBar::mousePressEvent(QMouseEvent *event)
 {
+    if (!IsBarButton(event->button())) {
+        event->ignore();
+        return;
+    }
     if (event->button() == Qt::LeftButton)
         m_clicked = true;
     RaiseMouseDown(event);
@@ -111,6 +133,10 @@ void TBar::mouseReleaseEvent(QMouseEvent *event)
 
 void TBar::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (!IsBarButton(event->button())) {
+        event->ignore();
+        return;
+    }
     // The second press of a double click: the double-click event first, then
     // the press itself; it does not make a click on release.
     if (event->button() == Qt::LeftButton) {
@@ -128,4 +154,52 @@ void TBar::mouseMoveEvent(QMouseEvent *event)
         const QPoint at = event->position().toPoint();
         handler(this, event->buttons(), event->modifiers(), at.x(), at.y());
     }
+}
+
+// A left press and release in the middle of the bar. The press handler may
+// clear the graph, and a cleared bar has no handlers left to click.
+void TBar::ClickFromKeyboard(Qt::KeyboardModifiers modifiers)
+{
+    RaiseMouseDown(Qt::LeftButton, modifiers, rect().center());
+    const TBarNotifyEvent handler = OnClick;
+    if (handler)
+        handler(this);
+}
+
+void TBar::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        // A held key would start one command after the other.
+        if (!event->isAutoRepeat())
+            ClickFromKeyboard(event->modifiers() & ~Qt::KeypadModifier);
+        return;
+    default:
+        break;
+    }
+    const int here = m_graph->Bars().IndexOf(this);
+    const int next = event->modifiers() & ~Qt::KeypadModifier
+                         ? -1
+                         : NextBarIndex(event->key(), here, m_graph->Bars().Count(), m_graph->BarsPerPage());
+    if (here < 0 || next < 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_graph->FocusBar(next);
+}
+
+void TBar::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    m_graph->BarFocused(this);
+    update();
+}
+
+void TBar::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }

@@ -13,6 +13,11 @@ class TBarGraph;
 // its value, a thin outline and a label. Only TBarGraph::AddBar creates bars;
 // the graph owns them.
 //
+// The left, right and middle mouse buttons raise OnMouseDown; other buttons
+// (a mouse's Back and Forward) are left to the widgets around the graph. With
+// the keyboard focus, Enter and Space act as a left click, and the arrow,
+// page, Home and End keys move the focus to another bar of the graph.
+//
 // The properties are plain stored values: writing one after the bar was added
 // changes nothing else and shows only when the bar is next painted.
 class TBar : public QWidget {
@@ -71,6 +76,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class TBarGraph;
@@ -78,6 +86,8 @@ private:
     void SetPaintedLength(int length) { m_paintedLength = length; }
     void ApplyHint();
     void RaiseMouseDown(QMouseEvent *event);
+    void RaiseMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at);
+    void ClickFromKeyboard(Qt::KeyboardModifiers modifiers);
 
     TBarGraph *m_graph;
     double m_value = 0;

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -76,6 +77,8 @@ void TBarGraph::ClearBars()
         bar->deleteLater();
     }
     m_bars.Clear();
+    m_tabStop = nullptr;
+    m_showAfterLayout = nullptr;
     ++m_generation;
     m_maxValue = 0;
     m_needLayout = true;
@@ -135,7 +138,64 @@ void TBarGraph::LayoutBars()
         bar->SetPaintedLength(b.paintedLength);
     }
     m_needLayout = false;
+    // Bars are added, then sorted: the first bar is known only now.
+    UpdateTabStop();
+    if (m_showAfterLayout) {
+        TBar *bar = m_showAfterLayout;
+        m_showAfterLayout = nullptr;
+        ScrollIntoView(bar);
+    }
     update();
+}
+
+void TBarGraph::FocusBar(int index)
+{
+    if (m_bars.Count() == 0)
+        return;
+    TBar *bar = m_bars.Items(std::clamp(index, 0, m_bars.Count() - 1));
+    m_tabStop = bar;
+    UpdateTabStop();
+    bar->setFocus(Qt::OtherFocusReason);
+    if (m_needLayout)
+        m_showAfterLayout = bar;
+    else
+        ScrollIntoView(bar);
+}
+
+void TBarGraph::BarFocused(TBar *bar)
+{
+    if (m_tabStop == bar)
+        return;
+    m_tabStop = bar;
+    UpdateTabStop();
+}
+
+// Only one bar takes Tab, so Tab leaves the graph after one stop however many
+// bars it holds.
+void TBarGraph::UpdateTabStop()
+{
+    if (m_tabStop && m_bars.IndexOf(m_tabStop) < 0)
+        m_tabStop = nullptr;
+    TBar *stop = m_tabStop ? m_tabStop.data() : (m_bars.Count() > 0 ? m_bars.Items(0) : nullptr);
+    for (TBar *bar : m_bars)
+        bar->setFocusPolicy(bar == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+int TBarGraph::BarsPerPage() const
+{
+    const int step = m_barHeight + m_barSpacing;
+    const int seen = visibleRegion().boundingRect().height();
+    return step > 0 ? std::max(1, seen / step) : 1;
+}
+
+void TBarGraph::ScrollIntoView(TBar *bar)
+{
+    for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(above)) {
+            area->ensureWidgetVisible(bar, 0, m_barSpacing);
+            return;
+        }
+    }
 }
 
 void TBarGraph::WriteTitle(const QStringList &lines)

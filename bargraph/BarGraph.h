@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <string>
@@ -20,6 +21,11 @@ enum class TAlign {
 
 // A block of bold title lines over a stack of horizontal bars, scaled so that
 // the largest value fills the width.
+//
+// From the keyboard the bars are one stop of the Tab chain: one bar at a time
+// takes Tab (the first, or the one that had the focus last), and the arrow,
+// page, Home and End keys move the focus between bars. In a QScrollArea the
+// bar that gets the focus is scrolled into view.
 //
 // Layout is lazy: writing a property only stores it. AddBar and ClearBars ask
 // for a layout at the next paint; a change of width by more than one pixel
@@ -50,6 +56,15 @@ public:
     // Computes the scale, the title height, the graph's own size and every
     // bar's bounds and painted length.
     void LayoutBars();
+
+    // Gives the keyboard focus to the bar at `index` of Bars (clamped to the
+    // bars there are; nothing without bars) and makes it the Tab stop. It is
+    // scrolled into view now, or after the next layout if it has no place yet.
+    void FocusBar(int index);
+
+    // How many bars fit in the part of the graph that can be seen: the step
+    // of Page Up and Page Down. At least 1.
+    int BarsPerPage() const;
 
     // The title lines, top to bottom. Editing them triggers nothing.
     QStringList &Title() { return m_title; }
@@ -124,6 +139,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TBar;
+    void BarFocused(TBar *bar);
+    void UpdateTabStop();
+    void ScrollIntoView(TBar *bar);
+
     void WatchParent();
     void UnwatchParent();
     QRect AlignedBounds(const QRect &asked) const;
@@ -149,6 +169,8 @@ private:
     int m_layoutWidth = 0;
     int m_titleHeight = 0;
     bool m_sizeUnannounced = false;  // resized while hidden, see showEvent
+    QPointer<TBar> m_tabStop;        // the bar Tab reaches; the first when none
+    QPointer<TBar> m_showAfterLayout; // focused before it had a place
     // Counts layouts and changes of the bar list, so that a layout can tell
     // whether its own resize started another layout or changed the bars.
     unsigned m_generation = 0;

@@ -16,6 +16,12 @@ TBar *TBarSeries::Items(int index) const
     return m_items[static_cast<std::size_t>(index)];
 }
 
+int TBarSeries::IndexOf(const TBar *bar) const
+{
+    const auto found = std::find(m_items.begin(), m_items.end(), bar);
+    return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
+}
+
 int TBarSeries::Add(TBar *bar)
 {
     m_items.push_back(bar);

@@ -18,6 +18,9 @@ public:
     // for an index outside 0 .. Count() - 1.
     TBar *Items(int index) const;
 
+    // The bar's index, or -1 when the list does not hold it.
+    int IndexOf(const TBar *bar) const;
+
     // Appends and returns the new bar's index.
     int Add(TBar *bar);
 

@@ -13,16 +13,15 @@ UrlOpener &CurrentOpener()
 
 } // namespace
 
-void OpenUrl(const QUrl &url)
+bool OpenUrl(const QUrl &url)
 {
     const UrlOpener opener = CurrentOpener();
-    if (opener)
-        opener(url);
+    return opener && opener(url);
 }
 
-void OpenUrlWithDesktopServices(const QUrl &url)
+bool OpenUrlWithDesktopServices(const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 ScopedUrlOpener::ScopedUrlOpener(UrlOpener opener)

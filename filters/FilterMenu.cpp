@@ -30,8 +30,10 @@ void Rebuild(QMenu &menu, QToolButton &button, const FilterSet::FilterLines &fil
         const QString caption =
             position == 0 ? QStringLiteral("All Files") : Caption(FilterSet::NameOf(filters[i - 1]));
         auto *item = new QAction(caption, &menu);
-        item->setCheckable(true);
+        // Only the active item is checkable: styles draw an empty box before
+        // a checkable item that is not checked.
         if (position == activeFilterIndex) {
+            item->setCheckable(true);
             item->setChecked(true);
             button.setText(caption);
         }

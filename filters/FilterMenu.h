@@ -20,8 +20,8 @@ using ClickHandler = std::function<void(int position)>;
 QString Caption(std::string_view name);
 
 // Rebuilds `menu` as a whole: "All Files", then one item per filter line with
-// the line's name (an empty name gives an empty item), each checkable, the
-// item at `activeFilterIndex` checked. The button takes the caption of the
+// the line's name (an empty name gives an empty item), the item at
+// `activeFilterIndex` checked and no other item checkable. The button takes the caption of the
 // checked item; when no item is at that position the button keeps its
 // caption.
 //

@@ -4,8 +4,11 @@
 
 #include <QFont>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <utility>
 
 TShellTreeView::TShellTreeView(QWidget *parent) : TShellTreeView(ReadDiskVolumes(), parent) {}
 
@@ -38,9 +41,10 @@ TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidg
 
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::white);
-    // Keep the selection as visible without focus as with it.
-    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
+    // The selection stays in sight without the focus, in grey, so that the
+    // highlight colour tells where the keyboard is.
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, QColor(214, 214, 214));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Active, QPalette::Text));
     setPalette(colours);
 
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TShellTreeView::KeepAnchorInPlace);
@@ -106,12 +110,35 @@ void TShellTreeView::currentChanged(const QModelIndex &current, const QModelInde
 void TShellTreeView::mousePressEvent(QMouseEvent *event)
 {
     anchor_ = QPersistentModelIndex();
+    // The item view would clear the selection, leaving the window with no
+    // folder to count; a press beside the nodes only takes the focus.
+    pressedOnBlank_ = !indexAt(event->position().toPoint()).isValid();
+    if (pressedOnBlank_) {
+        event->accept();
+        return;
+    }
     QTreeView::mousePressEvent(event);
+}
+
+void TShellTreeView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (std::exchange(pressedOnBlank_, false)) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseReleaseEvent(event);
 }
 
 void TShellTreeView::keyPressEvent(QKeyEvent *event)
 {
     anchor_ = QPersistentModelIndex();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && HasSelectedNode()) {
+        if (!event->isAutoRepeat())
+            emit enterPressed();
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 

@@ -18,7 +18,12 @@ class TShellTreeModel;
 // Paths are bytes, exactly as the file system has them.
 //
 // A double-click on a node emits QAbstractItemView::doubleClicked, after
-// the click has selected the node, so SelectedPath() names it.
+// the click has selected the node, so SelectedPath() names it; Enter or
+// Return, the keyboard's double-click, emits enterPressed. A click on blank
+// space keeps the selection.
+//
+// The selected node is drawn in the highlight colour while the tree has the
+// focus and in grey otherwise, so it stays in sight and the focus shows.
 class TShellTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -55,11 +60,16 @@ public:
 
     using QTreeView::edit;
 
+signals:
+    // Enter or Return was pressed on the selected node.
+    void enterPressed();
+
 protected:
     // Every request to edit a name is refused, whatever triggered it.
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -70,4 +80,5 @@ private:
     TShellTreeModel *model_;
     QPersistentModelIndex anchor_;
     ScrollHint anchorHint_ = EnsureVisible;
+    bool pressedOnBlank_ = false;
 };

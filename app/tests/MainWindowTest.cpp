@@ -79,8 +79,8 @@ TEST_F(MainWindowTest, RunShowsTitleAndBarsLargestFirst)
               (std::vector<std::string>{tree.Path("data/empty"), "Filter: All files", "Total Size: 0.00 Bytes"}));
     EXPECT_EQ(w->BarGraph1->Bars().Count(), 0);
 
-    // A path that is no folder changes nothing on screen.
-    RunOn(*w, tree.Path("data/loose1.txt"));
+    // No working path yet: nothing changes on screen.
+    RunOn(*w, "");
     EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), tree.Path("data/empty"));
     ExpectIdle(*w);
 }
@@ -200,8 +200,8 @@ TEST_F(MainWindowTest, BarsBackAndHistory)
     EXPECT_TRUE(w->tbtnBack->isEnabled());
     EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), b);
 
-    // Explore opens the working folder; a vanished history folder runs on
-    // nothing and changes nothing on screen.
+    // Explore opens the working folder; a vanished history folder is
+    // still taken from the history, and the graph says it is gone.
     QTest::mouseClick(w->tbtnExplore, Qt::LeftButton);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], QUrl::fromLocalFile(QString::fromStdString(b)));
@@ -209,7 +209,8 @@ TEST_F(MainWindowTest, BarsBackAndHistory)
     QTest::mouseClick(w->tbtnBack, Qt::LeftButton);
     EXPECT_EQ(w->WorkingPath, a);
     EXPECT_TRUE(w->History.empty());
-    EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), b);
+    EXPECT_EQ(Lines(w->BarGraph1->Title()), (std::vector<std::string>{a, "This folder no longer exists"}));
+    EXPECT_EQ(w->BarGraph1->Bars().Count(), 0);
     ExpectIdle(*w);
     EXPECT_TRUE(reports.empty());
 }

@@ -49,7 +49,8 @@ TEST(FilterMenu, ItemsCheckMarkAndButtonCaption)
         for (int i = 0; i < items.size(); ++i) {
             captions << items[i]->text();
             EXPECT_FALSE(items[i]->isSeparator());
-            EXPECT_TRUE(items[i]->isCheckable());
+            // A checkable item that is not checked is drawn with an empty box.
+            EXPECT_EQ(items[i]->isCheckable(), items[i]->isChecked()) << i;
             if (items[i]->isChecked()) {
                 EXPECT_EQ(checked, -1) << "two items checked";
                 checked = i;
