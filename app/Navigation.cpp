@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
@@ -87,6 +88,10 @@ void TfrmDirspan::ConnectNavigationKeys()
     for (QToolButton *dropDown : {tbtnBack, tbtnFileFilter})
         for (const QKeySequence &open : {QKeySequence(Qt::ALT | Qt::Key_Down), QKeySequence(Qt::Key_F4)})
             key(open, dropDown, [dropDown] { dropDown->showMenu(); }, Qt::WidgetShortcut);
+
+    // Tab goes from the tree to the bars; the scroll box around them would
+    // be a stop that shows no focus.
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
 
     // The mouse's Back button goes back wherever the pointer is.
     qApp->installEventFilter(this);
