@@ -32,7 +32,8 @@ namespace {
 QUrl FolderUrl(const std::string &path)
 {
     const QByteArray bytes = QByteArray::fromStdString(path);
-    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+    // Characters a path may hold as they are stay so, as in QUrl::fromLocalFile.
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/!$&'()*+,;=:@"), QUrl::StrictMode);
 }
 
 // The bytes of a local file URL's path; a name that is not valid UTF-8
