@@ -6,6 +6,19 @@
 #include <QLocale>
 #include <QStringList>
 
+namespace {
+
+// One decimal, or two below 1 %, so that a small folder does not read as
+// nothing at all.
+QString ShareText(const QLocale &locale, double percent)
+{
+    if (percent > 0 && percent < 0.005)
+        return "less than " + locale.toString(0.01, 'f', 2) + "%";
+    return locale.toString(percent, 'f', percent < 1 ? 2 : 1) + "%";
+}
+
+} // namespace
+
 QString BarHint(Size size, Size total, std::optional<Size> lastCount)
 {
     const QLocale locale;
@@ -13,8 +26,7 @@ QString BarHint(Size size, Size total, std::optional<Size> lastCount)
     lines << (size == 1 ? QStringLiteral("1 byte") : locale.toString(static_cast<qlonglong>(size)) + " bytes");
     // A total of nothing has no shares.
     if (total > 0)
-        lines << locale.toString(100.0 * static_cast<double>(size) / static_cast<double>(total), 'f', 1) +
-                     "% of the total";
+        lines << ShareText(locale, 100.0 * static_cast<double>(size) / static_cast<double>(total)) + " of the total";
     if (lastCount) {
         const long double change = static_cast<long double>(size) - static_cast<long double>(*lastCount);
         if (change == 0)

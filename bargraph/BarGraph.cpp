@@ -12,6 +12,22 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// Qt orders only widgets that take the focus, so both do for a moment.
+void PlaceInTabChainAfter(QWidget *before, QWidget *widget)
+{
+    const Qt::FocusPolicy beforePolicy = before->focusPolicy();
+    const Qt::FocusPolicy widgetPolicy = widget->focusPolicy();
+    before->setFocusPolicy(Qt::TabFocus);
+    widget->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(before, widget);
+    before->setFocusPolicy(beforePolicy);
+    widget->setFocusPolicy(widgetPolicy);
+}
+
+} // namespace
+
 TBarGraph::TBarGraph(QWidget *parent)
     : QWidget(parent),
       m_canvasFont(font()),
@@ -29,6 +45,8 @@ TBar *TBarGraph::AddBar(const QString &label, int xOffset, double value,
                         const std::string &stringData, const QString &hint, void *obj)
 {
     auto *bar = new TBar(this);
+    // In the Tab chain the bars follow the graph, not whatever was made last.
+    PlaceInTabChainAfter(m_bars.Count() > 0 ? static_cast<QWidget *>(m_bars.Items(m_bars.Count() - 1)) : this, bar);
     m_bars.Add(bar);
 
     bar->SetValue(value);

@@ -83,6 +83,9 @@ TEST(BarHint, ExactSizeShareAndChange)
         {3000, 3130, {}, "3,000 bytes\n95.8% of the total"},
         {1, 4, {}, "1 byte\n25.0% of the total"},
         {0, 0, {}, "0 bytes"}, // nothing to take a share of
+        {0, 10, {}, "0 bytes\n0.00% of the total"},
+        {37, 10000, {}, "37 bytes\n0.37% of the total"},
+        {4, 100000, {}, "4 bytes\nless than 0.01% of the total"},
         {1288490189, 1288490189, 0, "1,288,490,189 bytes\n100.0% of the total\n+1.20 Gb since the last count"},
         {100, 200, 1124, "100 bytes\n50.0% of the total\n-1.00 Kb since the last count"},
         {100, 200, 100, "100 bytes\n50.0% of the total\nUnchanged since the last count"},
@@ -176,8 +179,9 @@ TEST_F(NavigationFaultsTest, WideSizeTextsMoveTheArrowColumn)
             EXPECT_GT(column, 100);
         for (int i = 0; i < w->BarGraph1->Bars().Count(); ++i) {
             TBar *bar = w->BarGraph1->Bars().Items(i);
-            EXPECT_EQ(bar->XOffset(), column - leadWidths[static_cast<std::size_t>(i)]) << bar->BarLabel().toStdString();
-            EXPECT_GE(bar->XOffset(), 0) << bar->BarLabel().toStdString();
+            SCOPED_TRACE(bar->BarLabel().toStdString());
+            EXPECT_EQ(bar->XOffset(), column - leadWidths[static_cast<std::size_t>(i)]);
+            EXPECT_GE(bar->XOffset(), 0);
         }
     }
 }
@@ -187,20 +191,22 @@ TEST_F(NavigationFaultsTest, BarHintsTellExactSizesAndTheChangeAfterRefresh)
     EnglishNumbers english;
     auto w = Open();
     RunOn(*w, root);
-    EXPECT_EQ(BarNamed(*w, "big")->Hint(), "3,000 bytes\n95.8% of the total");
-    EXPECT_EQ(BarNamed(*w, "files")->Hint(), "30 bytes\n1.0% of the total");
+    EXPECT_EQ(BarNamed(*w, "big")->Hint().toStdString(), "3,000 bytes\n95.8% of the total");
+    EXPECT_EQ(BarNamed(*w, "files")->Hint().toStdString(), "30 bytes\n0.96% of the total");
     EXPECT_EQ(BarNamed(*w, "big")->toolTip(), BarNamed(*w, "big")->Hint());
 
     tree.File("data/big/deep/more.bin", 1024 * 1024);
     QTest::mouseClick(w->tbtnRefresh, Qt::LeftButton);
     w->BarGraph1->LayoutBars();
-    EXPECT_EQ(BarNamed(*w, "big")->Hint(), "1,051,576 bytes\n100.0% of the total\n+1.00 Mb since the last count");
-    EXPECT_EQ(BarNamed(*w, "small")->Hint(), "100 bytes\n0.0% of the total\nUnchanged since the last count");
+    EXPECT_EQ(BarNamed(*w, "big")->Hint().toStdString(),
+              "1,051,576 bytes\n100.0% of the total\n+1.00 Mb since the last count");
+    EXPECT_EQ(BarNamed(*w, "small")->Hint().toStdString(),
+              "100 bytes\n0.01% of the total\nUnchanged since the last count");
 
     // Only a Refresh compares; going elsewhere and back does not.
     RunOn(*w, tree.Path("data/big"));
     RunOn(*w, root);
-    EXPECT_EQ(BarNamed(*w, "big")->Hint(), "1,051,576 bytes\n100.0% of the total");
+    EXPECT_EQ(BarNamed(*w, "big")->Hint().toStdString(), "1,051,576 bytes\n100.0% of the total");
 }
 
 TEST_F(NavigationFaultsTest, WithoutAFileManagerExploreSaysSo)

@@ -263,6 +263,41 @@ TEST_F(ShellTreeTest, DoubleClickReportsTheNodeItSelected)
     EXPECT_FALSE(tree->isExpanded(target)) << "expanding is left to the window";
 }
 
+// Enter and Return are the keyboard's double-click; a click beside the
+// nodes keeps the selection; the selection shows whether the tree has the
+// focus.
+TEST_F(ShellTreeTest, KeyboardDoubleClickBlankClicksAndVisibleFocus)
+{
+    auto tree = MakeTree();
+    QApplication::setActiveWindow(tree.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tree.get()));
+    tree->SetPath(root_ + "/a/b");
+    std::vector<std::string> chosen;
+    QObject::connect(tree.get(), &TShellTreeView::enterPressed, [&] { chosen.push_back(tree->SelectedPath()); });
+    tree->setFocus();
+    QTest::keyClick(tree.get(), Qt::Key_Return);
+    QTest::keyClick(tree.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(tree.get(), Qt::Key_Return, Qt::ControlModifier); // not a double-click
+    EXPECT_EQ(chosen, (std::vector<std::string>{root_ + "/a/b", root_ + "/a/b"}));
+    EXPECT_FALSE(tree->isExpanded(tree->currentIndex())) << "expanding is left to the window";
+
+    const QPoint blank(tree->viewport()->width() - 2, tree->viewport()->height() - 2);
+    ASSERT_FALSE(tree->indexAt(blank).isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, blank);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, blank);
+    EXPECT_EQ(tree->SelectedPath(), root_ + "/a/b");
+
+    const QRect selected = tree->visualRect(tree->currentIndex());
+    auto highlight = [&] {
+        return tree->viewport()->grab().toImage().pixelColor(selected.right() - 1, selected.center().y());
+    };
+    const QColor focused = highlight();
+    tree->clearFocus();
+    const QColor unfocused = highlight();
+    EXPECT_NE(focused, unfocused);
+    EXPECT_NE(unfocused, QColor(Qt::white)) << "the selection vanished without the focus";
+}
+
 // As an analysis run does: select, scroll to the top, expand; the folder
 // stays on top while the listing of its parent adds the folders before it.
 TEST_F(ShellTreeTest, ScrollSelectedToTopKeepsTheNodeOnTop)
