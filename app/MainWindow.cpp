@@ -329,8 +329,6 @@ void TfrmDirspan::FormClose()
 
 bool TfrmDirspan::eventFilter(QObject *watched, QEvent *event)
 {
-    if (HandleMouseBackAndForward(watched, event))
-        return true;
     if (watched == panStatus && event->type() == QEvent::Resize)
         LayoutStatusPanel();
     if (watched == Image1 && event->type() == QEvent::MouseButtonRelease &&

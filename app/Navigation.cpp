@@ -25,6 +25,9 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // A file URL made from the path's bytes, so that a folder whose name is not
@@ -57,6 +60,33 @@ std::string DroppedFolder(const QMimeData *data)
     }
     return {};
 }
+
+// Hands every mouse event of the application to a handler first, which
+// keeps it from its widget by returning true.
+class TMouseButtonWatch : public QObject {
+public:
+    using Handler = std::function<bool(QObject *watched, QEvent *event)>;
+    TMouseButtonWatch(Handler handler, QObject *parent) : QObject(parent), handler_(std::move(handler))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            return handler_(watched, event);
+        default:
+            return false;
+        }
+    }
+
+private:
+    Handler handler_;
+};
 
 } // namespace
 
@@ -95,7 +125,8 @@ void TfrmDirspan::ConnectNavigationKeys()
     ScrollBox1->setFocusPolicy(Qt::NoFocus);
 
     // The mouse's Back button goes back wherever the pointer is.
-    qApp->installEventFilter(this);
+    new TMouseButtonWatch([this](QObject *watched, QEvent *event) { return HandleMouseBackAndForward(watched, event); },
+                          this);
     setAcceptDrops(true);
 }
 
@@ -111,8 +142,6 @@ bool TfrmDirspan::IsRunning() const
 bool TfrmDirspan::HandleMouseBackAndForward(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
-        return false;
     const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
     if (button != Qt::BackButton && button != Qt::ForwardButton)
         return false;

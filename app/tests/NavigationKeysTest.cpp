@@ -3,6 +3,7 @@
 // a run is counting.
 #include "MainWindowFixture.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -222,6 +223,17 @@ TEST_F(NavigationKeysTest, DropDownMenusOpenFromTheKeyboard)
     Press(*w, Qt::Key_Down, Qt::AltModifier);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(w->WorkingPath.empty()) << "the menu only opens";
+}
+
+// The window watches every mouse button for Back; the logo still opens the
+// web site once per click, and the Back button on it opens nothing.
+TEST_F(NavigationKeysTest, TheLogoOpensTheSiteOncePerClick)
+{
+    auto w = Open();
+    QTest::mouseClick(w->Image1, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1u);
+    QTest::mouseClick(w->Image1, Qt::BackButton);
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(NavigationKeysTest, ToolButtonsNameTheirKeysAndHintsShowAtOnce)
