@@ -269,7 +269,6 @@ void TfrmDirspan::ConnectHandlers()
                                        int y) {
         Guarded([&] { BarGraph1BarMouseDown(sender, button, shift, x, y); })();
     };
-    Engine.ProcessMessages = [this] { DispatchDuringWalk(); };
 }
 
 void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
@@ -303,6 +302,8 @@ void TfrmDirspan::closeEvent(QCloseEvent *event)
     try {
         FormClose();
         event->accept();
+        // A run under way would otherwise go on, hidden, to its end.
+        Engine.CancelRequested = true;
     } catch (...) {
         // The list could not be written: the window stays open, and the
         // next close tries again.

@@ -107,7 +107,6 @@ private:
     void actFindSizesExecute();
     void sbtnCancelClick();
     void tmrParamExecuteTimer();
-    void DispatchDuringWalk();
 
     void actAddWorkingPathToHistoryExecute();
     void ShellTreeView1DblClick();
@@ -125,5 +124,4 @@ private:
 
     std::string filterFolder_;
     ScopedExceptionHandler exceptionHandler_;
-    long long lastDispatch_ = 0; // coarse monotonic milliseconds
 };

@@ -78,6 +78,11 @@ bool TFolderReader::Next(TListedEntry &entry) noexcept
     }
 }
 
+bool TFolderReader::Stat(struct stat &st) const noexcept
+{
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0;
+}
+
 Size TFolderReader::SizeOf(std::string_view name) noexcept
 {
     // Names from Next() are NUL-terminated inside the read buffer.
@@ -111,28 +116,29 @@ bool IsPseudoMagic(long type)
 
 } // namespace
 
-bool TPseudoFileSystems::IsPseudo(const char *path, dev_t device)
+TPseudoFileSystems::TPseudoFileSystems()
 {
-    if (!loaded_) {
-        loaded_ = true;
-        // mountinfo fields: id parent major:minor root mount-point options
-        // [optional...] - type source super-options
-        std::ifstream in("/proc/self/mountinfo");
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string id, parent, majmin, field;
-            fields >> id >> parent >> majmin;
-            unsigned maj = 0, min = 0;
-            if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
-                continue;
-            while (fields >> field && field != "-") {
-            }
-            std::string type;
-            fields >> type;
-            mounts_.push_back({makedev(maj, min), IsPseudoTypeName(type)});
+    // mountinfo fields: id parent major:minor root mount-point options
+    // [optional...] - type source super-options
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, majmin, field;
+        fields >> id >> parent >> majmin;
+        unsigned maj = 0, min = 0;
+        if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
+            continue;
+        while (fields >> field && field != "-") {
         }
+        std::string type;
+        fields >> type;
+        mounts_.push_back({makedev(maj, min), IsPseudoTypeName(type)});
     }
+}
+
+bool TPseudoFileSystems::IsPseudo(const char *path, dev_t device) const
+{
     for (const Mount &m : mounts_)
         if (m.device == device)
             return m.pseudo;

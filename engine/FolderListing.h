@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     // Apparent size of a non-folder entry of the open folder, links not
     // followed; 0 when it can no longer be read.
     Size SizeOf(std::string_view name) noexcept;
+    // Attributes of the open folder itself.
+    bool Stat(struct stat &st) const noexcept;
     void Close() noexcept;
 
 private:
@@ -47,13 +50,14 @@ private:
 
 // Whether a folder on the given device lies on a kernel pseudo file system
 // (proc, sysfs, cgroup...), whose contents are not disk space. Looked up in
-// the mount table, which is read once per object.
+// the mount table, which is read once, when the object is made; after that
+// the object is only read, so worker threads can share it.
 class TPseudoFileSystems {
 public:
-    bool IsPseudo(const char *path, dev_t device);
+    TPseudoFileSystems();
+    bool IsPseudo(const char *path, dev_t device) const;
 
 private:
-    bool loaded_ = false;
     struct Mount {
         dev_t device;
         bool pseudo;

@@ -89,14 +89,10 @@ int main(int argc, char **argv)
     sigaction(SIGINT, &action, nullptr);
 
     TFolderScanner scanner;
-    scanner.ProcessMessages = [&scanner] {
-        if (g_interrupted)
-            scanner.CancelRequested = true;
-    };
     const bool progress = isatty(STDERR_FILENO);
     TFolderCount count;
-    ListSubfolders(scanner, options.Folder, count);
-    CountSizes(scanner, options.Folder, true, filter, count, [&](std::size_t i) {
+    TCountHooks hooks;
+    hooks.BeforeSubfolder = [&](std::size_t i) {
         if (g_interrupted)
             scanner.CancelRequested = true;
         if (progress) {
@@ -104,7 +100,12 @@ int main(int argc, char **argv)
             std::fwrite(count.Folders[i].data(), 1, count.Folders[i].size(), stderr);
             std::fflush(stderr);
         }
-    });
+    };
+    hooks.Waiting = [&](std::size_t) {
+        if (g_interrupted)
+            scanner.CancelRequested = true;
+    };
+    CountFolder(scanner, options.Folder, true, filter, count, hooks);
     if (g_interrupted)
         count.Cancelled = true;
     if (progress)
