@@ -9,8 +9,11 @@
 #include "OnExit.h"
 #include "RoutineTrail.h"
 #include "ShellTreeView.h"
+#include "SizeText.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,6 +23,17 @@
 #include <QToolButton>
 
 namespace {
+
+// How often the running counts change: readable, and cheap to paint.
+constexpr qint64 kCountsIntervalMs = 250;
+
+// "123,456 files · 1.23 Gb · 4 s", digits grouped as the user's locale does.
+QString RunCountsText(std::int64_t files, Size bytes, qint64 seconds)
+{
+    return QStringLiteral("%1 files \u00B7 %2 \u00B7 %3 s")
+        .arg(QLocale().toString(static_cast<qlonglong>(files)),
+             DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes))), QString::number(seconds));
+}
 
 // Setting a label's text relays it out even when nothing changed.
 void SetTextIfChanged(QLabel *label, const QString &text)
@@ -74,6 +88,10 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     {
         ProgressBar1->setValue(0);
         lblCurrentFolder->clear();
+        lblRunCounts->clear();
+        QElapsedTimer started;
+        started.start();
+        qint64 countsShownAt = -kCountsIntervalMs;
         TOnExit hideStatus{[this] { panStatus->hide(); }};
         // The label and the position always name what the run waits for
         // when the window paints.
@@ -98,6 +116,10 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         // squeeze the tree and the graph for nothing.
         hooks.Waiting = [&](std::size_t i) {
             showProgress(i);
+            if (started.elapsed() - countsShownAt >= kCountsIntervalMs) {
+                countsShownAt = started.elapsed();
+                lblRunCounts->setText(RunCountsText(count.FilesSeen, count.BytesSeen, countsShownAt / 1000));
+            }
             if (panStatus->isHidden())
                 panStatus->show();
             QCoreApplication::processEvents();

@@ -224,6 +224,11 @@ void TfrmDirspan::BuildStatusPanel()
     lblCurrentFolder->setObjectName("lblCurrentFolder");
     lblCurrentFolder->setFont(PixelFont("Arial Narrow", 13));
     lblCurrentFolder->setTextFormat(Qt::PlainText);
+    lblRunCounts = new QLabel(panStatus);
+    lblRunCounts->setObjectName("lblRunCounts");
+    lblRunCounts->setFont(PixelFont("Arial Narrow", 13));
+    lblRunCounts->setTextFormat(Qt::PlainText);
+    lblRunCounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ProgressBar1 = new QProgressBar(panStatus);
     ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setTextVisible(false);
@@ -246,7 +251,9 @@ void TfrmDirspan::BuildStatusPanel()
 void TfrmDirspan::LayoutStatusPanel()
 {
     const int w = panStatus->width();
-    lblCurrentFolder->setGeometry(8, 6, std::max(0, w - 17), 16);
+    constexpr int countsWidth = 230;
+    lblCurrentFolder->setGeometry(8, 6, std::max(0, w - 25 - countsWidth), 16);
+    lblRunCounts->setGeometry(std::max(8, w - 9 - countsWidth), 6, countsWidth, 16);
     ProgressBar1->setGeometry(8, 24, std::max(0, w - 88), 17);
     sbtnCancel->setGeometry(w - 74, 20, 65, 21);
 }

@@ -52,6 +52,7 @@ public:
     QLabel *Image1;
     QFrame *panStatus;
     QLabel *lblCurrentFolder;
+    QLabel *lblRunCounts; // files matched, bytes and seconds so far
     QProgressBar *ProgressBar1;
     QToolButton *sbtnCancel;
     TShellTreeView *ShellTreeView1;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -130,12 +131,14 @@ TEST_F(MainWindowTest, StatusNamesTheSubfolderBeingCounted)
         QString label;
         int position;
         bool shown;
+        QString counts;
     };
     std::vector<Sample> samples;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         if (inSlow)
-            samples.push_back({w->lblCurrentFolder->text(), w->ProgressBar1->value(), w->panStatus->isVisible()});
+            samples.push_back({w->lblCurrentFolder->text(), w->ProgressBar1->value(), w->panStatus->isVisible(),
+                               w->lblRunCounts->text()});
     });
     sampler.start(2);
     RunOn(*w, root);
@@ -150,6 +153,11 @@ TEST_F(MainWindowTest, StatusNamesTheSubfolderBeingCounted)
     EXPECT_EQ(samples.back().label.toStdString(), folders.back());
     EXPECT_EQ(samples.back().position, static_cast<int>(folders.size()));
     EXPECT_TRUE(samples.back().shown);
+    // Beside the path: files matched, bytes counted and seconds so far.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9][0-9,.\u00A0 ]* files \u00B7 [0-9].* \u00B7 [0-9]+ s$"))
+                    .match(samples.back().counts)
+                    .hasMatch())
+        << samples.back().counts.toStdString();
     ExpectIdle(*w);
 }
 
