@@ -6,11 +6,12 @@
 const char *const kBarArrow = "   \xC2\xBB   ";
 
 void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache, const std::string &filter,
-                 TFolderCount &count, const TCountHooks &hooks)
+                 TFolderCount &count, const TCountHooks &hooks, TMeasure measure)
 {
     scanner.CancelRequested = false;
     count = TFolderCount{};
-    TFolderWalk walk = scanner.StartFolderWalk(path, useCache, filter);
+    count.Measure = measure;
+    TFolderWalk walk = scanner.StartFolderWalk(path, useCache, filter, measure);
     // False when the user cancelled while waiting.
     const auto wait = [&](std::size_t what, const auto &ready) {
         while (!ready()) {
@@ -27,6 +28,8 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
     if (wait(TCountHooks::Listing, [&] { return walk.WaitListed(TFolderScanner::WaitSlice); })) {
         count.Folders = walk.Folders();
         count.Sizes.assign(count.Folders.size(), 0);
+        count.Unreadable.assign(count.Folders.size(), {});
+        count.Pseudo.assign(count.Folders.size(), 0);
         if (hooks.Listed)
             hooks.Listed();
         // The loose files are counted while the other workers start on the
@@ -34,6 +37,7 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
         if (wait(TCountHooks::LooseFiles, [&] { return walk.WaitLoose(TFolderScanner::WaitSlice); })) {
             count.LooseTotal = walk.LooseTotal();
             count.LooseCount = walk.LooseCount();
+            count.LooseUnreadable = walk.LooseUnreadable();
             count.RunningTotal = count.LooseTotal;
         }
         for (std::size_t i = 0; i < count.Folders.size(); ++i) {
@@ -45,7 +49,10 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
             // workers have already counted it.
             if (scanner.CancelRequested || !wait(i, [&] { return walk.WaitFolder(i, TFolderScanner::WaitSlice); }))
                 break;
-            count.Sizes[i] = walk.FolderTotal(i);
+            TWalkAnswer answer = walk.FolderAnswer(i);
+            count.Sizes[i] = answer.Total;
+            count.Unreadable[i] = std::move(answer.Unreadable);
+            count.Pseudo[i] = answer.Pseudo;
             count.RunningTotal += count.Sizes[i];
         }
     }
@@ -53,12 +60,25 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
     count.BytesSeen = walk.BytesCounted();
     count.Cancelled = scanner.CancelRequested;
     walk.Finish();
+    count.Errors = walk.Errors(count.ErrorCount);
+}
+
+std::int64_t TFolderCount::UnreadableCount() const
+{
+    std::int64_t n = LooseUnreadable.Count;
+    for (const TUnreadable &unreadable : Unreadable)
+        n += unreadable.Count;
+    return n;
 }
 
 std::vector<std::string> CountTitleLines(const std::string &filterName, const TFolderCount &count)
 {
-    std::vector<std::string> lines{"Filter: " + filterName,
-                                   "Total Size: " + ChooseBestSizeScale(static_cast<long double>(count.RunningTotal))};
+    std::vector<std::string> lines{
+        "Filter: " + filterName + (count.Measure == TMeasure::DiskUsage ? " (size on disk)" : ""),
+        "Total Size: " + ChooseBestSizeScale(static_cast<long double>(count.RunningTotal))};
+    if (const std::int64_t unreadable = count.UnreadableCount())
+        lines.push_back("Could not read " + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") +
+                        ": totals are at least what is shown");
     if (count.Cancelled)
         lines.emplace_back("Cancelled");
     return lines;

@@ -24,6 +24,19 @@ struct TFolderCount {
     // and their bytes seen so far anywhere in the folder.
     std::int64_t FilesSeen = 0;
     Size BytesSeen = 0;
+    TMeasure Measure = TMeasure::FileSize;
+    // What could not be read: below each subfolder, and the folder itself.
+    std::vector<TUnreadable> Unreadable; // one per subfolder
+    std::vector<char> Pseudo;            // one per subfolder: not counted on purpose
+    TUnreadable LooseUnreadable;
+    // Every folder that could not be read, for a front end that lists them
+    // all (at most TWalkJob::MaxErrors), and how many there were.
+    std::vector<std::pair<std::string, int>> Errors;
+    std::int64_t ErrorCount = 0;
+
+    // Folders of the subfolders collected and of the folder itself that
+    // could not be read: the totals are lower bounds when this is above 0.
+    std::int64_t UnreadableCount() const;
 };
 
 // What a front end does while CountFolder runs, all on the caller's thread.
@@ -47,10 +60,12 @@ struct TCountHooks {
 // stops before the next subfolder; the total then holds the loose files and
 // the subfolders collected before it.
 void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache, const std::string &filter,
-                 TFolderCount &count, const TCountHooks &hooks);
+                 TFolderCount &count, const TCountHooks &hooks, TMeasure measure = TMeasure::FileSize);
 
-// The title lines a run adds after counting: "Filter: " and "Total Size: ",
-// plus "Cancelled" for a stopped run.
+// The title lines a run adds after counting: "Filter: " (with the measure
+// when it is the size on disk) and "Total Size: ", then a line saying how
+// many folders could not be read when any could not, plus "Cancelled" for a
+// stopped run.
 std::vector<std::string> CountTitleLines(const std::string &filterName, const TFolderCount &count);
 
 // A bar's texts: the label is Lead + Tail, and the window places it so that

@@ -15,6 +15,14 @@
 // folders count, as the user may name one).
 bool FolderExists(const std::string &path) noexcept;
 
+// open(2) for a path of any length: one longer than the system takes in one
+// call is opened a piece at a time, each piece relative to the folder
+// before it, so no more than two descriptors are ever open for it.
+int OpenAnyLength(const char *path, int flags) noexcept;
+
+// stat(2), or lstat(2) when follow is false, for a path of any length.
+bool StatAnyLength(const char *path, struct stat &st, bool follow) noexcept;
+
 // One entry of a listing, valid until the next call of Next().
 struct TListedEntry {
     std::string_view Name; // raw bytes, no path
@@ -39,6 +47,11 @@ public:
     Size SizeOf(std::string_view name) noexcept;
     // Attributes of the open folder itself.
     bool Stat(struct stat &st) const noexcept;
+    // Attributes of a non-folder entry of the open folder, links not
+    // followed; false (with errno set) when they can no longer be read.
+    bool StatEntry(std::string_view name, struct stat &st) noexcept;
+    // Why the last Open or Next failed: 0 after a listing read to its end.
+    int Error() const noexcept { return error_; }
     void Close() noexcept;
 
 private:
@@ -46,6 +59,7 @@ private:
     char *buf_;
     std::size_t bufSize_;
     std::size_t pos_ = 0, end_ = 0;
+    int error_ = 0;
 };
 
 // Whether a folder on the given device lies on a kernel pseudo file system

@@ -63,7 +63,7 @@ Size TFolderScanner::GetTotalFileSize(const std::string &path, const std::string
     Size total = 0;
     count = 0;
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (path.empty() || !StatAnyLength(path.c_str(), st, true) || !S_ISDIR(st.st_mode))
         return 0;
     if (pseudo_.IsPseudo(path.c_str(), st.st_dev))
         return 0;
@@ -82,7 +82,8 @@ Size TFolderScanner::GetTotalFileSize(const std::string &path, const std::string
     return total;
 }
 
-std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, const std::string &filter, bool useCache)
+std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, const std::string &filter, bool useCache,
+                                                 TMeasure measure)
 {
     std::erase_if(jobs_, [](const std::weak_ptr<TWalkJob> &job) { return job.expired(); });
     const unsigned threads = std::max(1u, Threads ? Threads : DefaultWalkThreads(folder));
@@ -97,7 +98,7 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
     shared.CancelRequested = &CancelRequested;
     shared.FoldersListed = &foldersListed_;
     shared.BeforeListing = &BeforeListing;
-    auto job = std::make_shared<TWalkJob>(shared, *pool_, filter, useCache);
+    auto job = std::make_shared<TWalkJob>(shared, *pool_, filter, useCache, measure);
     jobs_.push_back(job);
     return job;
 }
@@ -111,16 +112,17 @@ void TFolderScanner::Record(TWalkJob &job)
     for (TWalkRecord &record : records) {
         const auto found = FolderCache.find(std::string_view(record.Path));
         if (found != FolderCache.end())
-            found->second.SetFilterSize(job.Filter(), record.Total);
+            found->second.SetFilterSize(job.Filter(), record.Total, job.Measure(), std::move(record.Unreadable));
         else
-            FolderCache.emplace(std::move(record.Path), TDirspan(job.Filter(), record.Total));
+            FolderCache.emplace(std::move(record.Path),
+                                TDirspan(job.Filter(), record.Total, job.Measure(), std::move(record.Unreadable)));
     }
 }
 
-Size TFolderScanner::GetDirspan(const std::string &path, bool useCache, const std::string &filter)
+Size TFolderScanner::GetDirspan(const std::string &path, bool useCache, const std::string &filter, TMeasure measure)
 {
     Trail::Set("GetDirspan");
-    const std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache);
+    const std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache, measure);
     job->StartFolders({path});
     bool done = false;
     while (!(done = job->WaitFolder(0, WaitSlice))) {
@@ -136,10 +138,11 @@ Size TFolderScanner::GetDirspan(const std::string &path, bool useCache, const st
     return done ? job->FolderTotal(0) : 0;
 }
 
-TFolderWalk TFolderScanner::StartFolderWalk(const std::string &path, bool useCache, const std::string &filter)
+TFolderWalk TFolderScanner::StartFolderWalk(const std::string &path, bool useCache, const std::string &filter,
+                                            TMeasure measure)
 {
     Trail::Set("GetDirspan");
-    std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache);
+    std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache, measure);
     job->StartListing(path);
     return TFolderWalk(*this, std::move(job));
 }
@@ -155,12 +158,12 @@ void TFolderScanner::AddToFolderCache(const std::string &path, std::string_view 
         FolderCache.emplace(path, TDirspan(filter, size));
 }
 
-void TFolderScanner::ClearFolderCache(std::string_view filter)
+void TFolderScanner::ClearFolderCache(std::string_view filter, TMeasure measure)
 {
     Trail::Set("ClearFolderCache");
     std::unique_lock lock(cacheLock_);
     for (auto &[path, record] : FolderCache)
-        record.RemoveSizeInfo(filter);
+        record.RemoveSizeInfo(filter, measure);
 }
 
 void TFolderScanner::ClearFolderCache()

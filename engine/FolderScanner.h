@@ -50,17 +50,20 @@ public:
     // about); with useCache, folders already holding a total for the filter
     // are answered from the cache at every depth. After a cancel, what was
     // counted so far.
-    Size GetDirspan(const std::string &path, bool useCache, const std::string &filter);
+    Size GetDirspan(const std::string &path, bool useCache, const std::string &filter,
+                    TMeasure measure = TMeasure::FileSize);
 
     // Starts counting a folder on the workers: its listing, its loose files
     // and the whole subtree of each subfolder, for the caller to collect in
     // order while the workers run ahead. See TFolderWalk.
-    TFolderWalk StartFolderWalk(const std::string &path, bool useCache, const std::string &filter);
+    TFolderWalk StartFolderWalk(const std::string &path, bool useCache, const std::string &filter,
+                                TMeasure measure = TMeasure::FileSize);
 
     // path must end in "/".
     void AddToFolderCache(const std::string &path, std::string_view filter, Size size);
-    // Drops one filter string's totals from every record; records stay.
-    void ClearFolderCache(std::string_view filter);
+    // Drops one filter string's totals of one measure from every record;
+    // records stay.
+    void ClearFolderCache(std::string_view filter, TMeasure measure = TMeasure::FileSize);
     // Drops every record.
     void ClearFolderCache();
 
@@ -90,7 +93,8 @@ public:
 private:
     friend class TFolderWalk;
 
-    std::shared_ptr<TWalkJob> NewJob(const std::string &folder, const std::string &filter, bool useCache);
+    std::shared_ptr<TWalkJob> NewJob(const std::string &folder, const std::string &filter, bool useCache,
+                                     TMeasure measure);
     void Record(TWalkJob &job);
 
     TPseudoFileSystems pseudo_;
@@ -118,7 +122,11 @@ public:
     const std::vector<std::string> &Folders() const { return job_->Folders(); }
     Size LooseTotal() const { return job_->LooseTotal(); }
     std::int64_t LooseCount() const { return job_->LooseCount(); }
+    TUnreadable LooseUnreadable() const { return job_->LooseUnreadable(); }
     Size FolderTotal(std::size_t i) const { return job_->FolderTotal(i); }
+    TWalkAnswer FolderAnswer(std::size_t i) const { return job_->FolderAnswer(i); }
+    // Every folder the walk could not read (see TWalkJob::Errors).
+    std::vector<std::pair<std::string, int>> Errors(std::int64_t &count) const { return job_->Errors(count); }
 
     std::int64_t FilesMatched() const noexcept { return job_->FilesMatched(); }
     Size BytesCounted() const noexcept { return job_->BytesCounted(); }

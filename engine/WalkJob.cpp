@@ -3,6 +3,7 @@
 #include "WalkPool.h"
 #include "Wildcard.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -39,18 +40,36 @@ template <class F> auto WithoutDelimiter(std::string &key, F call)
     return result;
 }
 
+std::string ShownPath(const std::string &key)
+{
+    return key.size() > 1 && key.back() == '/' ? key.substr(0, key.size() - 1) : key;
+}
+
 template <class F> void ForEachName(const std::string &names, F f)
 {
     for (const char *p = names.data(), *end = p + names.size(); p < end; p += std::strlen(p) + 1)
         f(p);
 }
 
+// Failures that leave a total short. A folder gone since its parent was
+// listed, or a link put in its place, simply holds nothing.
+bool IsReadFailure(int error)
+{
+    return error != 0 && error != ENOENT && error != ENOTDIR && error != ELOOP;
+}
+
+Size Allocated(const struct stat &st)
+{
+    return static_cast<Size>(st.st_blocks) * 512;
+}
+
 } // namespace
 
 TWalkBuffers::TWalkBuffers() : Read(new char[kReadBufferSize]) {}
 
-TWalkJob::TWalkJob(const TWalkShared &shared, TWalkPool &pool, std::string filter, bool useCache)
-    : shared_(shared), pool_(pool), filter_(std::move(filter)), useCache_(useCache)
+TWalkJob::TWalkJob(const TWalkShared &shared, TWalkPool &pool, std::string filter, bool useCache, TMeasure measure)
+    : shared_(shared), pool_(pool), filter_(std::move(filter)), useCache_(useCache), measure_(measure),
+      countFolderBlocks_(measure == TMeasure::DiskUsage && filter_ == "*")
 {
 }
 
@@ -79,9 +98,9 @@ void TWalkJob::StartFolders(const std::vector<std::string> &paths)
     }
     std::vector<TWalkNode *> tops;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        Size total = 0;
-        if (AnswerWithoutListing(paths[i], total))
-            FolderDone(i, total);
+        TWalkAnswer answer;
+        if (AnswerWithoutListing(paths[i], answer))
+            FolderDone(i, std::move(answer));
         else
             tops.push_back(NewTop(WithDelimiter(paths[i]), i));
     }
@@ -95,28 +114,46 @@ void TWalkJob::StartListing(const std::string &folder)
     pool_.Push(node);
 }
 
-bool TWalkJob::LookUp(std::string_view key, Size &total) const
+bool TWalkJob::LookUp(std::string_view key, TWalkAnswer &answer) const
 {
     if (!useCache_)
         return false;
     std::shared_lock lock(*shared_.CacheLock);
     const auto found = shared_.Cache->find(key);
-    if (found == shared_.Cache->end() || !found->second.FilterHasSizeInfo(filter_))
+    if (found == shared_.Cache->end())
         return false;
-    total = found->second.GetFilterSize(filter_);
+    const TDirspan::TFilterSize *size = found->second.Find(filter_, measure_);
+    if (!size)
+        return false;
+    answer.Total = size->Value;
+    answer.Unreadable = size->Unreadable;
     return true;
 }
 
-bool TWalkJob::AnswerWithoutListing(const std::string &path, Size &total) const
+bool TWalkJob::AnswerWithoutListing(const std::string &path, TWalkAnswer &answer) const
 {
-    total = 0;
+    answer = {};
     struct stat st;
     // The folder asked about may be a link the user chose: it is followed.
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (path.empty() || !StatAnyLength(path.c_str(), st, true) || !S_ISDIR(st.st_mode))
         return true;
-    if (shared_.Pseudo->IsPseudo(path.c_str(), st.st_dev))
+    if (shared_.Pseudo->IsPseudo(path.c_str(), st.st_dev)) {
+        answer.Pseudo = true;
         return true;
-    return LookUp(WithDelimiter(path), total);
+    }
+    return LookUp(WithDelimiter(path), answer);
+}
+
+void TWalkJob::AddUnreadable(TWalkNode *node, int error)
+{
+    std::string path = ShownPath(node->Path);
+    std::lock_guard lock(mutex_);
+    if (!node->Extra)
+        node->Extra = std::make_unique<TWalkExtra>();
+    if (errors_.size() < MaxErrors)
+        errors_.emplace_back(path, error);
+    ++errorCount_;
+    node->Extra->Unreadable.Add(std::move(path), error);
 }
 
 void TWalkJob::Process(TWalkNode *node, TWalkBuffers &buffers) noexcept
@@ -156,24 +193,41 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
     const bool opened = WithoutDelimiter(node->Path, [&](const char *path) {
         return reader.Open(path, top) && reader.Stat(st);
     });
+    const auto skipped = [&] {
+        return (top || st.st_dev != node->ParentDevice) && shared_.Pseudo->IsPseudo(node->Path.c_str(), st.st_dev);
+    };
     if (!opened) {
         // Gone, not a folder (a link put in its place), or not readable: it
         // counts 0, unless the cache holds a total for a folder still there.
-        const int rc = WithoutDelimiter(node->Path, [&](const char *path) {
-            return top ? ::stat(path, &st) : ::lstat(path, &st);
+        const int error = reader.Error();
+        const bool there = WithoutDelimiter(node->Path, [&](const char *path) {
+            return StatAnyLength(path, st, top);
         });
-        Size cached = 0;
-        if (rc == 0 && S_ISDIR(st.st_mode) &&
-            !((top || st.st_dev != node->ParentDevice) && shared_.Pseudo->IsPseudo(node->Path.c_str(), st.st_dev)) &&
-            LookUp(node->Path, cached))
-            node->Total.store(cached, std::memory_order_relaxed);
+        if (!there || !S_ISDIR(st.st_mode) || skipped())
+            return;
+        TWalkAnswer cached;
+        if (LookUp(node->Path, cached)) {
+            node->Total.store(cached.Total, std::memory_order_relaxed);
+            if (cached.Unreadable.Count) {
+                std::lock_guard lock(mutex_);
+                node->Extra = std::make_unique<TWalkExtra>();
+                node->Extra->Unreadable = std::move(cached.Unreadable);
+            }
+        } else if (IsReadFailure(error)) {
+            AddUnreadable(node, error);
+        }
         return;
     }
-    if ((top || st.st_dev != node->ParentDevice) && shared_.Pseudo->IsPseudo(node->Path.c_str(), st.st_dev))
+    if (skipped())
         return;
-    Size cached = 0;
+    TWalkAnswer cached;
     if (LookUp(node->Path, cached)) {
-        node->Total.store(cached, std::memory_order_relaxed);
+        node->Total.store(cached.Total, std::memory_order_relaxed);
+        if (cached.Unreadable.Count) {
+            std::lock_guard lock(mutex_);
+            node->Extra = std::make_unique<TWalkExtra>();
+            node->Extra->Unreadable = std::move(cached.Unreadable);
+        }
         return;
     }
 
@@ -193,10 +247,15 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
             buffers.FileNames.append(entry.Name.data(), entry.Name.size() + 1);
         }
     }
+    if (node->Incomplete.load(std::memory_order_relaxed))
+        return;
+    if (IsReadFailure(reader.Error()))
+        AddUnreadable(node, reader.Error());
+    if (countFolderBlocks_)
+        node->Total.fetch_add(Allocated(st), std::memory_order_relaxed);
     // Subfolders first, so the other workers start on them while this one
     // counts the files.
-    if (!node->Incomplete.load(std::memory_order_relaxed))
-        next = PushChildren(node, buffers, st.st_dev);
+    next = PushChildren(node, buffers, st.st_dev);
     std::int64_t count = 0;
     node->Total.fetch_add(StatFiles(reader, buffers, node, count), std::memory_order_relaxed);
 }
@@ -230,10 +289,24 @@ TWalkNode *TWalkJob::PushChildren(TWalkNode *parent, TWalkBuffers &buffers, dev_
     return buffers.Children.front();
 }
 
+Size TWalkJob::FileSize(TWalkNode *node, const struct stat &st)
+{
+    if (measure_ == TMeasure::FileSize)
+        return static_cast<Size>(st.st_size);
+    if (st.st_nlink <= 1)
+        return Allocated(st);
+    // Another name of a file already counted in this folder adds nothing.
+    std::lock_guard lock(mutex_);
+    if (!node->Extra)
+        node->Extra = std::make_unique<TWalkExtra>();
+    return node->Extra->Linked.try_emplace(TInode{st.st_dev, st.st_ino}, Allocated(st)).second ? Allocated(st) : 0;
+}
+
 Size TWalkJob::StatFiles(TFolderReader &reader, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count)
 {
     Size total = 0, reported = 0;
     std::int64_t countReported = 0;
+    int failure = 0;
     count = 0;
     ForEachName(buffers.FileNames, [&](const char *name) {
         if (node->Incomplete.load(std::memory_order_relaxed))
@@ -242,8 +315,13 @@ Size TWalkJob::StatFiles(TFolderReader &reader, TWalkBuffers &buffers, TWalkNode
             node->Incomplete.store(true, std::memory_order_relaxed);
             return;
         }
-        total += reader.SizeOf(name);
-        if (++count - countReported == kProgressEvery) {
+        struct stat st;
+        if (reader.StatEntry(name, st))
+            total += FileSize(node, st);
+        else if (IsReadFailure(errno))
+            failure = errno;
+        ++count;
+        if (count - countReported == kProgressEvery) {
             filesMatched_.fetch_add(count - countReported, std::memory_order_relaxed);
             bytesCounted_.fetch_add(total - reported, std::memory_order_relaxed);
             countReported = count;
@@ -252,6 +330,10 @@ Size TWalkJob::StatFiles(TFolderReader &reader, TWalkBuffers &buffers, TWalkNode
     });
     filesMatched_.fetch_add(count - countReported, std::memory_order_relaxed);
     bytesCounted_.fetch_add(total - reported, std::memory_order_relaxed);
+    // A folder that lists but whose files cannot be looked at (read but no
+    // search permission) is as short as one that cannot be listed.
+    if (failure && !node->Incomplete.load(std::memory_order_relaxed))
+        AddUnreadable(node, failure);
     return total;
 }
 
@@ -264,7 +346,7 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
     struct stat st;
     bool countFiles = false;
     buffers.FileNames.clear();
-    if (!folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!folder.empty() && StatAnyLength(folder.c_str(), st, true) && S_ISDIR(st.st_mode)) {
         countFiles = !shared_.Pseudo->IsPseudo(folder.c_str(), st.st_dev);
         const std::string prefix = WithDelimiter(folder);
         if (reader.Open(prefix.c_str(), true)) {
@@ -283,13 +365,15 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
                 }
             }
         }
+        if (IsReadFailure(reader.Error()) && !node->Incomplete.load(std::memory_order_relaxed))
+            AddUnreadable(node, reader.Error());
     }
 
     // Subfolders the cache or a glance can answer are answered at once, so
     // a descent into counted folders waits for nothing.
     std::vector<TResult> results(folders.size());
     for (std::size_t i = 0; i < folders.size(); ++i) {
-        if (AnswerWithoutListing(folders[i], results[i].Total))
+        if (AnswerWithoutListing(folders[i], results[i].Answer))
             results[i].Done = true;
         else
             tops.push_back(NewTop(WithDelimiter(folders[i]), i));
@@ -309,9 +393,28 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
         std::lock_guard lock(mutex_);
         looseTotal_ = loose;
         looseCount_ = count;
+        if (node->Extra)
+            looseUnreadable_ = node->Extra->Unreadable;
         looseDone_ = true;
     }
     changed_.notify_all();
+}
+
+void TWalkJob::MergeExtra(TWalkNode *child, TWalkNode *parent)
+{
+    std::lock_guard lock(mutex_);
+    if (!child->Extra)
+        return;
+    if (!parent->Extra)
+        parent->Extra = std::make_unique<TWalkExtra>();
+    parent->Extra->Unreadable.Add(child->Extra->Unreadable);
+    // A file with names in two subfolders is in both their totals but
+    // counts once in the parent's.
+    Size counted = 0;
+    for (const auto &[inode, size] : child->Extra->Linked)
+        if (!parent->Extra->Linked.try_emplace(inode, size).second)
+            counted += size;
+    parent->Total.fetch_sub(counted, std::memory_order_relaxed);
 }
 
 void TWalkJob::Finish(TWalkNode *node) noexcept
@@ -320,35 +423,46 @@ void TWalkJob::Finish(TWalkNode *node) noexcept
         TWalkNode *parent = node->Parent;
         TWalkJob &job = *node->Job;
         const Size total = node->Total.load(std::memory_order_relaxed);
+        TUnreadable unreadable;
+        if (node->Extra) {
+            std::lock_guard lock(job.mutex_);
+            unreadable = node->Extra->Unreadable;
+        }
         if (!parent) {
-            job.FolderDone(node->Index, total);
+            job.FolderDone(node->Index, {total, std::move(unreadable), false});
             delete node; // may free the job
             return;
         }
         if (node->Incomplete.load(std::memory_order_relaxed))
             parent->Incomplete.store(true, std::memory_order_relaxed);
         else
-            job.Record(std::move(node->Path), total);
+            job.Record(std::move(node->Path), total, std::move(unreadable));
+        try {
+            job.MergeExtra(node, parent);
+        } catch (...) {
+            // Out of memory: the parent's count is no longer exact.
+            parent->Incomplete.store(true, std::memory_order_relaxed);
+        }
         parent->Total.fetch_add(total, std::memory_order_relaxed);
         delete node;
         node = parent;
     }
 }
 
-void TWalkJob::FolderDone(std::size_t index, Size total)
+void TWalkJob::FolderDone(std::size_t index, TWalkAnswer answer)
 {
     {
         std::lock_guard lock(mutex_);
-        results_[index] = {total, true};
+        results_[index] = {std::move(answer), true};
     }
     changed_.notify_all();
 }
 
-void TWalkJob::Record(std::string &&path, Size total)
+void TWalkJob::Record(std::string &&path, Size total, TUnreadable unreadable)
 {
     std::lock_guard lock(mutex_);
     if (!recordsTaken_)
-        records_.push_back({std::move(path), total});
+        records_.push_back({std::move(path), total, std::move(unreadable)});
 }
 
 std::vector<TWalkRecord> TWalkJob::TakeRecords()
@@ -388,8 +502,21 @@ std::int64_t TWalkJob::LooseCount() const
     return looseCount_;
 }
 
-Size TWalkJob::FolderTotal(std::size_t i) const
+TUnreadable TWalkJob::LooseUnreadable() const
 {
     std::lock_guard lock(mutex_);
-    return results_[i].Total;
+    return looseUnreadable_;
+}
+
+TWalkAnswer TWalkJob::FolderAnswer(std::size_t i) const
+{
+    std::lock_guard lock(mutex_);
+    return results_[i].Answer;
+}
+
+std::vector<std::pair<std::string, int>> TWalkJob::Errors(std::int64_t &count) const
+{
+    std::lock_guard lock(mutex_);
+    count = errorCount_;
+    return errors_;
 }

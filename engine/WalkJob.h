@@ -13,9 +13,31 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TWalkJob;
+
+// A file by device and inode, to count a file of several hard links once.
+struct TInode {
+    dev_t Device;
+    ino_t Number;
+    bool operator==(const TInode &) const = default;
+};
+struct TInodeHash {
+    std::size_t operator()(const TInode &inode) const noexcept
+    {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(inode.Number) * 31u + inode.Device);
+    }
+};
+
+// What few folders need, kept apart so that the others stay small: the
+// folders below that could not be read, and the files of several links
+// counted below (size on disk).
+struct TWalkExtra {
+    TUnreadable Unreadable;
+    std::unordered_map<TInode, Size, TInodeHash> Linked;
+};
 class TWalkPool;
 
 // One folder waiting to be walked, or being walked. It lives until its whole
@@ -35,6 +57,7 @@ struct TWalkNode {
     std::atomic<Size> Total{0};
     std::atomic<int> Pending{1}; // its own listing plus unfinished subfolders
     std::atomic<bool> Incomplete{false};
+    std::unique_ptr<TWalkExtra> Extra; // under the job's lock
 };
 
 // Scratch space of one worker, reused for every folder it lists so that the
@@ -64,6 +87,14 @@ struct TWalkShared {
 struct TWalkRecord {
     std::string Path;
     Size Total;
+    TUnreadable Unreadable;
+};
+
+// The answer for one folder the caller asked about.
+struct TWalkAnswer {
+    Size Total = 0;
+    TUnreadable Unreadable;
+    bool Pseudo = false; // on a kernel file system: not counted on purpose
 };
 
 // One request to the workers: some folders to total (each like a walk of
@@ -72,9 +103,10 @@ struct TWalkRecord {
 // workers go on; the subfolder totals that complete are kept for the cache.
 class TWalkJob : public std::enable_shared_from_this<TWalkJob> {
 public:
-    TWalkJob(const TWalkShared &shared, TWalkPool &pool, std::string filter, bool useCache);
+    TWalkJob(const TWalkShared &shared, TWalkPool &pool, std::string filter, bool useCache, TMeasure measure);
 
     const std::string &Filter() const noexcept { return filter_; }
+    TMeasure Measure() const noexcept { return measure_; }
 
     void StartFolders(const std::vector<std::string> &paths);
     void StartListing(const std::string &folder);
@@ -90,7 +122,14 @@ public:
     const std::vector<std::string> &Folders() const { return folders_; }
     Size LooseTotal() const;
     std::int64_t LooseCount() const;
-    Size FolderTotal(std::size_t i) const;
+    // The run's folder itself, when it could not be read.
+    TUnreadable LooseUnreadable() const;
+    TWalkAnswer FolderAnswer(std::size_t i) const;
+    Size FolderTotal(std::size_t i) const { return FolderAnswer(i).Total; }
+    // Every folder this job could not read, in the order met (at most
+    // MaxErrors of them) and how many there were.
+    std::vector<std::pair<std::string, int>> Errors(std::int64_t &count) const;
+    static constexpr std::size_t MaxErrors = 10000;
 
     // Makes the workers drop what is left of this job at their next entry.
     void Stop() noexcept { stop_.store(true, std::memory_order_relaxed); }
@@ -104,7 +143,7 @@ public:
 
 private:
     struct TResult {
-        Size Total = 0;
+        TWalkAnswer Answer;
         bool Done = false;
     };
 
@@ -114,20 +153,26 @@ private:
     void ListRunFolder(TWalkNode *node, TWalkBuffers &buffers);
     // For a folder the caller asked about: the answer when no listing is
     // needed (not a folder, a pseudo file system, or held by the cache).
-    bool AnswerWithoutListing(const std::string &path, Size &total) const;
-    bool LookUp(std::string_view key, Size &total) const;
+    bool AnswerWithoutListing(const std::string &path, TWalkAnswer &answer) const;
+    bool LookUp(std::string_view key, TWalkAnswer &answer) const;
+    void AddUnreadable(TWalkNode *node, int error);
+    Size FileSize(TWalkNode *node, const struct stat &st);
     // Queues the subfolders listed but the first, which it gives back.
     TWalkNode *PushChildren(TWalkNode *parent, TWalkBuffers &buffers, dev_t device);
     Size StatFiles(TFolderReader &reader, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count);
     static void Finish(TWalkNode *node) noexcept;
-    void FolderDone(std::size_t index, Size total);
-    void Record(std::string &&path, Size total);
+    void MergeExtra(TWalkNode *child, TWalkNode *parent);
+    void FolderDone(std::size_t index, TWalkAnswer answer);
+    void Record(std::string &&path, Size total, TUnreadable unreadable);
     TWalkNode *NewTop(std::string path, std::size_t index);
 
     TWalkShared shared_;
     TWalkPool &pool_;
     const std::string filter_;
     const bool useCache_;
+    const TMeasure measure_;
+    // Under size on disk with every file, a folder's own blocks count too.
+    const bool countFolderBlocks_;
     std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> filesMatched_{0};
     std::atomic<Size> bytesCounted_{0};
@@ -139,6 +184,9 @@ private:
     std::vector<std::string> folders_; // written before listed_ is set
     Size looseTotal_ = 0;
     std::int64_t looseCount_ = 0;
+    TUnreadable looseUnreadable_;
+    std::vector<std::pair<std::string, int>> errors_;
+    std::int64_t errorCount_ = 0;
     std::vector<TResult> results_;
     std::vector<TWalkRecord> records_;
     bool recordsTaken_ = false;
