@@ -106,6 +106,7 @@ int Report(const TReportOptions &options)
     sigaction(SIGINT, &action, nullptr);
 
     TFolderScanner scanner;
+    scanner.Threads = options.Threads;
     const bool progress = isatty(STDERR_FILENO);
     TFolderCount count;
     TCountHooks hooks;
@@ -123,11 +124,17 @@ int Report(const TReportOptions &options)
         if (g_interrupted)
             scanner.CancelRequested = true;
     };
-    CountFolder(scanner, options.Folder, true, filter, count, hooks);
+    CountFolder(scanner, options.Folder, true, filter, count, hooks,
+                options.DiskUsage ? TMeasure::DiskUsage : TMeasure::FileSize);
     if (g_interrupted)
         count.Cancelled = true;
     if (progress)
         std::fputs("\r\033[K", stderr);
+    for (const auto &[path, error] : count.Errors)
+        std::fprintf(stderr, "dirspan-report: cannot read '%s': %s\n", ForStderr(path).c_str(), std::strerror(error));
+    if (count.ErrorCount > static_cast<std::int64_t>(count.Errors.size()))
+        std::fprintf(stderr, "dirspan-report: %lld more folders could not be read\n",
+                     static_cast<long long>(count.ErrorCount - static_cast<std::int64_t>(count.Errors.size())));
 
     std::vector<TBarText> bars = MakeBarTexts(options.Folder, count);
     std::stable_sort(bars.begin(), bars.end(), [](const TBarText &a, const TBarText &b) {
@@ -146,8 +153,11 @@ int Report(const TReportOptions &options)
         const bool terminal = isatty(STDOUT_FILENO);
         auto shown = [terminal](const std::string &name) { return terminal ? TerminalText(name) : name; };
         Write(shown(options.Folder) + "\n");
+        // What could not be read is said on standard error and in the exit
+        // status; the printed lines stay what scripts already read.
         for (const std::string &line : CountTitleLines(shown(filterName), count))
-            Write(line + "\n");
+            if (!line.starts_with("Could not read "))
+                Write(line + "\n");
         // The arrows stand in one column, as in the window.
         std::size_t leadWidth = 0;
         for (const TBarText &bar : bars)
@@ -156,7 +166,9 @@ int Report(const TReportOptions &options)
             Write(std::string(leadWidth - Columns(bar.Lead), ' ') + bar.Lead + shown(bar.Tail) + "\n");
     }
     FinishOutput();
-    return count.Cancelled ? 1 : 0;
+    if (count.Cancelled)
+        return 1;
+    return count.ErrorCount > 0 ? 3 : 0;
 }
 
 } // namespace

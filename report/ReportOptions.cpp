@@ -7,7 +7,7 @@
 
 const char *const kReportUsage =
     "Usage: dirspan-report FOLDER [--filter NAME | --pattern FILTER_STRING]\n"
-    "                             [--tsv] [--null] [--threads N]\n"
+    "                             [--disk-usage] [--tsv] [--null] [--threads N]\n"
     "Shows where the disk space in FOLDER goes: one line per immediate subfolder\n"
     "and one for the folder's own files, largest first, as Dirspan's window does.\n"
     "\n"
@@ -17,6 +17,9 @@ const char *const kReportUsage =
     "  --filter-file PATH      read the named filters from PATH instead\n"
     "  --pattern FILTER_STRING count only files matching the patterns, e.g.\n"
     "                          '*.jpg;*.gif' (\"*\" any run of characters, \"?\" one)\n"
+    "  --disk-usage            count the space files take on disk (allocated\n"
+    "                          blocks), a file of several hard links once per\n"
+    "                          folder, instead of their sizes\n"
     "  --tsv                   print byte count, a tab and the full path per line\n"
     "                          (\"*\" before the folder's path for its own files);\n"
     "                          in paths, backslash, tab, newline and carriage\n"
@@ -34,7 +37,9 @@ const char *const kReportUsage =
     "Exit status:\n"
     "  0  done\n"
     "  1  cancelled (Ctrl+C)\n"
-    "  2  error: bad folder, filter or option, or output that could not be written\n";
+    "  2  error: bad folder, filter or option, or output that could not be written\n"
+    "  3  done, but some folders could not be read (each is named on standard\n"
+    "     error): the totals are at least what is shown\n";
 
 namespace {
 
@@ -92,6 +97,8 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
             options.Tsv = true;
         } else if (!endOfOptions && a == "--null") {
             options.Null = true;
+        } else if (!endOfOptions && a == "--disk-usage") {
+            options.DiskUsage = true;
         } else if (!endOfOptions && a == "--threads") {
             options.Threads = ThreadCount(value("--threads"));
         } else if (!endOfOptions && a == "--filter") {

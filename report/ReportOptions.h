@@ -13,6 +13,7 @@ struct TReportOptions {
     bool Tsv = false;       // --tsv: one escaped "bytes TAB path" line per bar
     bool Null = false;      // --null: the same records, raw, each ended by NUL
     unsigned Threads = 0;   // --threads N; 0 for the engine's own choice
+    bool DiskUsage = false; // --disk-usage: allocated space, hard links once
     bool Help = false;
     bool Version = false;
 };
