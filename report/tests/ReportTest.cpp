@@ -400,3 +400,64 @@ TEST(DirspanReport, SizesFollowTheLocaleInTheTextFormOnly)
 }
 
 } // namespace
+
+namespace {
+
+// Folders that cannot be read: named on standard error, exit status 3, the
+// printed lines unchanged. Needs an unprivileged user, as root reads all.
+TEST(DirspanReport, UnreadableFoldersAreNamedAndChangeTheStatus)
+{
+    TempTree tree;
+    MakeFixture(tree);
+    tree.File("Locked/inner/secret.jpg", 4000);
+    ::chmod(tree.Root().c_str(), 0755);
+    ::chmod(tree.Path("Locked").c_str(), 0);
+    std::vector<std::string> asNobody;
+    if (geteuid() == 0)
+        asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    std::vector<std::string> text = asNobody, tsv = asNobody;
+    text.insert(text.end(), {DIRSPAN_REPORT, tree.Root()});
+    tsv.insert(tsv.end(), {DIRSPAN_REPORT, tree.Root(), "--tsv"});
+    const TResult shown = RunProgram(text), records = RunProgram(tsv);
+    ::chmod(tree.Path("Locked").c_str(), 0755);
+    if (shown.err.find("setpriv") != std::string::npos || shown.err.starts_with("cannot start"))
+        GTEST_SKIP() << "cannot run as an unprivileged user here: " << shown.err;
+
+    const std::string message = "dirspan-report: cannot read '" + tree.Path("Locked") + "': Permission denied\n";
+    for (const TResult &result : {shown, records}) {
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, message);
+    }
+    const std::vector<std::string> lines = SplitLines(shown.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "Total Size: 10.41 Kb"); // what could be read; no extra line
+    EXPECT_TRUE(lines[3].find("Could not read") == std::string::npos);
+    EXPECT_NE(records.out.find("0\t" + tree.Path("Locked") + "\n"), std::string::npos) << records.out;
+}
+
+// --disk-usage per subfolder against du -s -B1, which counts each hard link
+// once per argument.
+TEST(DirspanReport, DiskUsageAgreesWithDu)
+{
+    TempTree tree;
+    MakeFixture(tree);
+    tree.SparseFile("Images/disk.img", std::int64_t(1) << 32);
+    tree.File("Backup/day1/data", 70000);
+    tree.Folder("Backup/day2");
+    ASSERT_EQ(::link(tree.Path("Backup/day1/data").c_str(), tree.Path("Backup/day2/data").c_str()), 0);
+    const TResult result = RunProgram({DIRSPAN_REPORT, tree.Root(), "--tsv", "--disk-usage"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    int checked = 0;
+    for (const std::string &line : SplitLines(result.out)) {
+        const std::size_t tab = line.find('\t');
+        const std::string path = line.substr(tab + 1);
+        if (path.starts_with("*"))
+            continue;
+        const TResult du = RunProgram({"du", "-s", "-B1", path});
+        EXPECT_EQ(line.substr(0, tab), du.out.substr(0, du.out.find('\t'))) << path;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 7);
+}
+
+} // namespace
