@@ -12,34 +12,42 @@
 #include "RoutineTrail.h"
 #include "RunFocus.h"
 #include "ShellTreeView.h"
+#include "SizeText.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 namespace {
 
+// How often the running counts change: readable, and cheap to paint.
+constexpr qint64 kCountsIntervalMs = 250;
 
-long long CoarseMilliseconds()
+// "123,456 files · 1.23 Gb · 4 s", digits grouped as the user's locale does.
+QString RunCountsText(std::int64_t files, Size bytes, qint64 seconds)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return QStringLiteral("%1 files \u00B7 %2 \u00B7 %3 s")
+        .arg(QLocale().toString(static_cast<qlonglong>(files)),
+             DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes))), QString::number(seconds));
 }
 
-// Handling events costs about as much as a stat, so a walk lets the window
-// have them only every few milliseconds: often enough to repaint and to see
-// Cancel at once, rarely enough not to slow the walk.
-constexpr long long kDispatchIntervalMs = 8;
+// Setting a label's text relays it out even when nothing changed.
+void SetTextIfChanged(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
 
 } // namespace
 
@@ -61,7 +69,9 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     ShellTreeView1->setEnabled(false);
     ScrollBox1->setEnabled(false);
     ToolBar1->setEnabled(false);
+    cancelKey_->setEnabled(true);
     TOnExit restore{[this] {
+        cancelKey_->setEnabled(false);
         QApplication::restoreOverrideCursor();
         ShellTreeView1->setEnabled(true);
         ScrollBox1->setEnabled(true);
@@ -86,35 +96,50 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         // The tree only follows the run; a folder it cannot show is still counted.
     }
 
-    TFolderCount count;
-    ListSubfolders(Engine, path, count);
     BarGraph1->Title().clear();
     BarGraph1->Title().append(DisplayText(path));
 
+    TFolderCount count;
     {
-        ProgressBar1->setMaximum(static_cast<int>(count.Folders.size()));
         ProgressBar1->setValue(0);
         lblCurrentFolder->clear();
-        panStatus->show();
+        lblRunCounts->clear();
+        QElapsedTimer started;
+        started.start();
+        qint64 countsShownAt = -kCountsIntervalMs;
         TOnExit hideStatus{[this] { panStatus->hide(); }};
-
-        lastDispatch_ = CoarseMilliseconds();
-        long long lastShown = lastDispatch_ - kDispatchIntervalMs;
-        CountSizes(Engine, path, useCache, filter, count, [&](std::size_t i) {
-            // Painting the progress costs more than a folder answered from
-            // the cache; nobody can read a position shown for less than a
-            // few milliseconds, so it is shown only that often.
-            const long long now = CoarseMilliseconds();
-            if (now - lastShown >= kDispatchIntervalMs) {
+        // The label and the position always name what the run waits for
+        // when the window paints.
+        const auto showProgress = [&](std::size_t i) {
+            if (i < count.Folders.size()) {
                 ProgressBar1->setValue(static_cast<int>(i + 1));
-                lblCurrentFolder->setText(DisplayText(count.Folders[i]));
-                lastShown = now;
+                SetTextIfChanged(lblCurrentFolder, DisplayText(count.Folders[i]));
+            } else if (i == TCountHooks::LooseFiles) {
+                SetTextIfChanged(lblCurrentFolder, DisplayText(path));
             }
+        };
+        TCountHooks hooks;
+        hooks.Listed = [&] { ProgressBar1->setMaximum(static_cast<int>(count.Folders.size())); };
+        hooks.BeforeSubfolder = [&](std::size_t i) {
+            showProgress(i);
             QCoreApplication::processEvents();
-            lastDispatch_ = CoarseMilliseconds();
             if (OnBeforeSubfolder)
                 OnBeforeSubfolder(i);
-        });
+        };
+        // The panel shows only once the run has to wait: a run answered from
+        // the cache ends before anyone could read it, and showing it would
+        // squeeze the tree and the graph for nothing.
+        hooks.Waiting = [&](std::size_t i) {
+            showProgress(i);
+            if (started.elapsed() - countsShownAt >= kCountsIntervalMs) {
+                countsShownAt = started.elapsed();
+                lblRunCounts->setText(RunCountsText(count.FilesSeen, count.BytesSeen, countsShownAt / 1000));
+            }
+            if (panStatus->isHidden())
+                panStatus->show();
+            QCoreApplication::processEvents();
+        };
+        CountFolder(Engine, path, useCache, filter, count, hooks);
         for (const std::string &line : CountTitleLines(filterName, count))
             if (line != "Cancelled")
                 BarGraph1->Title().append(DisplayText(line));
@@ -164,15 +189,6 @@ void TfrmDirspan::ShowVanishedFolder(const std::string &path)
     BarGraph1->Title().append("This folder no longer exists");
     BarGraph1->ClearBars();
     shown_ = TShownCount{};
-}
-
-void TfrmDirspan::DispatchDuringWalk()
-{
-    const long long now = CoarseMilliseconds();
-    if (now - lastDispatch_ < kDispatchIntervalMs)
-        return;
-    QCoreApplication::processEvents();
-    lastDispatch_ = CoarseMilliseconds();
 }
 
 void TfrmDirspan::sbtnCancelClick()

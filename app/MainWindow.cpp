@@ -232,6 +232,11 @@ void TfrmDirspan::BuildStatusPanel()
     lblCurrentFolder->setObjectName("lblCurrentFolder");
     lblCurrentFolder->setFont(PixelFont("Arial Narrow", 13));
     lblCurrentFolder->setTextFormat(Qt::PlainText);
+    lblRunCounts = new QLabel(panStatus);
+    lblRunCounts->setObjectName("lblRunCounts");
+    lblRunCounts->setFont(PixelFont("Arial Narrow", 13));
+    lblRunCounts->setTextFormat(Qt::PlainText);
+    lblRunCounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ProgressBar1 = new QProgressBar(panStatus);
     ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setTextVisible(false);
@@ -254,7 +259,9 @@ void TfrmDirspan::BuildStatusPanel()
 void TfrmDirspan::LayoutStatusPanel()
 {
     const int w = panStatus->width();
-    lblCurrentFolder->setGeometry(8, 6, std::max(0, w - 17), 16);
+    constexpr int countsWidth = 230;
+    lblCurrentFolder->setGeometry(8, 6, std::max(0, w - 25 - countsWidth), 16);
+    lblRunCounts->setGeometry(std::max(8, w - 9 - countsWidth), 6, countsWidth, 16);
     ProgressBar1->setGeometry(8, 24, std::max(0, w - 88), 17);
     sbtnCancel->setGeometry(w - 74, 20, 65, 21);
 }
@@ -278,7 +285,6 @@ void TfrmDirspan::ConnectHandlers()
                                        int y) {
         Guarded([&] { BarGraph1BarMouseDown(sender, button, shift, x, y); })();
     };
-    Engine.ProcessMessages = [this] { DispatchDuringWalk(); };
     ConnectNavigationKeys();
 }
 
@@ -313,6 +319,8 @@ void TfrmDirspan::closeEvent(QCloseEvent *event)
     try {
         FormClose();
         event->accept();
+        // A run under way would otherwise go on, hidden, to its end.
+        Engine.CancelRequested = true;
     } catch (...) {
         // The list could not be written: the window stays open, and the
         // next close tries again.

@@ -18,6 +18,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QScrollArea;
+class QShortcut;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -54,6 +55,7 @@ public:
     QLabel *Image1;
     QFrame *panStatus;
     QLabel *lblCurrentFolder;
+    QLabel *lblRunCounts; // files matched, bytes and seconds so far
     QProgressBar *ProgressBar1;
     QToolButton *sbtnCancel;
     TShellTreeView *ShellTreeView1;
@@ -115,7 +117,6 @@ private:
     void actFindSizesExecute();
     void sbtnCancelClick();
     void tmrParamExecuteTimer();
-    void DispatchDuringWalk();
 
     void actAddWorkingPathToHistoryExecute();
     void ShellTreeView1DblClick();
@@ -139,7 +140,6 @@ private:
 
     std::string filterFolder_;
     ScopedExceptionHandler exceptionHandler_;
-    long long lastDispatch_ = 0; // coarse monotonic milliseconds
 
     // What the bars on screen were counted from, keyed by StringData, so that
     // Refresh can tell each folder's change since that count.
@@ -149,6 +149,7 @@ private:
         std::map<std::string, Size> Sizes;
     };
     TShownCount shown_;
+    QShortcut *cancelKey_ = nullptr; // Escape, live during a run
     // Set by Refresh for the run it starts; that run's hints tell the change.
     std::optional<std::map<std::string, Size>> lastCount_;
 };

@@ -97,8 +97,8 @@ void *TfrmDirspan::LooseFilesBarMark()
 }
 
 // Each key lives on the widget whose command it gives, so it is off whenever
-// that widget is: Back without history, and everything but Cancel during a
-// run, when the tool bar is disabled and the status panel shows.
+// that widget is: Back without history, and all of them during a run, when
+// the tool bar is disabled.
 void TfrmDirspan::ConnectNavigationKeys()
 {
     auto key = [this](const QKeySequence &sequence, QWidget *owner, auto command,
@@ -114,7 +114,11 @@ void TfrmDirspan::ConnectNavigationKeys()
     for (const QKeySequence &refresh : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)})
         key(refresh, tbtnRefresh, [this] { tbtnRefreshClick(); });
     key(QKeySequence(Qt::ALT | Qt::Key_Up), ToolBar1, [this] { GoUpToParentFolder(); });
-    key(QKeySequence(Qt::Key_Escape), sbtnCancel, [this] { sbtnCancelClick(); });
+    // Escape cancels for as long as a run goes on, also before its panel
+    // with the Cancel button shows.
+    cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelKey_->setEnabled(false);
+    connect(cancelKey_, &QShortcut::activated, this, Guarded([this] { sbtnCancelClick(); }));
     // The drop-down menus of the focused button, as Alt+Down opens a list.
     for (QToolButton *dropDown : {tbtnBack, tbtnFileFilter})
         for (const QKeySequence &open : {QKeySequence(Qt::ALT | Qt::Key_Down), QKeySequence(Qt::Key_F4)})

@@ -1,66 +1,110 @@
-// Does what the window's analysis run does, without a window: lists the
-// subfolders, totals the loose files and walks each subfolder through the
-// folder cache, with a dispatch hook that only counts its calls.
+// Does what the window's analysis run does, without a window: counts the
+// folder through CountFolder, then the cached descent into its largest
+// subfolder, and reports the walk, the longest stretch the caller's thread
+// was not given control back, and the peak memory.
+#include "AnalysisCount.h"
 #include "FolderScanner.h"
 #include "Wildcard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since)
+const char *const kUsage = "usage: dirspan-bench FOLDER [FILTER_STRING] [--threads N]\n"
+                           "       dirspan-bench --matcher\n"
+                           "Counts FOLDER as the window's run does and prints the times and the peak memory.\n";
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+int Matcher()
+{
+    // The pathological pattern: exhaustive backtracking would never end.
+    const std::string name(250, 'a');
+    const auto start = Clock::now();
+    constexpr int kRounds = 1000;
+    int matched = 0;
+    for (int i = 0; i < kRounds; ++i)
+        matched += MatchStrings(name, "*a*a*a*a*a*a*a*a*a*a*b");
+    std::printf("matcher: '*a*a*a*a*a*a*a*a*a*a*b' against 250 'a': %.2f us per call (%d matched)\n",
+                Seconds(start) / kRounds * 1e6, matched);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [FILTER_STRING]\n       %s --matcher\n", argv[0], argv[0]);
+    std::string folder, filter = "*";
+    unsigned threads = 0;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--matcher")
+            return Matcher();
+        if (arg == "--threads" && i + 1 < argc) {
+            threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg.starts_with("-")) {
+            std::fprintf(stderr, "dirspan-bench: unknown option %s\n%s", arg.c_str(), kUsage);
+            return 2;
+        } else if (positional++ == 0) {
+            folder = arg;
+        } else {
+            filter = arg;
+        }
+    }
+    if (folder.empty()) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    const std::string arg = argv[1];
-    if (arg == "--matcher") {
-        // The pathological pattern: exhaustive backtracking would never end.
-        const std::string name(250, 'a');
-        const auto start = std::chrono::steady_clock::now();
-        constexpr int kRounds = 1000;
-        int matched = 0;
-        for (int i = 0; i < kRounds; ++i)
-            matched += MatchStrings(name, "*a*a*a*a*a*a*a*a*a*a*b");
-        std::printf("matcher: '*a*a*a*a*a*a*a*a*a*a*b' against 250 'a': %.2f us per call (%d matched)\n",
-                    Seconds(start) / kRounds * 1e6, matched);
-        return 0;
-    }
-    const std::string filter = argc > 2 ? argv[2] : "*";
-    TFolderScanner scanner;
-    long long dispatched = 0;
-    scanner.ProcessMessages = [&] { ++dispatched; };
 
-    const auto start = std::chrono::steady_clock::now();
-    std::int64_t looseCount = 0;
-    Size total = scanner.GetTotalFileSize(arg, filter, looseCount);
-    const std::vector<std::string> folders = scanner.GetFolders(arg);
-    for (const std::string &folder : folders)
-        total += scanner.GetDirspan(folder, true, filter);
+    TFolderScanner scanner;
+    scanner.Threads = threads;
+    double longestGap = 0;
+    auto lastControl = Clock::now();
+    TCountHooks hooks;
+    hooks.BeforeSubfolder = hooks.Waiting = [&](std::size_t) {
+        longestGap = std::max(longestGap, Seconds(lastControl));
+        lastControl = Clock::now();
+    };
+
+    const auto start = Clock::now();
+    TFolderCount count;
+    CountFolder(scanner, folder, true, filter, count, hooks);
     const double walk = Seconds(start);
+    longestGap = std::max(longestGap, Seconds(lastControl));
 
     // The cached descent into the largest subfolder, as a click on its bar.
-    const auto again = std::chrono::steady_clock::now();
-    for (const std::string &folder : scanner.GetFolders(folders.empty() ? arg : folders.front()))
-        scanner.GetDirspan(folder, true, filter);
-    const double descent = Seconds(again);
+    const auto largest = std::max_element(count.Sizes.begin(), count.Sizes.end());
+    double descent = 0;
+    if (largest != count.Sizes.end()) {
+        const auto again = Clock::now();
+        TFolderCount inner;
+        CountFolder(scanner, count.Folders[static_cast<std::size_t>(largest - count.Sizes.begin())], true, filter,
+                    inner, {});
+        descent = Seconds(again);
+    }
 
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("total %lld bytes; %zu subfolders; %lld entries dispatched; %zu folders cached\n",
-                static_cast<long long>(total), folders.size(), dispatched, scanner.FolderCache.size());
-    std::printf("walk %.3f s; cached descent %.3f ms; peak memory %.1f MiB\n", walk, descent * 1e3,
-                usage.ru_maxrss / 1024.0);
+    std::printf("total %lld bytes; %zu subfolders; %llu folders listed; %zu folders cached\n",
+                static_cast<long long>(count.RunningTotal), count.Folders.size(),
+                static_cast<unsigned long long>(scanner.FoldersListed()), scanner.FolderCache.size());
+    std::printf("walk %.3f s; longest wait without control %.1f ms; cached descent %.3f ms; peak memory %.1f MiB\n",
+                walk, longestGap * 1e3, descent * 1e3, usage.ru_maxrss / 1024.0);
     return 0;
 }

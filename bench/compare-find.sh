@@ -21,7 +21,8 @@ fi
 find_sum() { find "$@" ! -type d "${name_test[@]}" -printf '%s\n' 2>/dev/null | awk '{s+=$1} END {printf "%.0f\n", s}'; }
 
 total=0; folders=0; mismatches=0
-while IFS=$'\t' read -r -d $'\n' size path; do
+# NUL-ended records keep every path byte as it is.
+while IFS=$'\t' read -r -d '' size path; do
     if [[ $path == \** ]]; then
         expected=$(find_sum "${path:1}" -mindepth 1 -maxdepth 1)
     else
@@ -33,6 +34,6 @@ while IFS=$'\t' read -r -d $'\n' size path; do
         mismatches=$((mismatches + 1))
         printf 'MISMATCH %s: dirspan %s, find %s\n' "$path" "$size" "$expected"
     fi
-done < <("$bench_build/bin/dirspan-report" "$folder" --tsv "${report_args[@]}")
+done < <("$bench_build/bin/dirspan-report" "$folder" --null "${report_args[@]}"; [ $? -ne 3 ] || echo "(some folders could not be read)" >&2)
 echo "$folder: total $total bytes in $folders subfolders and the loose files; $mismatches mismatches"
 [ "$mismatches" -eq 0 ]

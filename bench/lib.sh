@@ -30,12 +30,29 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+
 # alternating, after one warm-up round; prints each median and its ratio to
 # the first name's.
 bench_compare() {
+    local t
+    for t in "${@:2}"; do "run_$t" >/dev/null 2>&1; done
+    bench_alternate "$@"
+}
+
+# As bench_compare, with the page cache dropped before every run instead of
+# a warm-up round. Needs root.
+bench_compare_cold() {
+    bench_drop_caches=1 bench_alternate "$@"
+}
+
+bench_alternate() {
     local runs=$1; shift
     local -A samples
     local t i
-    for t in "$@"; do "run_$t" >/dev/null 2>&1; done
     for ((i = 0; i < runs; i++)); do
-        for t in "$@"; do samples[$t]+="$(time_ms "run_$t") "; done
+        for t in "$@"; do
+            if [ -n "${bench_drop_caches:-}" ]; then
+                sync
+                echo 3 >/proc/sys/vm/drop_caches
+            fi
+            samples[$t]+="$(time_ms "run_$t") "
+        done
     done
     local base=""
     for t in "$@"; do

@@ -14,8 +14,20 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [FILES [FOLDERS]]\n", argv[0]);
+    const char *const usage = "usage: dirspan-make-tree FOLDER [FILES [FOLDERS]]\n"
+                              "Makes a reproducible tree of FILES files (300000) in FOLDERS folders (14000).\n";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "dirspan-make-tree: unknown option %s\n%s", argv[i], usage);
+            return 2;
+        }
+    }
+    if (argc < 2 || argc > 4) {
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::string root = argv[1];

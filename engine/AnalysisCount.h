@@ -15,25 +15,57 @@ extern const char *const kBarArrow;
 // The sizes of one folder under one filter.
 struct TFolderCount {
     std::vector<std::string> Folders; // full paths of the immediate subfolders, listing order
-    std::vector<Size> Sizes;          // one per subfolder, sized and measured by CountSizes
+    std::vector<Size> Sizes;          // one per subfolder, sized and measured by CountFolder
     Size LooseTotal = 0;              // matching files directly in the folder
     std::int64_t LooseCount = 0;
     Size RunningTotal = 0;            // loose total plus the subfolders measured
     bool Cancelled = false;
+    // How far the workers have got, for a progress display: matching files
+    // and their bytes seen so far anywhere in the folder.
+    std::int64_t FilesSeen = 0;
+    Size BytesSeen = 0;
+    TMeasure Measure = TMeasure::FileSize;
+    // What could not be read: below each subfolder, and the folder itself.
+    std::vector<TUnreadable> Unreadable; // one per subfolder
+    std::vector<char> Pseudo;            // one per subfolder: not counted on purpose
+    TUnreadable LooseUnreadable;
+    // Every folder that could not be read, for a front end that lists them
+    // all (at most TWalkJob::MaxErrors), and how many there were.
+    std::vector<std::pair<std::string, int>> Errors;
+    std::int64_t ErrorCount = 0;
+
+    // Folders of the subfolders collected and of the folder itself that
+    // could not be read: the totals are lower bounds when this is above 0.
+    std::int64_t UnreadableCount() const;
 };
 
-// Lists the subfolders (GetFolders) into count.Folders.
-void ListSubfolders(TFolderScanner &scanner, const std::string &path, TFolderCount &count);
+// What a front end does while CountFolder runs, all on the caller's thread.
+struct TCountHooks {
+    // Which wait Waiting reports besides a subfolder's.
+    static constexpr std::size_t Listing = static_cast<std::size_t>(-1);
+    static constexpr std::size_t LooseFiles = static_cast<std::size_t>(-2);
 
-// Clears CancelRequested, totals the loose files and measures each
-// subfolder through the cache. beforeSubfolder(i) runs before subfolder i
-// is measured (after the cancel check), so the window can show progress and
-// handle events; a cancel stops before the next subfolder.
-void CountSizes(TFolderScanner &scanner, const std::string &path, bool useCache, const std::string &filter,
-                TFolderCount &count, const std::function<void(std::size_t)> &beforeSubfolder);
+    // The subfolders are known (count.Folders).
+    std::function<void()> Listed;
+    // Before subfolder i is collected, after the cancel check.
+    std::function<void(std::size_t i)> BeforeSubfolder;
+    // While subfolder i (or the listing, or the loose files) is not ready;
+    // at least every TFolderScanner::WaitSlice. A cancel is seen after it.
+    std::function<void(std::size_t i)> Waiting;
+};
 
-// The title lines a run adds after counting: "Filter: " and "Total Size: ",
-// plus "Cancelled" for a stopped run.
+// Clears CancelRequested, then counts the folder on the scanner's workers:
+// lists the subfolders, totals the loose files, and collects each
+// subfolder's total in listing order while the workers run ahead. A cancel
+// stops before the next subfolder; the total then holds the loose files and
+// the subfolders collected before it.
+void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache, const std::string &filter,
+                 TFolderCount &count, const TCountHooks &hooks, TMeasure measure = TMeasure::FileSize);
+
+// The title lines a run adds after counting: "Filter: " (with the measure
+// when it is the size on disk) and "Total Size: ", then a line saying how
+// many folders could not be read when any could not, plus "Cancelled" for a
+// stopped run.
 std::vector<std::string> CountTitleLines(const std::string &filterName, const TFolderCount &count);
 
 // A bar's texts: the label is Lead + Tail, and the window places it so that

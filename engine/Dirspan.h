@@ -1,32 +1,58 @@
 #pragma once
 #include "Size.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-// One folder's totals by filter string. Filter strings compare byte for
-// byte: "*.JPG" and "*.jpg" select different files, so they must not share a
-// total.
+// What a total measures.
+enum class TMeasure : std::uint8_t {
+    FileSize,  // every name's size as the listing gives it
+    DiskUsage, // allocated blocks, a file of several hard links once per folder
+};
+
+// The folders below one folder that a walk could not read, so that a total
+// can say it is only a lower bound.
+struct TUnreadable {
+    static constexpr std::size_t Kept = 5; // paths kept, for a hint to name
+
+    std::int64_t Count = 0;
+    std::vector<std::pair<std::string, int>> First; // path and errno
+
+    void Add(std::string path, int error);
+    void Add(const TUnreadable &other);
+    bool operator==(const TUnreadable &) const = default;
+};
+
+// One folder's totals by filter string and measure. Filter strings compare
+// byte for byte: "*.JPG" and "*.jpg" select different files, so they must
+// not share a total.
 class TDirspan {
 public:
     struct TFilterSize {
         std::string Filter;
         Size Value;
+        TMeasure Measure = TMeasure::FileSize;
+        TUnreadable Unreadable;
     };
 
-    TDirspan(std::string_view filter, Size size);
+    TDirspan(std::string_view filter, Size size, TMeasure measure = TMeasure::FileSize, TUnreadable unreadable = {});
 
-    bool FilterHasSizeInfo(std::string_view filter) const;
+    bool FilterHasSizeInfo(std::string_view filter, TMeasure measure = TMeasure::FileSize) const;
     // 0 when no total is held for the filter string.
-    Size GetFilterSize(std::string_view filter) const;
-    void RemoveSizeInfo(std::string_view filter);
+    Size GetFilterSize(std::string_view filter, TMeasure measure = TMeasure::FileSize) const;
+    // The held total with what could not be read; null when none is held.
+    const TFilterSize *Find(std::string_view filter, TMeasure measure) const;
+    void RemoveSizeInfo(std::string_view filter, TMeasure measure = TMeasure::FileSize);
     // Replaces the held total, or appends one after those already held.
-    void SetFilterSize(std::string_view filter, Size size);
+    void SetFilterSize(std::string_view filter, Size size, TMeasure measure = TMeasure::FileSize,
+                       TUnreadable unreadable = {});
 
     // In the order the filter strings were first recorded.
     std::vector<TFilterSize> FilterSizes;
 
 private:
-    int IndexOf(std::string_view filter) const;
+    int IndexOf(std::string_view filter, TMeasure measure) const;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <climits>
 #include <fstream>
 #include <linux/magic.h>
 #include <sstream>
@@ -17,7 +18,65 @@
 bool FolderExists(const std::string &path) noexcept
 {
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && StatAnyLength(path.c_str(), st, true) && S_ISDIR(st.st_mode);
+}
+
+int OpenAnyLength(const char *path, int flags) noexcept
+{
+    std::size_t length = std::strlen(path);
+    int fd;
+    if (length < PATH_MAX) {
+        do {
+            fd = ::open(path, flags);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    // Folders on the way are followed, as a one-call lookup follows them.
+    char piece[PATH_MAX];
+    int at = AT_FDCWD;
+    while (length >= PATH_MAX) {
+        std::size_t cut = PATH_MAX - 1;
+        while (cut > 0 && path[cut] != '/')
+            --cut;
+        if (cut == 0) {
+            if (at != AT_FDCWD)
+                ::close(at);
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(piece, path, cut);
+        piece[cut] = '\0';
+        const int next = ::openat(at, piece, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int saved = errno;
+        if (at != AT_FDCWD)
+            ::close(at);
+        if (next < 0) {
+            errno = saved;
+            return -1;
+        }
+        at = next;
+        path += cut + 1;
+        length -= cut + 1;
+    }
+    do {
+        fd = ::openat(at, *path ? path : ".", flags);
+    } while (fd < 0 && errno == EINTR);
+    const int saved = errno;
+    ::close(at);
+    errno = saved;
+    return fd;
+}
+
+bool StatAnyLength(const char *path, struct stat &st, bool follow) noexcept
+{
+    if (std::strlen(path) < PATH_MAX)
+        return (follow ? ::stat(path, &st) : ::lstat(path, &st)) == 0;
+    const int fd = OpenAnyLength(path, O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return false;
+    const bool ok = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool TFolderReader::Open(const char *path, bool followLink) noexcept
@@ -26,9 +85,8 @@ bool TFolderReader::Open(const char *path, bool followLink) noexcept
     int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     if (!followLink)
         flags |= O_NOFOLLOW;
-    do {
-        fd_ = ::open(path, flags);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = OpenAnyLength(path, flags);
+    error_ = fd_ < 0 ? errno : 0;
     pos_ = end_ = 0;
     return fd_ >= 0;
 }
@@ -53,8 +111,10 @@ bool TFolderReader::Next(TListedEntry &entry) noexcept
             } while (got < 0 && errno == EINTR);
             // An error half way (the folder removed under us) ends the
             // listing with what was read so far.
-            if (got <= 0)
+            if (got <= 0) {
+                error_ = got < 0 ? errno : 0;
                 return false;
+            }
             pos_ = 0;
             end_ = static_cast<std::size_t>(got);
         }
@@ -76,6 +136,18 @@ bool TFolderReader::Next(TListedEntry &entry) noexcept
         }
         return true;
     }
+}
+
+bool TFolderReader::Stat(struct stat &st) const noexcept
+{
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0;
+}
+
+bool TFolderReader::StatEntry(std::string_view name, struct stat &st) noexcept
+{
+    // Names from Next() are NUL-terminated inside the read buffer, and so
+    // are the names a walk keeps.
+    return fd_ >= 0 && ::fstatat(fd_, name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 Size TFolderReader::SizeOf(std::string_view name) noexcept
@@ -111,28 +183,29 @@ bool IsPseudoMagic(long type)
 
 } // namespace
 
-bool TPseudoFileSystems::IsPseudo(const char *path, dev_t device)
+TPseudoFileSystems::TPseudoFileSystems()
 {
-    if (!loaded_) {
-        loaded_ = true;
-        // mountinfo fields: id parent major:minor root mount-point options
-        // [optional...] - type source super-options
-        std::ifstream in("/proc/self/mountinfo");
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string id, parent, majmin, field;
-            fields >> id >> parent >> majmin;
-            unsigned maj = 0, min = 0;
-            if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
-                continue;
-            while (fields >> field && field != "-") {
-            }
-            std::string type;
-            fields >> type;
-            mounts_.push_back({makedev(maj, min), IsPseudoTypeName(type)});
+    // mountinfo fields: id parent major:minor root mount-point options
+    // [optional...] - type source super-options
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, majmin, field;
+        fields >> id >> parent >> majmin;
+        unsigned maj = 0, min = 0;
+        if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
+            continue;
+        while (fields >> field && field != "-") {
         }
+        std::string type;
+        fields >> type;
+        mounts_.push_back({makedev(maj, min), IsPseudoTypeName(type)});
     }
+}
+
+bool TPseudoFileSystems::IsPseudo(const char *path, dev_t device) const
+{
     for (const Mount &m : mounts_)
         if (m.device == device)
             return m.pseudo;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -13,6 +14,14 @@
 // True when the path's attributes can be read and it is a folder (links to
 // folders count, as the user may name one).
 bool FolderExists(const std::string &path) noexcept;
+
+// open(2) for a path of any length: one longer than the system takes in one
+// call is opened a piece at a time, each piece relative to the folder
+// before it, so no more than two descriptors are ever open for it.
+int OpenAnyLength(const char *path, int flags) noexcept;
+
+// stat(2), or lstat(2) when follow is false, for a path of any length.
+bool StatAnyLength(const char *path, struct stat &st, bool follow) noexcept;
 
 // One entry of a listing, valid until the next call of Next().
 struct TListedEntry {
@@ -36,6 +45,13 @@ public:
     // Apparent size of a non-folder entry of the open folder, links not
     // followed; 0 when it can no longer be read.
     Size SizeOf(std::string_view name) noexcept;
+    // Attributes of the open folder itself.
+    bool Stat(struct stat &st) const noexcept;
+    // Attributes of a non-folder entry of the open folder, links not
+    // followed; false (with errno set) when they can no longer be read.
+    bool StatEntry(std::string_view name, struct stat &st) noexcept;
+    // Why the last Open or Next failed: 0 after a listing read to its end.
+    int Error() const noexcept { return error_; }
     void Close() noexcept;
 
 private:
@@ -43,17 +59,19 @@ private:
     char *buf_;
     std::size_t bufSize_;
     std::size_t pos_ = 0, end_ = 0;
+    int error_ = 0;
 };
 
 // Whether a folder on the given device lies on a kernel pseudo file system
 // (proc, sysfs, cgroup...), whose contents are not disk space. Looked up in
-// the mount table, which is read once per object.
+// the mount table, which is read once, when the object is made; after that
+// the object is only read, so worker threads can share it.
 class TPseudoFileSystems {
 public:
-    bool IsPseudo(const char *path, dev_t device);
+    TPseudoFileSystems();
+    bool IsPseudo(const char *path, dev_t device) const;
 
 private:
-    bool loaded_ = false;
     struct Mount {
         dev_t device;
         bool pseudo;

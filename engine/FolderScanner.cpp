@@ -1,14 +1,20 @@
 #include "FolderScanner.h"
 
-#include "OnExit.h"
 #include "RoutineTrail.h"
+#include "WalkPool.h"
+#include "WalkThreads.h"
 #include "Wildcard.h"
 
+#include <algorithm>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr std::size_t kReadBufferSize = 64 * 1024;
+// After a cancel, how long the caller waits for the workers to hand in what
+// they counted before it goes on without it.
+constexpr std::chrono::milliseconds kStopGrace{20};
 
 bool IsDotOrDotDot(std::string_view name)
 {
@@ -23,9 +29,15 @@ void AppendDelimiter(std::string &path)
 
 } // namespace
 
-TFolderScanner::TFolderScanner() : readBuffer_(new char[kReadBufferSize]) {}
+TFolderScanner::TFolderScanner() = default;
 
-TFolderScanner::~TFolderScanner() = default;
+TFolderScanner::~TFolderScanner()
+{
+    for (const std::weak_ptr<TWalkJob> &weak : jobs_)
+        if (const std::shared_ptr<TWalkJob> job = weak.lock())
+            job->Stop();
+    pool_.reset();
+}
 
 std::vector<std::string> TFolderScanner::GetFolders(const std::string &path)
 {
@@ -35,7 +47,8 @@ std::vector<std::string> TFolderScanner::GetFolders(const std::string &path)
         return result;
     std::string prefix = path;
     AppendDelimiter(prefix);
-    TFolderReader reader(readBuffer_.get(), kReadBufferSize);
+    std::unique_ptr<char[]> buffer(new char[kReadBufferSize]);
+    TFolderReader reader(buffer.get(), kReadBufferSize);
     reader.Open(prefix.c_str(), true);
     TListedEntry entry;
     while (reader.Next(entry))
@@ -50,13 +63,14 @@ Size TFolderScanner::GetTotalFileSize(const std::string &path, const std::string
     Size total = 0;
     count = 0;
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (path.empty() || !StatAnyLength(path.c_str(), st, true) || !S_ISDIR(st.st_mode))
         return 0;
     if (pseudo_.IsPseudo(path.c_str(), st.st_dev))
         return 0;
     std::string prefix = path;
     AppendDelimiter(prefix);
-    TFolderReader reader(readBuffer_.get(), kReadBufferSize);
+    std::unique_ptr<char[]> buffer(new char[kReadBufferSize]);
+    TFolderReader reader(buffer.get(), kReadBufferSize);
     reader.Open(prefix.c_str(), true);
     TListedEntry entry;
     while (reader.Next(entry)) {
@@ -68,110 +82,75 @@ Size TFolderScanner::GetTotalFileSize(const std::string &path, const std::string
     return total;
 }
 
-Size TFolderScanner::GetDirspan(const std::string &path, bool useCache, const std::string &filter)
+std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, const std::string &filter, bool useCache,
+                                                 TMeasure measure)
 {
-    path_ = path;
-    bool complete = true;
-    return Walk(filter, useCache, /*top=*/true, complete);
+    std::erase_if(jobs_, [](const std::weak_ptr<TWalkJob> &job) { return job.expired(); });
+    const unsigned threads = std::max(1u, Threads ? Threads : DefaultWalkThreads(folder));
+    // Jobs still under way (a cancelled one, or an outer walk waiting while
+    // this one runs) keep the pool they were given.
+    if (!pool_ || (pool_->Threads() != threads && jobs_.empty()))
+        pool_ = std::make_unique<TWalkPool>(threads);
+    TWalkShared shared;
+    shared.Cache = &FolderCache;
+    shared.CacheLock = &cacheLock_;
+    shared.Pseudo = &pseudo_;
+    shared.CancelRequested = &CancelRequested;
+    shared.FoldersListed = &foldersListed_;
+    shared.BeforeListing = &BeforeListing;
+    auto job = std::make_shared<TWalkJob>(shared, *pool_, filter, useCache, measure);
+    jobs_.push_back(job);
+    return job;
 }
 
-// Walks the folder named by path_ (no trailing "/" needed). Each folder's
-// entries are read into the shared buffers and the folder is closed before
-// any subfolder is entered, so a tree as deep as paths allow never holds
-// more than one folder open.
-Size TFolderScanner::Walk(const std::string &filter, bool useCache, bool top, bool &complete)
+void TFolderScanner::Record(TWalkJob &job)
+{
+    std::vector<TWalkRecord> records = job.TakeRecords();
+    if (records.empty())
+        return;
+    std::unique_lock lock(cacheLock_);
+    for (TWalkRecord &record : records) {
+        const auto found = FolderCache.find(std::string_view(record.Path));
+        if (found != FolderCache.end())
+            found->second.SetFilterSize(job.Filter(), record.Total, job.Measure(), std::move(record.Unreadable));
+        else
+            FolderCache.emplace(std::move(record.Path),
+                                TDirspan(job.Filter(), record.Total, job.Measure(), std::move(record.Unreadable)));
+    }
+}
+
+Size TFolderScanner::GetDirspan(const std::string &path, bool useCache, const std::string &filter, TMeasure measure)
 {
     Trail::Set("GetDirspan");
-    complete = true;
-    struct stat st;
-    // The folder asked about may be a link the user chose; inside the walk
-    // links are files, so a folder replaced by a link since it was listed
-    // is not followed either.
-    const int rc = top ? ::stat(path_.c_str(), &st) : ::lstat(path_.c_str(), &st);
-    if (path_.empty() || rc != 0 || !S_ISDIR(st.st_mode))
-        return 0;
-    const dev_t parentDevice = device_;
-    if ((top || st.st_dev != device_) && pseudo_.IsPseudo(path_.c_str(), st.st_dev))
-        return 0;
-    device_ = st.st_dev;
-
-    const std::size_t pathLength = path_.size();
-    AppendDelimiter(path_);
-    const std::size_t firstEntry = entries_.size();
-    const std::size_t namesLength = names_.size();
-    TOnExit restore{[&] {
-        path_.resize(pathLength);
-        entries_.resize(firstEntry);
-        names_.resize(namesLength);
-        device_ = parentDevice;
-    }};
-
-    if (useCache) {
-        const auto found = FolderCache.find(std::string_view(path_));
-        if (found != FolderCache.end() && found->second.FilterHasSizeInfo(filter))
-            return found->second.GetFilterSize(filter);
-    }
-
-    ListInto(path_.c_str(), filter, top);
-    const std::size_t lastEntry = entries_.size();
-    const std::size_t folderLength = path_.size();
-
-    Size total = 0;
-    for (std::size_t i = firstEntry; i < lastEntry; ++i) {
-        if (CancelRequested) {
-            complete = false;
-            break;
-        }
+    const std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache, measure);
+    job->StartFolders({path});
+    bool done = false;
+    while (!(done = job->WaitFolder(0, WaitSlice))) {
         if (ProcessMessages)
             ProcessMessages();
-        const TEntry entry = entries_[i];
-        if (!entry.isFolder) {
-            total += entry.size;
-            continue;
+        if (CancelRequested) {
+            job->Stop();
+            done = job->WaitFolder(0, kStopGrace);
+            break;
         }
-        const std::string_view name(names_.data() + entry.nameOffset, entry.nameLength);
-        if (IsDotOrDotDot(name))
-            continue;
-        path_.append(name);
-        bool subComplete = true;
-        const Size sub = Walk(filter, useCache, /*top=*/false, subComplete);
-        total += sub;
-        if (subComplete) {
-            path_ += '/';
-            AddToFolderCache(path_, filter, sub);
-        } else {
-            // A stopped walk's partial total would later be served as if it
-            // were complete.
-            complete = false;
-        }
-        path_.resize(folderLength);
     }
-    return total;
+    Record(*job);
+    return done ? job->FolderTotal(0) : 0;
 }
 
-std::size_t TFolderScanner::ListInto(const char *path, const std::string &filter, bool followLink)
+TFolderWalk TFolderScanner::StartFolderWalk(const std::string &path, bool useCache, const std::string &filter,
+                                            TMeasure measure)
 {
-    TFolderReader reader(readBuffer_.get(), kReadBufferSize);
-    if (!reader.Open(path, followLink))
-        return 0;
-    std::size_t count = 0;
-    TListedEntry listed;
-    while (reader.Next(listed)) {
-        TEntry entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(listed.Name.size()),
-                     listed.IsFolder, 0};
-        if (listed.IsFolder)
-            names_.append(listed.Name);
-        else if (FileMatchesFilter(listed.Name, filter))
-            entry.size = reader.SizeOf(listed.Name);
-        entries_.push_back(entry);
-        ++count;
-    }
-    return count;
+    Trail::Set("GetDirspan");
+    std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache, measure);
+    job->StartListing(path);
+    return TFolderWalk(*this, std::move(job));
 }
 
 void TFolderScanner::AddToFolderCache(const std::string &path, std::string_view filter, Size size)
 {
     Trail::Set("AddToFolderCache");
+    std::unique_lock lock(cacheLock_);
     const auto found = FolderCache.find(std::string_view(path));
     if (found != FolderCache.end())
         found->second.SetFilterSize(filter, size);
@@ -179,15 +158,34 @@ void TFolderScanner::AddToFolderCache(const std::string &path, std::string_view 
         FolderCache.emplace(path, TDirspan(filter, size));
 }
 
-void TFolderScanner::ClearFolderCache(std::string_view filter)
+void TFolderScanner::ClearFolderCache(std::string_view filter, TMeasure measure)
 {
     Trail::Set("ClearFolderCache");
+    std::unique_lock lock(cacheLock_);
     for (auto &[path, record] : FolderCache)
-        record.RemoveSizeInfo(filter);
+        record.RemoveSizeInfo(filter, measure);
 }
 
 void TFolderScanner::ClearFolderCache()
 {
     Trail::Set("ClearFolderCache");
+    std::unique_lock lock(cacheLock_);
     FolderCache.clear();
+}
+
+TFolderWalk::TFolderWalk(TFolderScanner &scanner, std::shared_ptr<TWalkJob> job)
+    : scanner_(&scanner), job_(std::move(job))
+{
+}
+
+TFolderWalk::~TFolderWalk()
+{
+    if (job_)
+        Finish();
+}
+
+void TFolderWalk::Finish()
+{
+    job_->Stop();
+    scanner_->Record(*job_);
 }

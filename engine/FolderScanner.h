@@ -2,28 +2,40 @@
 #include "Dirspan.h"
 #include "FolderListing.h"
 #include "Size.h"
+#include "WalkJob.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TFolderWalk;
+class TWalkPool;
 
 // Lists subfolders, totals loose files and walks whole subtrees for a
 // filter string, remembering every subfolder total it computes so that the
 // same question is later answered without walking again.
 //
-// Symbolic links are never followed (a link counts as a file of its own
-// size), so no walk can loop; folders on kernel pseudo file systems are not
-// entered. Everything runs on the caller's thread; ProcessMessages is called
-// once for every entry a walk meets, and CancelRequested is read before each.
+// Walks run on a pool of worker threads; the caller's thread only waits,
+// calling ProcessMessages at least every WaitSlice while it does, so a
+// window stays responsive however slow the disk. Symbolic links are never
+// followed (a link counts as a file of its own size), so no walk can loop;
+// folders on kernel pseudo file systems are not entered. The cache is
+// written only on the caller's thread; workers read it under a lock.
 class TFolderScanner {
 public:
     TFolderScanner();
     ~TFolderScanner();
     TFolderScanner(const TFolderScanner &) = delete;
     TFolderScanner &operator=(const TFolderScanner &) = delete;
+
+    static constexpr std::chrono::milliseconds WaitSlice{5};
 
     // Paths of the immediate subfolders, in listing order, without a
     // trailing "/". Empty for a path that is not a folder.
@@ -36,45 +48,93 @@ public:
     // Total of the matching files in the folder's whole subtree. Records the
     // total of every subfolder whose walk completed (never the folder asked
     // about); with useCache, folders already holding a total for the filter
-    // are answered from the cache at every depth.
-    Size GetDirspan(const std::string &path, bool useCache, const std::string &filter);
+    // are answered from the cache at every depth. After a cancel, what was
+    // counted so far.
+    Size GetDirspan(const std::string &path, bool useCache, const std::string &filter,
+                    TMeasure measure = TMeasure::FileSize);
+
+    // Starts counting a folder on the workers: its listing, its loose files
+    // and the whole subtree of each subfolder, for the caller to collect in
+    // order while the workers run ahead. See TFolderWalk.
+    TFolderWalk StartFolderWalk(const std::string &path, bool useCache, const std::string &filter,
+                                TMeasure measure = TMeasure::FileSize);
 
     // path must end in "/".
     void AddToFolderCache(const std::string &path, std::string_view filter, Size size);
-    // Drops one filter string's totals from every record; records stay.
-    void ClearFolderCache(std::string_view filter);
+    // Drops one filter string's totals of one measure from every record;
+    // records stay.
+    void ClearFolderCache(std::string_view filter, TMeasure measure = TMeasure::FileSize);
     // Drops every record.
     void ClearFolderCache();
 
     // Folder path ending in "/" -> its totals. Keys compare byte for byte:
     // Linux names are case-sensitive, and /d/Photos and /d/photos are two
     // folders with two totals.
-    std::map<std::string, TDirspan, std::less<>> FolderCache;
+    TFolderCacheMap FolderCache;
 
-    // Set (by the Cancel button) to stop a walk before its next entry. A
+    // Set (by the Cancel button) to stop a walk at its next entry. A
     // subfolder whose walk was stopped records nothing.
-    bool CancelRequested = false;
+    std::atomic<bool> CancelRequested{false};
 
-    // Lets the window handle pending events; called once per walked entry.
+    // Lets the window handle pending events while a walk is waited for.
     std::function<void()> ProcessMessages;
 
+    // Worker threads for the next walk; 0 chooses by the disk of the folder
+    // walked (DefaultWalkThreads). One thread walks in listing order.
+    unsigned Threads = 0;
+
+    // How many folders walks have listed: a cached folder is not listed.
+    std::uint64_t FoldersListed() const noexcept { return foldersListed_.load(std::memory_order_relaxed); }
+
+    // Test seam: runs on a worker thread before each folder of a walk is
+    // listed, with the folder's path ending in "/".
+    std::function<void(const std::string &)> BeforeListing;
+
 private:
-    struct TEntry {
-        std::uint32_t nameOffset;
-        std::uint32_t nameLength;
-        bool isFolder;
-        Size size; // of a matching file; 0 otherwise
-    };
+    friend class TFolderWalk;
 
-    Size Walk(const std::string &filter, bool useCache, bool top, bool &complete);
-    std::size_t ListInto(const char *path, const std::string &filter, bool followLink);
+    std::shared_ptr<TWalkJob> NewJob(const std::string &folder, const std::string &filter, bool useCache,
+                                     TMeasure measure);
+    void Record(TWalkJob &job);
 
-    // Shared by every level of a walk so that a walk allocates only when a
-    // folder holds more entries than any before it.
-    std::string path_;
-    std::vector<TEntry> entries_;
-    std::string names_;
-    std::unique_ptr<char[]> readBuffer_;
     TPseudoFileSystems pseudo_;
-    dev_t device_ = 0;
+    std::shared_mutex cacheLock_;
+    std::atomic<std::uint64_t> foldersListed_{0};
+    std::vector<std::weak_ptr<TWalkJob>> jobs_;
+    std::unique_ptr<TWalkPool> pool_; // last, so its workers stop first
+};
+
+// One folder being counted by the workers (TFolderScanner::StartFolderWalk).
+// Used on the thread that started it. Ending it, by Finish or by going out
+// of scope, stops what is left and records the subfolder totals completed.
+class TFolderWalk {
+public:
+    TFolderWalk(TFolderScanner &scanner, std::shared_ptr<TWalkJob> job);
+    TFolderWalk(TFolderWalk &&) noexcept = default;
+    ~TFolderWalk();
+
+    // Each Wait gives true once its answer is ready, false after timeout.
+    bool WaitListed(std::chrono::milliseconds timeout) { return job_->WaitListed(timeout); }
+    bool WaitLoose(std::chrono::milliseconds timeout) { return job_->WaitLoose(timeout); }
+    bool WaitFolder(std::size_t i, std::chrono::milliseconds timeout) { return job_->WaitFolder(i, timeout); }
+
+    // The subfolders' paths, in listing order, without a trailing "/".
+    const std::vector<std::string> &Folders() const { return job_->Folders(); }
+    Size LooseTotal() const { return job_->LooseTotal(); }
+    std::int64_t LooseCount() const { return job_->LooseCount(); }
+    TUnreadable LooseUnreadable() const { return job_->LooseUnreadable(); }
+    Size FolderTotal(std::size_t i) const { return job_->FolderTotal(i); }
+    TWalkAnswer FolderAnswer(std::size_t i) const { return job_->FolderAnswer(i); }
+    // Every folder the walk could not read (see TWalkJob::Errors).
+    std::vector<std::pair<std::string, int>> Errors(std::int64_t &count) const { return job_->Errors(count); }
+
+    std::int64_t FilesMatched() const noexcept { return job_->FilesMatched(); }
+    Size BytesCounted() const noexcept { return job_->BytesCounted(); }
+
+    void Stop() noexcept { job_->Stop(); }
+    void Finish();
+
+private:
+    TFolderScanner *scanner_;
+    std::shared_ptr<TWalkJob> job_;
 };

@@ -21,4 +21,9 @@ std::string Copy();
 // Released when the program ends.
 void Clear() noexcept;
 
+// Makes every later write from the calling thread a no-op. The engine's
+// worker threads call it: they run the same matching routines as the
+// window, but the trail speaks only for the user-interface thread.
+void MuteThisThread() noexcept;
+
 } // namespace Trail

@@ -4,11 +4,15 @@
 #include "FilterFile.h"
 #include "FilterLines.h"
 #include "FolderListing.h"
+#include "NameText.h"
 #include "ReportOptions.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -21,9 +25,27 @@ void OnInterrupt(int)
     g_interrupted = 1;
 }
 
+// A write to standard output that failed: the disk is full, the pipe's
+// reader has gone while SIGPIPE is ignored, an I/O error. With SIGPIPE at
+// its default a closed pipe ends the program quietly before this is seen.
+struct TWriteError {
+    int Errno;
+};
+
 void Write(const std::string &text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        throw TWriteError{errno};
+}
+
+// Flushes and closes standard output, so that a late failure (a full disk
+// seen only at the flush, an error at close) is not lost.
+void FinishOutput()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw TWriteError{errno};
+    if (std::fclose(stdout) != 0)
+        throw TWriteError{errno};
 }
 
 // The width a terminal gives a text: one column per UTF-8 character.
@@ -33,32 +55,27 @@ std::size_t Columns(const std::string &text)
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// A name or path for standard error, escaped when that is a terminal.
+std::string ForStderr(const std::string &name)
+{
+    return isatty(STDERR_FILENO) ? TerminalText(name) : name;
+}
+
 int Fail(const std::string &message)
 {
     std::fprintf(stderr, "dirspan-report: %s\n", message.c_str());
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int Report(const TReportOptions &options)
 {
-    TReportOptions options;
-    try {
-        options = ParseReportOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::exception &e) {
-        return Fail(std::string(e.what()) + "\n" + kReportUsage);
-    }
-    if (options.Help) {
-        std::fputs(kReportUsage, stdout);
-        return 0;
-    }
-    if (options.Version) {
-        std::puts("1.4");
+    if (options.Help || options.Version) {
+        Write(options.Help ? kReportUsage : "1.4\n");
+        FinishOutput();
         return 0;
     }
     if (!FolderExists(options.Folder))
-        return Fail("no such folder: " + options.Folder);
+        return Fail("no such folder: " + ForStderr(options.Folder));
 
     std::string filter = "*", filterName = "All files";
     if (!options.FilterName.empty()) {
@@ -73,11 +90,11 @@ int main(int argc, char **argv)
                        FilterSet::NamesEqual(FilterSet::NameOf(line), options.FilterName);
             });
             if (found == lines.end())
-                return Fail("no filter named \"" + options.FilterName + "\" in " + file);
+                return Fail("no filter named \"" + ForStderr(options.FilterName) + "\" in " + ForStderr(file));
             filterName = FilterSet::NameOf(*found);
             filter = FilterSet::ValueForName(lines, filterName);
         } catch (const std::exception &e) {
-            return Fail(e.what());
+            return Fail(ForStderr(e.what()));
         }
     } else if (options.HasPattern) {
         filter = options.Pattern;
@@ -89,48 +106,87 @@ int main(int argc, char **argv)
     sigaction(SIGINT, &action, nullptr);
 
     TFolderScanner scanner;
-    scanner.ProcessMessages = [&scanner] {
-        if (g_interrupted)
-            scanner.CancelRequested = true;
-    };
+    scanner.Threads = options.Threads;
     const bool progress = isatty(STDERR_FILENO);
     TFolderCount count;
-    ListSubfolders(scanner, options.Folder, count);
-    CountSizes(scanner, options.Folder, true, filter, count, [&](std::size_t i) {
+    TCountHooks hooks;
+    hooks.BeforeSubfolder = [&](std::size_t i) {
         if (g_interrupted)
             scanner.CancelRequested = true;
         if (progress) {
+            const std::string shown = TerminalText(count.Folders[i]);
             std::fprintf(stderr, "\r\033[K%zu of %zu  ", i + 1, count.Folders.size());
-            std::fwrite(count.Folders[i].data(), 1, count.Folders[i].size(), stderr);
+            std::fwrite(shown.data(), 1, shown.size(), stderr);
             std::fflush(stderr);
         }
-    });
+    };
+    hooks.Waiting = [&](std::size_t) {
+        if (g_interrupted)
+            scanner.CancelRequested = true;
+    };
+    CountFolder(scanner, options.Folder, true, filter, count, hooks,
+                options.DiskUsage ? TMeasure::DiskUsage : TMeasure::FileSize);
     if (g_interrupted)
         count.Cancelled = true;
     if (progress)
         std::fputs("\r\033[K", stderr);
+    for (const auto &[path, error] : count.Errors)
+        std::fprintf(stderr, "dirspan-report: cannot read '%s': %s\n", ForStderr(path).c_str(), std::strerror(error));
+    if (count.ErrorCount > static_cast<std::int64_t>(count.Errors.size()))
+        std::fprintf(stderr, "dirspan-report: %lld more folders could not be read\n",
+                     static_cast<long long>(count.ErrorCount - static_cast<std::int64_t>(count.Errors.size())));
 
     std::vector<TBarText> bars = MakeBarTexts(options.Folder, count);
     std::stable_sort(bars.begin(), bars.end(), [](const TBarText &a, const TBarText &b) {
         return BarSortCompareDescending(static_cast<double>(a.Value), static_cast<double>(b.Value)) < 0;
     });
 
-    if (options.Tsv) {
+    if (options.Tsv || options.Null) {
+        // Plain digits whatever the locale; a path never splits its record.
         for (const TBarText &bar : bars)
-            Write(std::to_string(bar.Value) + "\t" + bar.StringData + "\n");
+            Write(std::to_string(bar.Value) + "\t" +
+                  (options.Null ? bar.StringData + '\0' : TsvPath(bar.StringData) + "\n"));
         if (count.Cancelled)
             std::fputs("Cancelled\n", stderr);
     } else {
-        Write(options.Folder + "\n");
-        for (const std::string &line : CountTitleLines(filterName, count))
-            Write(line + "\n");
+        // Names reach a terminal escaped; anything else gets them as they are.
+        const bool terminal = isatty(STDOUT_FILENO);
+        auto shown = [terminal](const std::string &name) { return terminal ? TerminalText(name) : name; };
+        Write(shown(options.Folder) + "\n");
+        // What could not be read is said on standard error and in the exit
+        // status; the printed lines stay what scripts already read.
+        for (const std::string &line : CountTitleLines(shown(filterName), count))
+            if (!line.starts_with("Could not read "))
+                Write(line + "\n");
         // The arrows stand in one column, as in the window.
         std::size_t leadWidth = 0;
         for (const TBarText &bar : bars)
             leadWidth = std::max(leadWidth, Columns(bar.Lead));
         for (const TBarText &bar : bars)
-            Write(std::string(leadWidth - Columns(bar.Lead), ' ') + bar.Lead + bar.Tail + "\n");
+            Write(std::string(leadWidth - Columns(bar.Lead), ' ') + bar.Lead + shown(bar.Tail) + "\n");
     }
-    std::fflush(stdout);
-    return count.Cancelled ? 1 : 0;
+    FinishOutput();
+    if (count.Cancelled)
+        return 1;
+    return count.ErrorCount > 0 ? 3 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Sizes in the text form follow the user's decimal separator, as the
+    // window's do.
+    std::setlocale(LC_ALL, "");
+    TReportOptions options;
+    try {
+        options = ParseReportOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception &e) {
+        return Fail(ForStderr(e.what()) + "\n" + kReportUsage);
+    }
+    try {
+        return Report(options);
+    } catch (const TWriteError &e) {
+        return Fail(std::string("write error: ") + std::strerror(e.Errno));
+    }
 }

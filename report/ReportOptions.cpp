@@ -1,9 +1,13 @@
 #include "ReportOptions.h"
 
+#include "Wildcard.h"
+
 #include <stdexcept>
+#include <string_view>
 
 const char *const kReportUsage =
-    "Usage: dirspan-report FOLDER [--filter NAME | --pattern FILTER_STRING] [--tsv]\n"
+    "Usage: dirspan-report FOLDER [--filter NAME | --pattern FILTER_STRING]\n"
+    "                             [--disk-usage] [--tsv] [--null] [--threads N]\n"
     "Shows where the disk space in FOLDER goes: one line per immediate subfolder\n"
     "and one for the folder's own files, largest first, as Dirspan's window does.\n"
     "\n"
@@ -13,11 +17,64 @@ const char *const kReportUsage =
     "  --filter-file PATH      read the named filters from PATH instead\n"
     "  --pattern FILTER_STRING count only files matching the patterns, e.g.\n"
     "                          '*.jpg;*.gif' (\"*\" any run of characters, \"?\" one)\n"
+    "  --disk-usage            count the space files take on disk (allocated\n"
+    "                          blocks), a file of several hard links once per\n"
+    "                          folder, instead of their sizes\n"
     "  --tsv                   print byte count, a tab and the full path per line\n"
-    "                          (\"*\" before the folder's path for its own files)\n"
+    "                          (\"*\" before the folder's path for its own files);\n"
+    "                          in paths, backslash, tab, newline and carriage\n"
+    "                          return are written as \\\\, \\t, \\n and \\r\n"
+    "  --null                  the same records, but each ended by a NUL byte\n"
+    "                          instead of a newline and with paths unchanged\n"
+    "                          (for xargs -0 and the like)\n"
+    "  --threads N             walk with N worker threads (default: chosen for the disk)\n"
     "  --help, --version\n"
     "\n"
-    "Exit status: 0 done, 1 cancelled (Ctrl+C), 2 bad folder, filter or options.\n";
+    "Sizes in the text form use the locale's decimal separator; --tsv and --null\n"
+    "write plain digits. On a terminal, control characters and bytes that are not\n"
+    "UTF-8 in names are shown escaped, as in --tsv or in octal (ESC as \\033).\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  cancelled (Ctrl+C)\n"
+    "  2  error: bad folder, filter or option, or output that could not be written\n"
+    "  3  done, but some folders could not be read (each is named on standard\n"
+    "     error): the totals are at least what is shown\n";
+
+namespace {
+
+// N of --threads: a whole number from 1 to 256, digits only.
+unsigned ThreadCount(const std::string &text)
+{
+    unsigned n = 0;
+    bool valid = !text.empty();
+    for (const char c : text) {
+        if (c < '0' || c > '9' || n > 256) {
+            valid = false;
+            break;
+        }
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!valid || n < 1 || n > 256)
+        throw std::invalid_argument("--threads needs a whole number from 1 to 256, not \"" + text + "\"");
+    return n;
+}
+
+// Whether a filter string has at least one pattern left after trimming, as
+// the matcher trims them; one without matches no file at all.
+bool HasAnyPattern(std::string_view filter)
+{
+    for (;;) {
+        const std::size_t at = filter.find(';');
+        if (!TrimPiece(filter.substr(0, at)).empty())
+            return true;
+        if (at == std::string_view::npos)
+            return false;
+        filter.remove_prefix(at + 1);
+    }
+}
+
+} // namespace
 
 TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
 {
@@ -38,15 +95,25 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
             options.Version = true;
         } else if (!endOfOptions && a == "--tsv") {
             options.Tsv = true;
+        } else if (!endOfOptions && a == "--null") {
+            options.Null = true;
+        } else if (!endOfOptions && a == "--disk-usage") {
+            options.DiskUsage = true;
+        } else if (!endOfOptions && a == "--threads") {
+            options.Threads = ThreadCount(value("--threads"));
         } else if (!endOfOptions && a == "--filter") {
             options.FilterName = value("--filter");
             if (options.FilterName.empty())
                 throw std::invalid_argument("--filter needs a name");
         } else if (!endOfOptions && a == "--filter-file") {
             options.FilterFile = value("--filter-file");
+            if (options.FilterFile.empty())
+                throw std::invalid_argument("--filter-file needs a path");
         } else if (!endOfOptions && a == "--pattern") {
             options.Pattern = value("--pattern");
             options.HasPattern = true;
+            if (!HasAnyPattern(options.Pattern))
+                throw std::invalid_argument("--pattern needs at least one pattern, e.g. '*.jpg'");
         } else if (!endOfOptions && a.size() > 1 && a[0] == '-') {
             throw std::invalid_argument("unknown option " + a);
         } else if (!haveFolder) {
@@ -62,5 +129,7 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
         throw std::invalid_argument("no folder given");
     if (!options.FilterName.empty() && options.HasPattern)
         throw std::invalid_argument("--filter and --pattern exclude each other");
+    if (!options.FilterFile.empty() && options.FilterName.empty())
+        throw std::invalid_argument("--filter-file needs --filter NAME");
     return options;
 }

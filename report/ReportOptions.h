@@ -10,10 +10,13 @@ struct TReportOptions {
     std::string FilterFile; // --filter-file PATH; empty for the window's file
     std::string Pattern;    // --pattern FILTER_STRING
     bool HasPattern = false;
-    bool Tsv = false;
+    bool Tsv = false;       // --tsv: one escaped "bytes TAB path" line per bar
+    bool Null = false;      // --null: the same records, raw, each ended by NUL
+    unsigned Threads = 0;   // --threads N; 0 for the engine's own choice
+    bool DiskUsage = false; // --disk-usage: allocated space, hard links once
     bool Help = false;
     bool Version = false;
 };
 
-// Throws std::invalid_argument with a message for bad options.
+// Throws std::invalid_argument with a message that names the option at fault.
 TReportOptions ParseReportOptions(const std::vector<std::string> &arguments);

@@ -1,8 +1,9 @@
 # Shared by ./run and ./test: install what is missing, then configure and build.
 # Sourced, not executed.
 
+# locales gives the tests localedef, to make a locale with a decimal comma.
 DIRSPAN_PACKAGES=(cmake g++ make pkg-config libgtest-dev qt6-base-dev libgl-dev
-                  fonts-liberation)
+                  fonts-liberation locales)
 
 dirspan_install_missing() {
     local missing=()

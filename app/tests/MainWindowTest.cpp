@@ -11,8 +11,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -89,7 +94,6 @@ TEST_F(MainWindowTest, CancelDuringARun)
 {
     auto w = Open();
     w->OnBeforeSubfolder = [&](std::size_t i) {
-        EXPECT_TRUE(w->panStatus->isVisible());
         EXPECT_FALSE(w->ToolBar1->isEnabled());
         if (i == 1)
             QTest::mouseClick(w->sbtnCancel, Qt::LeftButton);
@@ -106,6 +110,70 @@ TEST_F(MainWindowTest, CancelDuringARun)
     RunOn(*w, root);
     EXPECT_EQ(w->BarGraph1->Title().size(), 3);
     EXPECT_EQ(w->BarGraph1->Bars().Count(), 4);
+}
+
+// A slow subfolder after quick ones: whenever the window handles events
+// while the run waits for it, the panel names it and its position.
+TEST_F(MainWindowTest, StatusNamesTheSubfolderBeingCounted)
+{
+    auto w = Open();
+    const std::vector<std::string> folders = w->Engine.GetFolders(root);
+    ASSERT_GE(folders.size(), 2u);
+    const std::string slow = folders.back() + "/";
+    std::atomic<bool> inSlow{false};
+    w->Engine.BeforeListing = [&](const std::string &path) {
+        if (path == slow) {
+            inSlow = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    };
+    struct Sample {
+        QString label;
+        int position;
+        bool shown;
+        QString counts;
+    };
+    std::vector<Sample> samples;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (inSlow)
+            samples.push_back({w->lblCurrentFolder->text(), w->ProgressBar1->value(), w->panStatus->isVisible(),
+                               w->lblRunCounts->text()});
+    });
+    sampler.start(2);
+    RunOn(*w, root);
+    sampler.stop();
+    ASSERT_FALSE(samples.empty()) << "the window handled no event while the slow folder was counted";
+    // The label and the position always agree, and the long wait is shown
+    // under the slow folder's own name.
+    for (const Sample &sample : samples) {
+        ASSERT_GE(sample.position, 1);
+        EXPECT_EQ(sample.label.toStdString(), folders[static_cast<std::size_t>(sample.position - 1)]);
+    }
+    EXPECT_EQ(samples.back().label.toStdString(), folders.back());
+    EXPECT_EQ(samples.back().position, static_cast<int>(folders.size()));
+    EXPECT_TRUE(samples.back().shown);
+    // Beside the path: files matched, bytes counted and seconds so far.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9][0-9,.\u00A0 ]* files \u00B7 [0-9].* \u00B7 [0-9]+ s$"))
+                    .match(samples.back().counts)
+                    .hasMatch())
+        << samples.back().counts.toStdString();
+    ExpectIdle(*w);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowCancelsTheRun)
+{
+    auto w = Open();
+    w->show();
+    w->Engine.BeforeListing = [](const std::string &) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    w->OnBeforeSubfolder = [&](std::size_t i) {
+        if (i == 0)
+            w->close();
+    };
+    RunOn(*w, root);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(Lines(w->BarGraph1->Title()).back(), "Cancelled");
+    EXPECT_EQ(w->BarGraph1->Bars().Count(), 0);
 }
 
 TEST_F(MainWindowTest, AnErrorDuringARunRestoresTheWindowAndIsReported)

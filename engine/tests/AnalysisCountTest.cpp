@@ -60,9 +60,10 @@ TEST(AnalysisCount, TitleAndBarsOfAFolder)
     for (const std::string path : {tree.Root(), tree.Root() + "/"}) {
         TFolderScanner scanner;
         TFolderCount count;
-        ListSubfolders(scanner, path, count);
         std::size_t calls = 0;
-        CountSizes(scanner, path, true, "*.txt", count, [&](std::size_t i) { EXPECT_EQ(i, calls++); });
+        TCountHooks hooks;
+        hooks.BeforeSubfolder = [&](std::size_t i) { EXPECT_EQ(i, calls++); };
+        CountFolder(scanner, path, true, "*.txt", count, hooks);
         EXPECT_EQ(calls, 3u);
         EXPECT_EQ(count.RunningTotal, 1536 + 2048);
         EXPECT_EQ(CountTitleLines("Texts", count), (std::vector<std::string>{"Filter: Texts", "Total Size: 3.50 Kb"}));
@@ -84,8 +85,7 @@ TEST(AnalysisCount, NoLooseBarForEmptyLooseFiles)
     tree.File("b", 0);
     TFolderScanner scanner;
     TFolderCount count;
-    ListSubfolders(scanner, tree.Root(), count);
-    CountSizes(scanner, tree.Root(), true, "*", count, nullptr);
+    CountFolder(scanner, tree.Root(), true, "*", count, {});
     EXPECT_EQ(count.LooseCount, 2);
     EXPECT_TRUE(MakeBarTexts(tree.Root(), count).empty());
     EXPECT_EQ(CountTitleLines("All files", count).back(), "Total Size: 0.00 Bytes");
@@ -100,15 +100,17 @@ TEST(AnalysisCount, CancelStopsBeforeTheNextSubfolder)
     TFolderScanner scanner;
     scanner.CancelRequested = true; // left over from an earlier run: cleared
     TFolderCount count;
-    ListSubfolders(scanner, tree.Root(), count);
     std::size_t measured = 0;
-    CountSizes(scanner, tree.Root(), true, "*", count, [&](std::size_t) {
+    TCountHooks hooks;
+    hooks.BeforeSubfolder = [&](std::size_t) {
         if (++measured == 2)
             scanner.CancelRequested = true; // clicked while the second is measured
-    });
+    };
+    CountFolder(scanner, tree.Root(), true, "*", count, hooks);
     EXPECT_EQ(measured, 2u);
     EXPECT_TRUE(count.Cancelled);
-    EXPECT_EQ(count.RunningTotal, 10 + 1000); // the second returned at once with 0
+    // The loose files and the first subfolder; the second is not collected.
+    EXPECT_EQ(count.RunningTotal, 10 + 1000);
     EXPECT_EQ(CountTitleLines("All files", count).back(), "Cancelled");
     EXPECT_TRUE(MakeBarTexts(tree.Root(), count).empty());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <random>
 #include <sys/resource.h>
@@ -123,23 +124,20 @@ TEST(FolderScanner, SecondRunAnswersSubfoldersFromCache)
     tree.File("W/S/b/f2", 200);
     tree.File("W/S/own", 5);
     TFolderScanner scanner;
-    std::size_t dispatched = 0;
-    scanner.ProcessMessages = [&] { ++dispatched; };
 
     EXPECT_EQ(scanner.GetDirspan(tree.Path("W/S"), true, "*"), 305);
+    EXPECT_EQ(scanner.FoldersListed(), 4u);
     EXPECT_TRUE(scanner.FolderCache.contains(tree.Path("W/S/a/deep/")));
     EXPECT_FALSE(scanner.FolderCache.contains(tree.Path("W/S/")));
 
-    // Only S's own entries are listed again; a change below is not seen.
+    // Only S itself is listed again; a change below is not seen.
     tree.File("W/S/a/deep/f3", 1000);
-    dispatched = 0;
     EXPECT_EQ(scanner.GetDirspan(tree.Path("W/S"), true, "*"), 305);
-    EXPECT_EQ(dispatched, CountEntries(tree.Path("W/S")));
+    EXPECT_EQ(scanner.FoldersListed(), 5u);
 
-    // One level up, S is walked once and its children answered.
-    dispatched = 0;
+    // One level up, W and S are listed and S's children answered.
     EXPECT_EQ(scanner.GetDirspan(tree.Path("W"), true, "*"), 305);
-    EXPECT_EQ(dispatched, CountEntries(tree.Path("W")) + CountEntries(tree.Path("W/S")));
+    EXPECT_EQ(scanner.FoldersListed(), 7u);
     EXPECT_EQ(scanner.FolderCache.at(tree.Path("W/S/")).GetFilterSize("*"), 305);
 
     // Without the cache everything is walked and recorded afresh.
@@ -209,7 +207,7 @@ TEST(FolderScanner, PseudoFileSystemsAreNotEntered)
 TEST(FolderScanner, DeepTreeWithFewOpenFiles)
 {
     TempTree tree;
-    constexpr int kDepth = 1500;
+    constexpr int kDepth = 2000; // "d/" each: the deepest path stays just under PATH_MAX
     int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     for (int i = 0; i < kDepth; ++i) {
@@ -240,21 +238,28 @@ TEST(FolderScanner, CancelRecordsOnlyCompletedSubfolders)
 {
     TempTree tree;
     MakeRandomTree(tree, 11);
-    for (std::size_t stopAfter : {1u, 10u, 60u, 150u}) {
-        TFolderScanner scanner;
-        std::size_t seen = 0;
-        scanner.ProcessMessages = [&] {
-            if (++seen == stopAfter)
-                scanner.CancelRequested = true;
-        };
-        const Size partial = scanner.GetDirspan(tree.Root(), true, "*");
-        EXPECT_TRUE(scanner.CancelRequested);
-        EXPECT_LT(partial, OracleTotal(tree.Root()));
-        for (const auto &[path, record] : scanner.FolderCache)
-            EXPECT_EQ(record.GetFilterSize("*"), OracleTotal(path)) << "partial total recorded for " << path;
-        // A later run finishes the job from what was recorded.
-        scanner.CancelRequested = false;
-        EXPECT_EQ(scanner.GetDirspan(tree.Root(), true, "*"), OracleTotal(tree.Root()));
+    std::mt19937 random(3);
+    for (unsigned threads : {1u, 2u, 8u}) {
+        for (int round = 0; round < 6; ++round) {
+            TFolderScanner scanner;
+            scanner.Threads = threads;
+            // Cancel when a random folder is about to be listed, as a click
+            // lands at any moment of a walk.
+            const std::size_t stopAt = random() % 40;
+            std::atomic<std::size_t> listed{0};
+            scanner.BeforeListing = [&](const std::string &) {
+                if (listed.fetch_add(1) == stopAt)
+                    scanner.CancelRequested = true;
+            };
+            scanner.GetDirspan(tree.Root(), true, "*");
+            for (const auto &[path, record] : scanner.FolderCache)
+                EXPECT_EQ(record.GetFilterSize("*"), OracleTotal(path))
+                    << "partial total recorded for " << path << " with " << threads << " threads";
+            // A later run finishes the job from what was recorded.
+            scanner.BeforeListing = nullptr;
+            scanner.CancelRequested = false;
+            EXPECT_EQ(scanner.GetDirspan(tree.Root(), true, "*"), OracleTotal(tree.Root()));
+        }
     }
 }
 
@@ -265,18 +270,31 @@ TEST(FolderScanner, FolderRemovedDuringWalk)
     tree.File("W/b/g", 20);
     tree.File("W/c/h", 40);
     TFolderScanner scanner;
-    bool removed = false;
-    scanner.ProcessMessages = [&] {
-        if (!removed) {
-            removed = true;
-            fs::remove_all(tree.Path("W/b"));
-            fs::remove_all(tree.Path("W/c"));
-            tree.File("W/c", 1); // a file now where the folder was listed
+    scanner.Threads = 1;
+    // When the first subfolder is reached, its two brothers go, and a file
+    // takes the place of one.
+    std::string first;
+    scanner.BeforeListing = [&](const std::string &path) {
+        if (!first.empty() || path == tree.Path("W/"))
+            return;
+        first = path;
+        for (const char *name : {"a", "b", "c"}) {
+            const std::string other = tree.Path(std::string("W/") + name + "/");
+            if (other != first)
+                fs::remove_all(other);
         }
+        if (first != tree.Path("W/c/"))
+            tree.File("W/c", 1);
+        else
+            tree.File("W/b", 1);
     };
     const Size total = scanner.GetDirspan(tree.Path("W"), true, "*");
-    EXPECT_EQ(total, 10);
-    EXPECT_EQ(scanner.FolderCache.at(tree.Path("W/b/")).GetFilterSize("*"), 0);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(total, OracleTotal(first));
+    for (const char *name : {"a/", "b/", "c/"}) {
+        const std::string path = tree.Path(std::string("W/") + name);
+        EXPECT_EQ(scanner.FolderCache.at(path).GetFilterSize("*"), path == first ? total : 0) << path;
+    }
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <spawn.h>
@@ -19,29 +22,70 @@ struct TResult {
     std::string out, err;
 };
 
-// Runs a program with exact argument bytes (no shell) and collects its output.
-TResult RunProgram(const std::vector<std::string> &argv)
+struct TRunOptions {
+    std::vector<std::string> env; // "NAME=value" entries added to the child's
+    std::string stdoutPath;       // standard output opened on this file, not collected
+};
+
+// The child's environment: ours without locale settings, so that sizes are
+// written as the tests expect, plus the entries asked for (LC_ALL=C unless
+// one of them sets LC_ALL).
+std::vector<std::string> ChildEnvironment(const std::vector<std::string> &extra)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.starts_with("LC_") || entry.starts_with("LANG=") || entry.starts_with("LANGUAGE=") ||
+            entry.starts_with("LOCPATH="))
+            continue;
+        env.push_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    if (std::none_of(extra.begin(), extra.end(), [](const std::string &e) { return e.starts_with("LC_ALL="); }))
+        env.emplace_back("LC_ALL=C");
+    return env;
+}
+
+// Runs a program with exact argument bytes (no shell) and collects its
+// output. Standard input is /dev/null; SIGPIPE is at its default.
+TResult RunProgram(const std::vector<std::string> &argv, const TRunOptions &run = {})
 {
     int outPipe[2], errPipe[2];
     EXPECT_EQ(pipe(outPipe), 0);
     EXPECT_EQ(pipe(errPipe), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (run.stdoutPath.empty())
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, run.stdoutPath.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+    for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     std::vector<char *> args;
     for (const std::string &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> envStrings = ChildEnvironment(run.env);
+    std::vector<char *> env;
+    for (std::string &e : envStrings)
+        env.push_back(e.data());
+    env.push_back(nullptr);
     pid_t pid;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(outPipe[1]);
     close(errPipe[1]);
     TResult result;
-    EXPECT_EQ(spawned, 0) << argv[0];
     auto drain = [](int fd, std::string &into) {
         char buffer[4096];
         ssize_t got;
@@ -52,7 +96,9 @@ TResult RunProgram(const std::vector<std::string> &argv)
     drain(outPipe[0], result.out); // outputs here are small enough not to block stderr
     drain(errPipe[0], result.err);
     int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    if (spawned != 0)
+        result.err = "cannot start " + argv[0];
+    else if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.status = WEXITSTATUS(status);
     return result;
 }
@@ -187,6 +233,20 @@ TEST(DirspanReport, ErrorsAndInformation)
         {{tree.Root(), "--bogus"}, 2, "", "unknown option --bogus"},
         {{}, 2, "", "no folder given"},
         {{tree.Root(), "--filter", "a", "--pattern", "*"}, 2, "", "exclude each other"},
+        {{tree.Root(), "--pattern", ""}, 2, "", "--pattern needs at least one pattern"},
+        {{tree.Root(), "--pattern", " \t "}, 2, "", "--pattern needs at least one pattern"},
+        {{tree.Root(), "--pattern", " ; "}, 2, "", "--pattern needs at least one pattern"},
+        {{tree.Root(), "--pattern"}, 2, "", "--pattern needs a value"},
+        {{tree.Root(), "--filter", ""}, 2, "", "--filter needs a name"},
+        {{tree.Root(), "--filter", "a", "--filter-file", ""}, 2, "", "--filter-file needs a path"},
+        {{tree.Root(), "--filter-file", tree.Path("f.txt")}, 2, "", "--filter-file needs --filter"},
+        {{tree.Root(), "--threads", "0"}, 2, "", "--threads needs a whole number from 1 to 256, not \"0\""},
+        {{tree.Root(), "--threads", "257"}, 2, "", "--threads needs a whole number"},
+        {{tree.Root(), "--threads", "+4"}, 2, "", "--threads needs a whole number"},
+        {{tree.Root(), "--threads", "4294967300"}, 2, "", "--threads needs a whole number"},
+        {{tree.Root(), "--threads"}, 2, "", "--threads needs a value"},
+        {{tree.Root(), "--threads", "0256", "--tsv"}, 0, "", ""},
+        {{tree.Root(), "--threads", "1", "--pattern", " *.jpg ; "}, 0, tree.Root() + "\nFilter:  *.jpg ; \n", ""},
     };
     for (const auto &c : cases) {
         std::vector<std::string> argv{DIRSPAN_REPORT};
@@ -196,7 +256,208 @@ TEST(DirspanReport, ErrorsAndInformation)
         EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
         EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
     }
-    EXPECT_NE(RunProgram({DIRSPAN_REPORT, "--help"}).out.find("Usage: dirspan-report FOLDER"), std::string::npos);
+    const std::string help = RunProgram({DIRSPAN_REPORT, "--help"}).out;
+    EXPECT_NE(help.find("Usage: dirspan-report FOLDER"), std::string::npos);
+    for (const char *text : {"--null", "--threads N             walk with N worker threads (default: chosen for the disk)",
+                             "\\\\, \\t, \\n and \\r", "  0  done\n  1  cancelled (Ctrl+C)\n  2  error"})
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+}
+
+// A folder of many subfolders with long names: its report is larger than a
+// pipe holds, so a reader that stops early is seen by the writes that follow.
+void MakeManySubfolders(const TempTree &tree)
+{
+    for (int i = 0; i < 1000; ++i)
+        tree.Folder("folder-" + std::to_string(i) + "-" + std::string(150, 'x'));
+}
+
+TEST(DirspanReport, FailedWritesAndClosedPipes)
+{
+    TempTree tree;
+    MakeManySubfolders(tree);
+    // The shell reports the report's own exit status on standard error.
+    const std::string toHead = "{ \"$0\" \"$@\"; echo \"status $?\" >&2; } | head -n 1";
+    const struct {
+        std::vector<std::string> args;
+        std::string stdoutPath;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        // A full disk, seen at the last flush and in the middle of the output.
+        {{DIRSPAN_REPORT, tree.Path("folder-0-" + std::string(150, 'x'))}, "/dev/full", 2, "", "dirspan-report: write error: "},
+        {{DIRSPAN_REPORT, tree.Root()}, "/dev/full", 2, "", "dirspan-report: write error: "},
+        {{DIRSPAN_REPORT, tree.Root(), "--tsv"}, "/dev/full", 2, "", "dirspan-report: write error: "},
+        {{DIRSPAN_REPORT, tree.Root(), "--null"}, "/dev/full", 2, "", "dirspan-report: write error: "},
+        {{DIRSPAN_REPORT, "--help"}, "/dev/full", 2, "", "dirspan-report: write error: "},
+        // A reader that has gone: SIGPIPE ends the report without a word...
+        {{"sh", "-c", toHead, DIRSPAN_REPORT, tree.Root()}, "", 0, tree.Root() + "\n", "status 141\n"},
+        // ...and where SIGPIPE is ignored, the failed write says so.
+        {{"sh", "-c", "trap '' PIPE; " + toHead, DIRSPAN_REPORT, tree.Root(), "--tsv"}, "", 0, "",
+         "dirspan-report: write error: Broken pipe\nstatus 2\n"},
+    };
+    for (const auto &c : cases) {
+        const TResult result = RunProgram(c.args, {.env = {}, .stdoutPath = c.stdoutPath});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+        if (c.err.starts_with("dirspan-report"))
+            EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
+        else
+            EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// Replaces every occurrence of from in text.
+std::string Replaced(std::string text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Runs a shell command on a terminal (script(1)); returns what the terminal
+// was sent, with its line ends back to "\n".
+TResult RunOnTerminal(const std::string &command, const std::vector<std::string> &env)
+{
+    std::vector<std::string> withShell = env;
+    withShell.emplace_back("SHELL=/bin/sh");
+    TResult result = RunProgram({"script", "-qec", command, "/dev/null"}, {.env = withShell, .stdoutPath = ""});
+    result.out = Replaced(result.out, "\r\n", "\n");
+    return result;
+}
+
+TEST(DirspanReport, NamesThatCouldMisleadAreEscaped)
+{
+    TempTree tree;
+    // Largest first, so in this order in every form.
+    const struct {
+        std::string name, tsv, terminal;
+    } names[] = {
+        {"new\nline", "new\\nline", "new\\nline"},
+        {"tab\there", "tab\\there", "tab\\there"},
+        {"back\\slash", "back\\\\slash", "back\\\\slash"},
+        {"esc\x1b]0;pwned\x07", "esc\x1b]0;pwned\x07", "esc\\033]0;pwned\\007"},
+        {"c1\xC2\x9B" "31m\xFF", "c1\xC2\x9B" "31m\xFF", "c1\\302\\233" "31m\\377"},
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+    };
+    const std::size_t count = std::size(names);
+    std::string tsv, nul, terminal = tree.Root() + "\nFilter: All files\nTotal Size: 21.00 Kb\n", raw;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t kb = count - i;
+        tree.File(names[i].name + "/f", static_cast<std::int64_t>(kb * 1024));
+        const std::string bytes = std::to_string(kb * 1024) + "\t" + tree.Root() + "/";
+        tsv += bytes + names[i].tsv + "\n";
+        nul += bytes + names[i].name + '\0';
+        const std::string lead = std::to_string(kb) + ".00 Kb   \xC2\xBB   ";
+        terminal += lead + names[i].terminal + "\n";
+        raw += lead + names[i].name + "\n";
+    }
+
+    EXPECT_EQ(RunProgram({DIRSPAN_REPORT, tree.Root(), "--tsv"}).out, tsv);
+    EXPECT_EQ(RunProgram({DIRSPAN_REPORT, tree.Root(), "--null"}).out, nul);
+    EXPECT_EQ(RunProgram({DIRSPAN_REPORT, tree.Root(), "--null", "--tsv"}).out, nul);
+    const TResult piped = RunProgram({DIRSPAN_REPORT, tree.Root()});
+    EXPECT_TRUE(piped.out.ends_with(raw)) << "names raw when standard output is no terminal";
+
+    const std::vector<std::string> env{"REPORT=" DIRSPAN_REPORT, "FOLDER=" + tree.Root()};
+    const TResult onTerminal = RunOnTerminal("\"$REPORT\" \"$FOLDER\" 2>/dev/null", env);
+    if (onTerminal.err.find("script:") != std::string::npos)
+        GTEST_SKIP() << "script(1) could not give the report a terminal: " << onTerminal.err;
+    EXPECT_EQ(onTerminal.status, 0);
+    EXPECT_EQ(onTerminal.out, terminal);
+
+    // The progress line on a terminal's standard error: its own cursor
+    // commands, and nothing else a name could send.
+    const TResult progress = RunOnTerminal("\"$REPORT\" \"$FOLDER\" >/dev/null", env);
+    for (const auto &n : names)
+        EXPECT_NE(progress.out.find(tree.Root() + "/" + n.terminal), std::string::npos) << n.terminal;
+    const std::string rest = Replaced(progress.out, "\r\x1b[K", "");
+    EXPECT_TRUE(std::none_of(rest.begin(), rest.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; }))
+        << rest;
+    EXPECT_EQ(rest.find("\xC2\x9B"), std::string::npos) << rest;
+}
+
+TEST(DirspanReport, SizesFollowTheLocaleInTheTextFormOnly)
+{
+    const TempTree localeTree, tree;
+    const std::string &locales = localeTree.Root();
+    RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
+    if (!std::filesystem::exists(locales + "/de_DE.UTF-8/LC_NUMERIC"))
+        GTEST_SKIP() << "cannot make the de_DE.UTF-8 locale with localedef (Debian package locales)";
+    tree.File("big/f", 1536);
+    tree.File("f", 1234567);
+    const TRunOptions german{.env = {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"}, .stdoutPath = ""};
+    const TResult text = RunProgram({DIRSPAN_REPORT, tree.Path("big/..")}, german);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(SplitLines(text.out), (std::vector<std::string>{
+                                        tree.Path("big/.."),
+                                        "Filter: All files",
+                                        "Total Size: 1,18 Mb",
+                                        "1,18 Mb   \xC2\xBB   1 files",
+                                        "1,50 Kb   \xC2\xBB   big",
+                                    }));
+    EXPECT_EQ(RunProgram({DIRSPAN_REPORT, tree.Root(), "--tsv"}, german).out,
+              "1234567\t*" + tree.Root() + "\n1536\t" + tree.Path("big") + "\n");
+}
+
+} // namespace
+
+namespace {
+
+// Folders that cannot be read: named on standard error, exit status 3, the
+// printed lines unchanged. Needs an unprivileged user, as root reads all.
+TEST(DirspanReport, UnreadableFoldersAreNamedAndChangeTheStatus)
+{
+    TempTree tree;
+    MakeFixture(tree);
+    tree.File("Locked/inner/secret.jpg", 4000);
+    ::chmod(tree.Root().c_str(), 0755);
+    ::chmod(tree.Path("Locked").c_str(), 0);
+    std::vector<std::string> asNobody;
+    if (geteuid() == 0)
+        asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    std::vector<std::string> text = asNobody, tsv = asNobody;
+    text.insert(text.end(), {DIRSPAN_REPORT, tree.Root()});
+    tsv.insert(tsv.end(), {DIRSPAN_REPORT, tree.Root(), "--tsv"});
+    const TResult shown = RunProgram(text), records = RunProgram(tsv);
+    ::chmod(tree.Path("Locked").c_str(), 0755);
+    if (shown.err.find("setpriv") != std::string::npos || shown.err.starts_with("cannot start"))
+        GTEST_SKIP() << "cannot run as an unprivileged user here: " << shown.err;
+
+    const std::string message = "dirspan-report: cannot read '" + tree.Path("Locked") + "': Permission denied\n";
+    for (const TResult &result : {shown, records}) {
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, message);
+    }
+    const std::vector<std::string> lines = SplitLines(shown.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "Total Size: 10.41 Kb"); // what could be read; no extra line
+    EXPECT_TRUE(lines[3].find("Could not read") == std::string::npos);
+    EXPECT_NE(records.out.find("0\t" + tree.Path("Locked") + "\n"), std::string::npos) << records.out;
+}
+
+// --disk-usage per subfolder against du -s -B1, which counts each hard link
+// once per argument.
+TEST(DirspanReport, DiskUsageAgreesWithDu)
+{
+    TempTree tree;
+    MakeFixture(tree);
+    tree.SparseFile("Images/disk.img", std::int64_t(1) << 32);
+    tree.File("Backup/day1/data", 70000);
+    tree.Folder("Backup/day2");
+    ASSERT_EQ(::link(tree.Path("Backup/day1/data").c_str(), tree.Path("Backup/day2/data").c_str()), 0);
+    const TResult result = RunProgram({DIRSPAN_REPORT, tree.Root(), "--tsv", "--disk-usage"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    int checked = 0;
+    for (const std::string &line : SplitLines(result.out)) {
+        const std::size_t tab = line.find('\t');
+        const std::string path = line.substr(tab + 1);
+        if (path.starts_with("*"))
+            continue;
+        const TResult du = RunProgram({"du", "-s", "-B1", path});
+        EXPECT_EQ(line.substr(0, tab), du.out.substr(0, du.out.find('\t'))) << path;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 7);
 }
 
 } // namespace

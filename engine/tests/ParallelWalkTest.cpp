@@ -1,0 +1,212 @@
+// The workers must leave exactly what one thread walking in listing order
+// leaves: the same totals and the same cache, whatever the thread count.
+#include "AnalysisCount.h"
+#include "FolderScanner.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const std::vector<std::string> kNames = {"plain", "with space", "new\nline", ".hidden", "bad-\xFF\xFE", "x.jpg",
+                                         "Y.GIF", "z.gif", "star*", "caf\xC3\xA9"};
+
+void MakeTree(const TempTree &tree, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::string> folders = {""};
+    for (int i = 0; i < 120; ++i) {
+        const std::string parent = folders[random() % folders.size()];
+        const std::string name = kNames[random() % kNames.size()] + std::to_string(i);
+        folders.push_back(parent.empty() ? name : parent + "/" + name);
+        tree.Folder(folders.back());
+    }
+    for (int i = 0; i < 600; ++i) {
+        const std::string parent = folders[random() % folders.size()];
+        const std::string name = std::to_string(i) + kNames[random() % kNames.size()];
+        tree.File(parent.empty() ? name : parent + "/" + name, random() % 5000);
+    }
+    tree.Link(folders[5], "link-to-folder");
+    tree.Link("..", folders[7] + "/loop");
+    tree.Link("/nowhere", folders[9] + "/dangling.jpg");
+    // A chain deep enough that its folders finish long after their parent
+    // was listed.
+    std::string chain = folders[3];
+    for (int i = 0; i < 60; ++i) {
+        chain += "/c";
+        tree.File(chain + "/f.jpg", i);
+    }
+}
+
+// The cache as text, so that a difference shows as one readable diff.
+std::string Dump(const TFolderScanner &scanner)
+{
+    std::ostringstream out;
+    for (const auto &[path, record] : scanner.FolderCache) {
+        out << path << ':';
+        for (const TDirspan::TFilterSize &size : record.FilterSizes)
+            out << ' ' << size.Filter << '=' << size.Value;
+        out << '\n';
+    }
+    return out.str();
+}
+
+// What a user does in a session: a look deep inside first, then runs over
+// the whole folder under two filters, the first again answered from the
+// cache, then a Refresh of one filter.
+std::string Session(const std::string &root, unsigned threads)
+{
+    TFolderScanner scanner;
+    scanner.Threads = threads;
+    std::ostringstream out;
+    const std::vector<std::string> folders = scanner.GetFolders(root);
+    if (!folders.empty())
+        out << scanner.GetDirspan(folders.back(), true, "*") << '\n';
+    for (const std::string filter : {"*.jpg;*.gif;?a*", "*", "*.jpg;*.gif;?a*"}) {
+        TFolderCount count;
+        CountFolder(scanner, root, true, filter, count, {});
+        out << filter << ": " << count.LooseTotal << ' ' << count.LooseCount << ' ' << count.RunningTotal;
+        for (Size size : count.Sizes)
+            out << ' ' << size;
+        out << '\n';
+    }
+    scanner.ClearFolderCache("*");
+    out << scanner.GetDirspan(root, true, "*") << ' ' << scanner.GetDirspan(root, false, "*.jpg") << '\n';
+    return out.str() + Dump(scanner);
+}
+
+TEST(ParallelWalk, SameTotalsAndCacheAsOneThread)
+{
+    for (unsigned seed : {1u, 2u}) {
+        TempTree tree;
+        MakeTree(tree, seed);
+        const std::string expected = Session(tree.Root(), 1);
+        for (unsigned threads : {2u, 3u, 8u})
+            EXPECT_EQ(Session(tree.Root(), threads), expected) << threads << " threads, tree " << seed;
+    }
+}
+
+// Runs f in a child process as the user nobody, so that folders without
+// permission cannot be read; gives the child's success, or nothing when
+// the switch is impossible.
+std::optional<bool> AsUnprivilegedUser(const std::function<bool()> &f)
+{
+    if (::geteuid() != 0)
+        return f();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(77);
+        ::_exit(f() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+TEST(ParallelWalk, UnreadableFoldersCountZeroAlike)
+{
+    TempTree tree;
+    MakeTree(tree, 5);
+    tree.File("locked/inner/secret.jpg", 4000);
+    tree.File("half/open/a.jpg", 10);
+    tree.File("half/shut/b.jpg", 20);
+    ::chmod(tree.Root().c_str(), 0755);
+    ::chmod(tree.Path("locked").c_str(), 0);
+    ::chmod(tree.Path("half/shut").c_str(), 0300); // can enter, cannot list
+    const std::optional<bool> same = AsUnprivilegedUser([&] {
+        const std::string expected = Session(tree.Root(), 1);
+        bool ok = expected.find(tree.Path("locked/inner/")) == std::string::npos;
+        for (unsigned threads : {2u, 8u})
+            ok = ok && Session(tree.Root(), threads) == expected;
+        return ok;
+    });
+    ::chmod(tree.Path("locked").c_str(), 0755);
+    ::chmod(tree.Path("half/shut").c_str(), 0755);
+    if (!same)
+        GTEST_SKIP() << "cannot switch to an unprivileged user here";
+    EXPECT_TRUE(*same);
+}
+
+TEST(ParallelWalk, WalkStartedWhileAnotherWaits)
+{
+    TempTree outer, inner;
+    MakeTree(outer, 3);
+    MakeTree(inner, 4);
+    TFolderScanner scanner;
+    // A slow disk, so that the outer walk waits and handles events.
+    scanner.BeforeListing = [&](const std::string &path) {
+        if (path.starts_with(outer.Root()))
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+    };
+    Size innerTotal = -1;
+    int calls = 0;
+    scanner.ProcessMessages = [&] {
+        if (++calls == 2)
+            innerTotal = scanner.GetDirspan(inner.Root(), true, "*");
+    };
+    const Size outerTotal = scanner.GetDirspan(outer.Root(), true, "*");
+    ASSERT_GE(calls, 2);
+    EXPECT_EQ(outerTotal, OracleTotal(outer.Root()));
+    EXPECT_EQ(innerTotal, OracleTotal(inner.Root()));
+    for (const auto &[path, record] : scanner.FolderCache)
+        EXPECT_EQ(record.GetFilterSize("*"), OracleTotal(path)) << path;
+    EXPECT_FALSE(scanner.FolderCache.contains(outer.Root() + "/"));
+    EXPECT_FALSE(scanner.FolderCache.contains(inner.Root() + "/"));
+}
+
+TEST(ParallelWalk, CountFolderCollectsInOrderWhileWorkersRunAhead)
+{
+    TempTree tree;
+    for (int i = 0; i < 6; ++i)
+        tree.File("s" + std::to_string(i) + "/deep/f", 100 * (i + 1));
+    tree.File("loose.jpg", 7);
+    TFolderScanner scanner;
+    std::vector<std::string> listed;
+    std::mutex mutex;
+    scanner.BeforeListing = [&](const std::string &path) {
+        std::lock_guard lock(mutex);
+        listed.push_back(path);
+    };
+    TFolderCount count;
+    std::vector<std::size_t> order;
+    std::size_t listedBeforeLast = 0;
+    TCountHooks hooks;
+    hooks.BeforeSubfolder = [&](std::size_t i) {
+        order.push_back(i);
+        if (i + 1 == count.Folders.size()) {
+            // Give the workers a moment: they need no one to ask.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::lock_guard lock(mutex);
+            listedBeforeLast = listed.size();
+        }
+    };
+    CountFolder(scanner, tree.Root(), true, "*", count, hooks);
+    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(count.LooseTotal, 7);
+    EXPECT_EQ(count.LooseCount, 1);
+    EXPECT_EQ(count.RunningTotal, 7 + 2100);
+    EXPECT_EQ(count.FilesSeen, 7);
+    EXPECT_EQ(count.BytesSeen, 7 + 2100);
+    // Every subfolder and its child were walked before the run asked for the last.
+    EXPECT_EQ(listedBeforeLast, 12u);
+    EXPECT_TRUE(scanner.FolderCache.contains(tree.Path("s5/deep/")));
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+// Totals that say when they are short, totals past PATH_MAX, and the space
+// files take on disk.
+#include "AnalysisCount.h"
+#include "FolderScanner.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs f in a child process as the user nobody; the child's success, or
+// nothing when the switch is impossible.
+std::optional<bool> AsUnprivilegedUser(const std::function<bool()> &f)
+{
+    if (::geteuid() != 0)
+        return f();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(77);
+        const bool ok = f();
+        std::fflush(nullptr);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+#define CHECK(condition)                                                                                          \
+    do {                                                                                                          \
+        if (!(condition)) {                                                                                       \
+            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition);                                  \
+            return false;                                                                                         \
+        }                                                                                                         \
+    } while (0)
+
+TEST(TrustedTotals, UnreadableFoldersMarkExactlyTheirAncestors)
+{
+    TempTree tree;
+    tree.File("a/b/locked/secret", 4000);
+    tree.File("a/b/seen", 10);
+    tree.File("a/other/f", 20);
+    tree.File("c/f", 30);
+    ::chmod(tree.Root().c_str(), 0755);
+    ::chmod(tree.Path("a/b/locked").c_str(), 0);
+    const std::string locked = tree.Path("a/b/locked");
+    const std::optional<bool> ok = AsUnprivilegedUser([&] {
+        for (unsigned threads : {1u, 4u}) {
+            TFolderScanner scanner;
+            scanner.Threads = threads;
+            // Twice: the second answer comes from the cache, marks and all.
+            for (int round = 0; round < 2; ++round) {
+                TFolderCount count;
+                CountFolder(scanner, tree.Root(), true, "*", count, {});
+                CHECK(count.RunningTotal == 60);
+                CHECK(count.UnreadableCount() == 1);
+                for (std::size_t i = 0; i < count.Folders.size(); ++i) {
+                    const bool inA = count.Folders[i] == tree.Path("a");
+                    CHECK(count.Unreadable[i].Count == (inA ? 1 : 0));
+                    if (inA) {
+                        CHECK(count.Unreadable[i].First.size() == 1);
+                        CHECK(count.Unreadable[i].First[0].first == locked);
+                        CHECK(count.Unreadable[i].First[0].second == EACCES);
+                    }
+                }
+                CHECK(CountTitleLines("All files", count) ==
+                      (std::vector<std::string>{"Filter: All files", "Total Size: 60.00 Bytes",
+                                                "Could not read 1 folder: totals are at least what is shown"}));
+                // Only a fresh walk meets the folder; the cache carries the mark.
+                CHECK(count.ErrorCount == (round == 0 ? 1 : 0));
+            }
+            for (const auto &[path, record] : scanner.FolderCache) {
+                // The folder itself and the folders between it and the run's.
+                const bool ancestor = path == tree.Path("a/b/") || path == tree.Path("a/b/locked/");
+                CHECK(record.FilterSizes.at(0).Unreadable.Count == (ancestor ? 1 : 0));
+            }
+            // Descending into the marked folder answers from the cache, marked.
+            TFolderCount inner;
+            CountFolder(scanner, tree.Path("a"), true, "*", inner, {});
+            CHECK(inner.UnreadableCount() == 1);
+        }
+        return true;
+    });
+    ::chmod(tree.Path("a/b/locked").c_str(), 0755);
+    if (!ok)
+        GTEST_SKIP() << "cannot switch to an unprivileged user here";
+    EXPECT_TRUE(*ok);
+}
+
+TEST(TrustedTotals, PathsPastPathMax)
+{
+    TempTree tree;
+    constexpr int kDepth = 1500; // "abcd/" each: about 7,500 bytes of path
+    int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    std::string deep = tree.Root();
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_EQ(::mkdirat(fd, "abcd", 0755), 0);
+        const int file = ::openat(fd, "f", O_CREAT | O_WRONLY, 0644);
+        ASSERT_EQ(::write(file, "xy", 2), 2);
+        ::close(file);
+        const int next = ::openat(fd, "abcd", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+        deep += "/abcd";
+    }
+    ::close(fd);
+    ASSERT_GT(deep.size(), 4096u);
+
+    struct rlimit saved;
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 64;
+    ::setrlimit(RLIMIT_NOFILE, &tight);
+    TFolderScanner scanner;
+    TFolderCount count;
+    CountFolder(scanner, tree.Root(), true, "*", count, {});
+    // The deepest folders themselves, by their long paths.
+    const bool exists = FolderExists(deep);
+    std::int64_t looseCount = 0;
+    const Size deepLoose = scanner.GetTotalFileSize(deep.substr(0, deep.size() - 5), "*", looseCount);
+    const std::vector<std::string> deepFolders = scanner.GetFolders(deep.substr(0, deep.size() - 5));
+    TFolderCount descent;
+    CountFolder(scanner, deep.substr(0, deep.size() - 10), false, "*", descent, {});
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(count.RunningTotal, 2 * kDepth);
+    EXPECT_EQ(count.UnreadableCount(), 0);
+    EXPECT_EQ(scanner.FolderCache.at(deep.substr(0, deep.size() - 4)).GetFilterSize("*"), 2);
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(deepLoose, 2);
+    EXPECT_EQ(looseCount, 1);
+    EXPECT_EQ(deepFolders, std::vector<std::string>{deep});
+    // Two levels above the deepest, which is empty: a file each.
+    EXPECT_EQ(descent.RunningTotal, 4);
+    EXPECT_EQ(descent.Sizes, std::vector<Size>{2});
+}
+
+// du's own count of a folder: allocated bytes, each hard link once.
+Size DuBytes(const std::string &folder)
+{
+    const std::string command = "du -s -B1 '" + folder + "'";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    long long bytes = -1;
+    if (!pipe || std::fscanf(pipe.get(), "%lld", &bytes) != 1)
+        return -1;
+    return bytes;
+}
+
+TEST(TrustedTotals, SizeOnDiskCountsBlocksAndHardLinksOnce)
+{
+    TempTree tree;
+    tree.SparseFile("sparse/huge.img", Size(1) << 30);
+    tree.File("sparse/small", 100);
+    tree.File("links/original", 50000);
+    ASSERT_EQ(::link(tree.Path("links/original").c_str(), tree.Path("links/again").c_str()), 0);
+    tree.File("links/inner/x", 3000);
+    ASSERT_EQ(::link(tree.Path("links/inner/x").c_str(), tree.Path("links/inner/y").c_str()), 0);
+    ASSERT_EQ(::link(tree.Path("links/inner/x").c_str(), tree.Path("links/z").c_str()), 0);
+    tree.File("across/one", 20000);
+    tree.Folder("across2");
+    ASSERT_EQ(::link(tree.Path("across/one").c_str(), tree.Path("across2/two").c_str()), 0);
+    tree.File("plain/file", 7000);
+
+    for (unsigned threads : {1u, 4u}) {
+        TFolderScanner scanner;
+        scanner.Threads = threads;
+        TFolderCount disk;
+        CountFolder(scanner, tree.Root(), true, "*", disk, {}, TMeasure::DiskUsage);
+        ASSERT_EQ(disk.Folders.size(), 5u);
+        for (std::size_t i = 0; i < disk.Folders.size(); ++i)
+            EXPECT_EQ(disk.Sizes[i], DuBytes(disk.Folders[i])) << disk.Folders[i] << ", " << threads << " threads";
+        EXPECT_EQ(CountTitleLines("All files", disk)[0], "Filter: All files (size on disk)");
+        // A descent shows what a fresh walk of the subfolder shows.
+        TFolderCount inner;
+        CountFolder(scanner, tree.Path("links"), true, "*", inner, {}, TMeasure::DiskUsage);
+        EXPECT_EQ(inner.Sizes, std::vector<Size>{DuBytes(tree.Path("links/inner"))});
+
+        // The file-size measure counts every name, beside the other measure.
+        TFolderCount sizes;
+        CountFolder(scanner, tree.Root(), true, "*", sizes, {});
+        EXPECT_EQ(sizes.RunningTotal, (Size(1) << 30) + 100 + 2 * 50000 + 3 * 3000 + 2 * 20000 + 7000);
+        const TDirspan &links = scanner.FolderCache.at(tree.Path("links/inner/"));
+        EXPECT_EQ(links.GetFilterSize("*"), 6000);
+        EXPECT_EQ(links.GetFilterSize("*", TMeasure::DiskUsage), DuBytes(tree.Path("links/inner")));
+        // Refresh of one measure leaves the other.
+        scanner.ClearFolderCache("*", TMeasure::DiskUsage);
+        EXPECT_FALSE(links.FilterHasSizeInfo("*", TMeasure::DiskUsage));
+        EXPECT_TRUE(links.FilterHasSizeInfo("*"));
+    }
+}
+
+} // namespace

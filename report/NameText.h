@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// How the report writes names and paths, which are bytes and may hold
+// anything but "/" and NUL.
+
+// A path for one --tsv record: backslash, tab, newline and carriage return
+// become \\, \t, \n and \r, so that a record is always one line with one
+// tab; every other byte is written as it is.
+std::string TsvPath(std::string_view path);
+
+// A name as it may be shown on a terminal: as for TsvPath, and every other
+// control character (C0, DEL, C1) and every byte that is not part of valid
+// UTF-8 becomes a three-digit octal escape such as \033, so that no name can
+// send the terminal a command. Valid UTF-8 text is kept as it is.
+std::string TerminalText(std::string_view name);
