@@ -96,8 +96,9 @@ TEST_F(FilterFile, NoFileIsAnEmptyList)
 {
     EXPECT_TRUE(LoadFilterFile(path_).empty());
     EXPECT_TRUE(LoadFilterFile((folder_ / "absent" / FilterFileName).string()).empty());
-    fs::create_directory(path_);
-    EXPECT_TRUE(LoadFilterFile(path_).empty());
+    EXPECT_FALSE(ReadFilterFile(path_).Exists);
+    fs::create_symlink("nowhere", path_); // a link to nothing is no file either
+    EXPECT_FALSE(ReadFilterFile(path_).Exists);
 }
 
 TEST_F(FilterFile, AFileThatCannotBeReadThrowsNamingPathAndReason)
