@@ -180,6 +180,7 @@ TEST_F(FilterFileSafetyTest, WhatALoadLostStaysOnDisk)
 TEST_F(FilterFileSafetyTest, AnUnreadableFileStaysOnDisk)
 {
     DIRSPAN_RUN_AS_NOBODY();
+    ASSERT_NE(::geteuid(), 0u) << "root reads every file";
     Check({"unreadable", [](const std::string &p) {
                WriteFile(p, "A=*.txt\r\n");
                fs::permissions(p, fs::perms::none);
