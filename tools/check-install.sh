@@ -62,6 +62,10 @@ printf 'Mine=*.JPG\r\n' > "$home/.config/dirspan/DirspanFilters.txt"
 report --filter Mine | grep -q '^Filter: Mine$' || fail "dirspan-report does not read the user's file"
 set +e; report --filter Images >/dev/null 2>&1; status=$?; set -e
 [ "$status" = 2 ] || fail "the default list is read although the user has a file (exit $status)"
+# A FIFO in the file's place is an error at once, never a wait for a writer.
+mkfifo "$stage/fifo"
+set +e; report --filter Mine --filter-file "$stage/fifo" >/dev/null 2>"$stage/fifo.err"; status=$?; set -e
+[ "$status" = 2 ] && grep -q 'named pipe' "$stage/fifo.err" || fail "dirspan-report on a FIFO (exit $status)"
 
 # The window, run by a user who cannot write the program's folder, saves
 # into that user's configuration folder and closes on SIGTERM: installed it
