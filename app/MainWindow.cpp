@@ -12,6 +12,7 @@
 #include "ShellTreeView.h"
 #include "SiteAddresses.h"
 #include "UrlOpener.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
@@ -77,6 +79,7 @@ void TfrmDirspan::BuildControls()
     resize(632, 486);
     // At least 640 x 390 with the frame around it.
     setMinimumSize(632, 356);
+    PlaceOnScreen();
     setWindowIcon(Artwork::ApplicationIcon());
 
     auto *column = new QVBoxLayout(this);
@@ -173,6 +176,22 @@ void TfrmDirspan::BuildControls()
     // Back has nothing to go back to until a run pushes a folder, even when
     // start-up stops short of its own disabling.
     tbtnBack->setEnabled(false);
+}
+
+// The designed place suits a large screen only; on a small one, or with a
+// large scale factor, the window would reach past the screen's edge.
+void TfrmDirspan::PlaceOnScreen()
+{
+    // The title bar and borders are the window manager's and unknown before
+    // the window first shows; this allows for a usual one.
+    const QSize frame(8, 32);
+    const QRect designed(pos(), size() + frame);
+    QScreen *screen = QGuiApplication::screenAt(designed.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    move(PlaceWindow(designed, screen->availableGeometry()).topLeft());
 }
 
 void TfrmDirspan::BuildToolBar()
@@ -292,7 +311,12 @@ void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
 {
     Trail::Set("FormCreate");
     setWindowTitle("Dirspan (v1.4)");
-    Filters = FilterSet::LoadFilterFile(FilterFilePath());
+    filterPlace_ = filterFolder_.empty() ? FilterSet::FindFilterPlace()
+                                         : FilterSet::FixedFilterPlace(FilterSet::FilterFilePath(filterFolder_));
+    const FilterSet::TLoadedFilters loaded = FilterSet::LoadFilterPlace(filterPlace_);
+    Filters = loaded.Lines;
+    loadedFilters_ = Filters;
+    filterFileIntact_ = loaded.Complete;
     ActiveFilterIndex = 0;
     RefreshFilterList();
     // Hints show at once; each hinted widget keeps its hint up (kHintStays).
@@ -311,7 +335,7 @@ void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
 
 std::string TfrmDirspan::FilterFilePath() const
 {
-    return FilterSet::FilterFilePath(filterFolder_.empty() ? FilterSet::ExecutableFolder() : filterFolder_);
+    return filterPlace_.File;
 }
 
 void TfrmDirspan::closeEvent(QCloseEvent *event)
@@ -332,7 +356,18 @@ void TfrmDirspan::closeEvent(QCloseEvent *event)
 void TfrmDirspan::FormClose()
 {
     Trail::Set("FormClose");
-    FilterSet::SaveFilterFile(FilterFilePath(), Filters);
+    if (filterPlace_.File.empty())
+        return; // start-up never found a place for it
+    if (!filterFileIntact_) {
+        // What the load could not take in is still on disk, and stays
+        // there: untouched, or kept beside the new list.
+        if (Filters == loadedFilters_)
+            return;
+        FilterSet::KeepAsBackup(filterPlace_.File);
+        filterFileIntact_ = true;
+    }
+    FilterSet::PrepareFilterFolder(filterPlace_);
+    FilterSet::SaveFilterFile(filterPlace_.File, Filters);
 }
 
 bool TfrmDirspan::eventFilter(QObject *watched, QEvent *event)

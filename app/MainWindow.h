@@ -1,5 +1,6 @@
 #pragma once
 #include "FilterLines.h"
+#include "FilterLocation.h"
 #include "FolderScanner.h"
 #include "ImageList.h"
 #include "TDirspanApplication.h"
@@ -38,7 +39,7 @@ public:
         // The program's arguments after its own name, as bytes.
         std::vector<std::string> Arguments;
         // Where "DirspanFilters.txt" is read and written; empty for the
-        // executable's folder.
+        // usual place (FilterLocation.h).
         std::string FilterFolder;
     };
 
@@ -109,6 +110,7 @@ private:
     void BuildStatusPanel();
     void ConnectHandlers();
     void LayoutStatusPanel();
+    void PlaceOnScreen();
 
     void FormCreate(const std::vector<std::string> &arguments);
     void FormClose();
@@ -139,6 +141,11 @@ private:
     void tbtnFileFilterClick();
 
     std::string filterFolder_;
+    FilterSet::TFilterPlace filterPlace_;
+    // The list as loaded, and whether the load kept all of the file: a file
+    // cut short or unreadable is not written over unless the list changed.
+    FilterSet::FilterLines loadedFilters_;
+    bool filterFileIntact_ = false;
     ScopedExceptionHandler exceptionHandler_;
 
     // What the bars on screen were counted from, keyed by StringData, so that

@@ -1,18 +1,72 @@
+#include "FilterLocation.h"
 #include "MainWindow.h"
 #include "TDirspanApplication.h"
+#include "TerminationSignals.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#ifndef DIRSPAN_VERSION
+#define DIRSPAN_VERSION "1.4"
+#endif
+
+namespace {
+
+const char *const kUsage =
+    "Usage: dirspan [FOLDER]\n"
+    "Shows where the disk space goes: pick a folder in the folder tree on the\n"
+    "left, and Dirspan draws one bar per subfolder, largest first.\n"
+    "\n"
+    "  FOLDER     analyse this folder as soon as the window is open\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Qt's own options, such as -platform or -style, are understood as well.\n"
+    "\n"
+    "The named file filters are kept in DirspanFilters.txt: beside the program\n"
+    "when it runs from a folder the user can write and is not installed,\n"
+    "otherwise in $XDG_CONFIG_HOME/dirspan/ (by default ~/.config/dirspan/).\n";
+
+void PrintUsage()
+{
+    std::fputs(kUsage, stdout);
+    try {
+        const std::string file = FilterSet::FindFilterPlace().File;
+        std::printf("This user's filter file: %s\n", file.c_str());
+    } catch (const std::exception &) {
+        // The place is a courtesy here; the window reports the failure.
+    }
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // Answered before Qt starts, so that they need no display.
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        PrintUsage();
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("dirspan " DIRSPAN_VERSION);
+        return 0;
+    }
+
     TDirspanApplication app(argc, argv);
     QApplication::setApplicationName("Dirspan");
+    QApplication::setApplicationVersion(DIRSPAN_VERSION);
+    // Lets the desktop match the window to the installed desktop entry.
+    QGuiApplication::setDesktopFileName("org.dirspan.Dirspan");
     // Qt has taken its own options out of argv by now; the rest are ours,
     // kept as bytes.
     TfrmDirspan::TOptions options;
     options.Arguments.assign(argv + 1, argv + argc);
     TfrmDirspan frmDirspan(options);
     frmDirspan.show();
+    // Logout and shutdown close the window as the user would, so the filter
+    // list is saved.
+    TTerminationSignals endOfSession([&frmDirspan](int) { CloseWindowForSignal(frmDirspan); });
     return app.exec();
 }

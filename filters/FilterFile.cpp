@@ -27,6 +27,21 @@ std::string SystemText(int error)
     throw FilterFileError("Cannot write the filter file \"" + path + "\": " + SystemText(error));
 }
 
+[[noreturn]] void ThrowBackupError(const std::string &path, int error)
+{
+    throw FilterFileError("Cannot keep the old filter file \"" + path + "\" as \"" + path +
+                          ".bak\": " + SystemText(error));
+}
+
+[[noreturn]] void ThrowNotAFile(const std::string &path, mode_t mode)
+{
+    const char *what = S_ISDIR(mode)    ? "a folder"
+                       : S_ISFIFO(mode) ? "a named pipe (FIFO)"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "a device";
+    throw FilterFileError("Cannot read the filter file \"" + path + "\": it is " + what + ", not a file");
+}
+
 // Closes a descriptor on every way out of a scope.
 class FileDescriptor {
 public:
@@ -157,20 +172,31 @@ std::string FormatFilterText(const FilterLines &lines)
     return text;
 }
 
-FilterLines LoadFilterFile(const std::string &path)
+TLoadedFilters ReadFilterFile(const std::string &path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Looked at before it is opened: opening a FIFO for reading waits for a
+    // writer, and opening a device can do more than read.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        ThrowReadError(path, errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        ThrowNotAFile(path, st.st_mode);
+
+    // Should something else have taken the file's place since, O_NONBLOCK
+    // keeps the open from waiting and fstat tells.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
         ThrowReadError(path, errno);
     }
-    struct stat st {};
     if (::fstat(file.Get(), &st) != 0)
         ThrowReadError(path, errno);
-    // Only a file counts; a folder of that name is the same as no file.
-    if (S_ISDIR(st.st_mode))
-        return {};
+    if (!S_ISREG(st.st_mode))
+        ThrowNotAFile(path, st.st_mode);
 
     std::string text;
     char chunk[65536];
@@ -185,7 +211,36 @@ FilterLines LoadFilterFile(const std::string &path)
             break;
         text.append(chunk, static_cast<std::size_t>(got));
     }
-    return ParseFilterText(text);
+    TLoadedFilters loaded;
+    loaded.Exists = true;
+    loaded.Complete = text.find('\0') == std::string::npos;
+    loaded.Lines = ParseFilterText(text);
+    return loaded;
+}
+
+FilterLines LoadFilterFile(const std::string &path)
+{
+    return ReadFilterFile(path).Lines;
+}
+
+void KeepAsBackup(const std::string &path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return;
+        ThrowBackupError(path, errno);
+    }
+    const std::string backup = path + ".bak";
+    struct stat old {};
+    // rename() replaces an older backup of the same kind; an empty folder is
+    // cleared first so that a folder can take its place as well.
+    if (::lstat(backup.c_str(), &old) == 0 && S_ISDIR(old.st_mode) != S_ISDIR(st.st_mode)) {
+        if ((S_ISDIR(old.st_mode) ? ::rmdir(backup.c_str()) : ::unlink(backup.c_str())) != 0)
+            ThrowBackupError(path, errno);
+    }
+    if (::rename(path.c_str(), backup.c_str()) != 0)
+        ThrowBackupError(path, errno);
 }
 
 void SaveFilterFile(const std::string &path, const FilterLines &lines)
@@ -204,7 +259,7 @@ void SaveFilterFile(const std::string &path, const FilterLines &lines)
     // A device or pipe (a link to /dev/null, say) is written to, never
     // replaced by a regular file.
     if (oldExists && !S_ISREG(old.st_mode)) {
-        FileDescriptor device(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        FileDescriptor device(::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (device.Get() < 0 || !WriteAll(device.Get(), text) || device.Close() != 0)
             ThrowWriteError(path, errno);
         return;

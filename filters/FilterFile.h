@@ -34,10 +34,26 @@ FilterLines ParseFilterText(std::string_view text);
 // Every line followed by CR LF, the last one too; no lines give no text.
 std::string FormatFilterText(const FilterLines &lines);
 
-// The lines of the file at `path`. No file there (or a folder in its place)
-// gives an empty list; a file that exists but cannot be read throws
-// FilterFileError.
+// What a load found at a path.
+struct TLoadedFilters {
+    FilterLines Lines;
+    bool Exists = false;   // a file was there and was read
+    bool Complete = true;  // false: a NUL byte ended the text before its end
+};
+
+// Reads the file at `path`. No file there is an empty list, not an error.
+// Anything else in its place (a folder, a FIFO, a socket, a device) and a
+// file that cannot be read throw FilterFileError; nothing here waits on a
+// FIFO or a device, since neither is ever opened for reading.
+TLoadedFilters ReadFilterFile(const std::string &path);
+
+// The lines of ReadFilterFile.
 FilterLines LoadFilterFile(const std::string &path);
+
+// Moves whatever is at `path` (a file, a link, a FIFO, a folder) to `path`
+// followed by ".bak", replacing an older copy there, so that a save that
+// follows cannot destroy it. Nothing at `path` is not an error.
+void KeepAsBackup(const std::string &path);
 
 // Replaces the file at `path` by the lines. The text goes to a temporary file
 // in the same folder first, which is flushed to disk and then renamed over
@@ -45,7 +61,8 @@ FilterLines LoadFilterFile(const std::string &path);
 // old file as it was. A failure throws FilterFileError and leaves no
 // temporary file behind. A file that is not writable is not replaced; a
 // symbolic link is written through; an existing file keeps its mode and
-// owner; a device in its place (a link to /dev/null) is written in place.
+// owner; a device in its place (a link to /dev/null) is written in place,
+// and a FIFO without a reader is an error rather than a wait.
 void SaveFilterFile(const std::string &path, const FilterLines &lines);
 
 } // namespace FilterSet

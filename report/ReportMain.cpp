@@ -3,6 +3,7 @@
 #include "CaseFold.h"
 #include "FilterFile.h"
 #include "FilterLines.h"
+#include "FilterLocation.h"
 #include "FolderListing.h"
 #include "NameText.h"
 #include "ReportOptions.h"
@@ -80,10 +81,11 @@ int Report(const TReportOptions &options)
     std::string filter = "*", filterName = "All files";
     if (!options.FilterName.empty()) {
         try {
-            const std::string file = options.FilterFile.empty()
-                                         ? FilterSet::FilterFilePath(FilterSet::ExecutableFolder())
-                                         : options.FilterFile;
-            const FilterSet::FilterLines lines = FilterSet::LoadFilterFile(file);
+            const FilterSet::TFilterPlace place = options.FilterFile.empty()
+                                                      ? FilterSet::FindFilterPlace()
+                                                      : FilterSet::FixedFilterPlace(options.FilterFile);
+            const std::string &file = place.File;
+            const FilterSet::FilterLines lines = FilterSet::LoadFilterPlace(place).Lines;
             // The first line of that name, as the window's lookup by name finds it.
             const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string &line) {
                 return line.find('=') != std::string::npos &&

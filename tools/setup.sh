@@ -1,9 +1,11 @@
 # Shared by ./run and ./test: install what is missing, then configure and build.
 # Sourced, not executed.
 
-# locales gives the tests localedef, to make a locale with a decimal comma.
+# locales gives the tests localedef, to make a locale with a decimal comma;
+# desktop-file-utils and appstream check the installed desktop entry and
+# metadata; qt6-svg-dev lets the artwork generator write the scalable icon.
 DIRSPAN_PACKAGES=(cmake g++ make pkg-config libgtest-dev qt6-base-dev libgl-dev
-                  fonts-liberation locales)
+                  fonts-liberation locales desktop-file-utils appstream qt6-svg-dev)
 
 dirspan_install_missing() {
     local missing=()

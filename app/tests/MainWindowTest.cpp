@@ -359,8 +359,8 @@ TEST_F(MainWindowTest, FilterFileIsReadAtStartAndWrittenAtClose)
 TEST_F(MainWindowTest, FailedSaveKeepsTheWindowOpen)
 {
     const std::string file = tree.Path("config/DirspanFilters.txt");
-    fs::create_directory(file); // nothing can be written in its place
     auto w = Open();
+    fs::create_directory(file); // nothing can be written in its place
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
     ASSERT_EQ(reports.size(), 1u);

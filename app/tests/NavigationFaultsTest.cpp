@@ -175,8 +175,9 @@ TEST_F(NavigationFaultsTest, WideSizeTextsMoveTheArrowColumn)
             leadWidths.push_back(w->BarGraph1->CanvasTextWidth(
                 bar->BarLabel().left(bar->BarLabel().indexOf(QChar(0xBB)) + 4)));
         const int column = std::max(100, *std::max_element(leadWidths.begin(), leadWidths.end()));
-        if (pixels == 30)
+        if (pixels == 30) {
             EXPECT_GT(column, 100);
+        }
         for (int i = 0; i < w->BarGraph1->Bars().Count(); ++i) {
             TBar *bar = w->BarGraph1->Bars().Items(i);
             SCOPED_TRACE(bar->BarLabel().toStdString());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -96,8 +97,9 @@ TEST_F(FilterFile, NoFileIsAnEmptyList)
 {
     EXPECT_TRUE(LoadFilterFile(path_).empty());
     EXPECT_TRUE(LoadFilterFile((folder_ / "absent" / FilterFileName).string()).empty());
-    fs::create_directory(path_);
-    EXPECT_TRUE(LoadFilterFile(path_).empty());
+    EXPECT_FALSE(ReadFilterFile(path_).Exists);
+    fs::create_symlink("nowhere", path_); // a link to nothing is no file either
+    EXPECT_FALSE(ReadFilterFile(path_).Exists);
 }
 
 TEST_F(FilterFile, AFileThatCannotBeReadThrowsNamingPathAndReason)
@@ -112,6 +114,97 @@ TEST_F(FilterFile, AFileThatCannotBeReadThrowsNamingPathAndReason)
         EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find(std::strerror(ELOOP)), std::string::npos) << e.what();
     }
+}
+
+TEST_F(FilterFile, ANulByteMarksTheLoadIncomplete)
+{
+    using namespace std::string_literals;
+    WriteBytes(path_, "A=*.txt\0B=*.jpg\nC=*.bin\n"s);
+    TLoadedFilters loaded = ReadFilterFile(path_);
+    EXPECT_TRUE(loaded.Exists);
+    EXPECT_FALSE(loaded.Complete);
+    EXPECT_EQ(loaded.Lines, (FilterLines{"A=*.txt"}));
+
+    WriteBytes(path_, "A=*.txt\r\n");
+    loaded = ReadFilterFile(path_);
+    EXPECT_TRUE(loaded.Exists);
+    EXPECT_TRUE(loaded.Complete);
+}
+
+// Nothing but a regular file (or a link to one) is read, and nothing else
+// is even opened: a FIFO would hold the read up until a writer came.
+TEST_F(FilterFile, AnythingButAFileInItsPlaceIsAReadError)
+{
+    struct TNotAFile {
+        const char *what;
+        std::function<void(const std::string &)> make;
+        std::string reason;
+    };
+    const TNotAFile cases[] = {
+        {"folder", [](const std::string &p) { fs::create_directory(p); }, "it is a folder, not a file"},
+        {"FIFO", [](const std::string &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "it is a named pipe (FIFO), not a file"},
+        {"link to a device", [](const std::string &p) { fs::create_symlink("/dev/zero", p); },
+         "it is a device, not a file"},
+        {"link to itself", [](const std::string &p) { fs::create_symlink(p, p); }, std::strerror(ELOOP)},
+    };
+    for (const TNotAFile &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path_);
+        c.make(path_);
+        try {
+            ReadFilterFile(path_);
+            ADD_FAILURE() << "no error";
+        } catch (const FilterFileError &e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot read the filter file \"" + path_ + "\": " + c.reason);
+        }
+    }
+    fs::remove_all(path_);
+    WriteBytes(folder_ / "real.txt", "A=*\r\n");
+    fs::create_symlink("real.txt", path_);
+    EXPECT_EQ(LoadFilterFile(path_), (FilterLines{"A=*"}));
+}
+
+TEST_F(FilterFile, KeepAsBackupMovesWhateverIsThereAside)
+{
+    const std::string backup = path_ + ".bak";
+    KeepAsBackup(path_); // nothing there
+    EXPECT_FALSE(fs::exists(backup));
+
+    WriteBytes(path_, "Old=*\r\n");
+    WriteBytes(backup, "Older=*\r\n");
+    KeepAsBackup(path_);
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_EQ(ReadBytes(backup), "Old=*\r\n");
+
+    // A folder takes the place of a file kept earlier, and the other way round.
+    fs::create_directory(path_);
+    KeepAsBackup(path_);
+    EXPECT_TRUE(fs::is_directory(backup));
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    KeepAsBackup(path_);
+    EXPECT_TRUE(fs::is_fifo(backup));
+
+    // A link is moved, never what it leads to.
+    fs::create_symlink("/dev/null", path_);
+    KeepAsBackup(path_);
+    EXPECT_TRUE(fs::is_symlink(backup));
+    EXPECT_EQ(fs::read_symlink(backup), "/dev/null");
+
+    // A folder with something in it is not thrown away.
+    fs::remove(backup);
+    fs::create_directories(fs::path(backup) / "keep");
+    fs::create_directory(path_);
+    EXPECT_THROW(KeepAsBackup(path_), FilterFileError);
+    EXPECT_TRUE(fs::is_directory(fs::path(backup) / "keep"));
+    EXPECT_TRUE(fs::is_directory(path_));
+}
+
+TEST_F(FilterFile, SavingToAFifoWithoutAReaderFailsAtOnce)
+{
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_THROW(SaveFilterFile(path_, {"A=*"}), FilterFileError);
+    EXPECT_TRUE(fs::is_fifo(path_));
 }
 
 TEST_F(FilterFile, SaveWritesEveryLineWithCrLf)

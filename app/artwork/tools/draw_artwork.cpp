@@ -3,7 +3,8 @@
 //
 //   dirspan_draw_artwork OUTPUT_FOLDER
 //
-// writes the PNG files that app/artwork/images holds. The pictures are drawn
+// writes the PNG files that app/artwork/images holds, and the application
+// icon as SVG for the desktop's scalable icon (when built with Qt SVG). The pictures are drawn
 // with QPainter alone, so they can be redrawn and changed here.
 
 #include <QDir>
@@ -17,6 +18,9 @@
 #include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <QtMath>
+#ifdef DIRSPAN_HAVE_QT_SVG
+#include <QSvgGenerator>
+#endif
 #include <cstdio>
 #include <functional>
 
@@ -265,6 +269,27 @@ bool Save(const QImage &image, const QString &path)
     return true;
 }
 
+#ifdef DIRSPAN_HAVE_QT_SVG
+bool SaveSvg(const QString &path, int size, const Drawing &draw)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(size, size));
+    svg.setViewBox(QRect(0, 0, size, size));
+    svg.setTitle(QStringLiteral("Dirspan"));
+    QPainter painter(&svg);
+    if (!painter.isActive()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -297,5 +322,10 @@ int main(int argc, char **argv)
     for (const int size : {16, 32, 48, 64, 128, 256})
         ok &= Save(Draw(size, size, [size](QPainter &p) { DrawApplicationIcon(p, size); }),
                    out + QStringLiteral("/icon/dirspan-%1.png").arg(size));
+#ifdef DIRSPAN_HAVE_QT_SVG
+    ok &= SaveSvg(out + "/icon/dirspan.svg", 256, [](QPainter &p) { DrawApplicationIcon(p, 256); });
+#else
+    std::fprintf(stderr, "warning: built without Qt SVG; icon/dirspan.svg is left as it was\n");
+#endif
     return ok ? 0 : 1;
 }
