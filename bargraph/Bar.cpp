@@ -1,9 +1,8 @@
 #include "Bar.h"
 
 #include "BarGraph.h"
-#include "BarLayout.h"
-
 #include "BarKeys.h"
+#include "BarLayout.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -181,9 +180,9 @@ void TBar::keyPressEvent(QKeyEvent *event)
         break;
     }
     const int here = m_graph->Bars().IndexOf(this);
-    const int next = event->modifiers() & ~Qt::KeypadModifier
-                         ? -1
-                         : NextBarIndex(event->key(), here, m_graph->Bars().Count(), m_graph->BarsPerPage());
+    // Alt+Up and the like belong to the window.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int next = plain ? NextBarIndex(event->key(), here, m_graph->Bars().Count(), m_graph->BarsPerPage()) : -1;
     if (here < 0 || next < 0) {
         QWidget::keyPressEvent(event);
         return;

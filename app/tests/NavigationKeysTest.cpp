@@ -207,6 +207,21 @@ TEST_F(NavigationKeysTest, TheFocusStaysInTheGraphAcrossRuns)
     w->ShellTreeView1->setFocus();
     Press(*w, Qt::Key_F5);
     EXPECT_EQ(QApplication::focusWidget(), w->ShellTreeView1);
+
+    // The first item of the history menu, chosen on the focused Back
+    // button, empties the history and disables Back: the keyboard is not
+    // left with nowhere to be.
+    w->History = {tree.Path("data/many/f1")};
+    w->tbtnBack->setEnabled(true);
+    w->tbtnBack->setFocus();
+    emit w->pmnuHistory->aboutToShow();
+    w->pmnuHistory->actions().at(0)->trigger();
+    EXPECT_EQ(w->WorkingPath, tree.Path("data/many/f1"));
+    EXPECT_FALSE(w->tbtnBack->isEnabled());
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isEnabled());
+    EXPECT_EQ(focus->window(), w.get());
 }
 
 TEST_F(NavigationKeysTest, DropDownMenusOpenFromTheKeyboard)
