@@ -31,6 +31,9 @@
 
 namespace {
 
+// A run that ends sooner than this never shows its status panel.
+constexpr qint64 kPanelDelayMs = 30;
+
 // How often the running counts change: readable, and cheap to paint.
 constexpr qint64 kCountsIntervalMs = 250;
 
@@ -126,16 +129,16 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             if (OnBeforeSubfolder)
                 OnBeforeSubfolder(i);
         };
-        // The panel shows only once the run has to wait: a run answered from
-        // the cache ends before anyone could read it, and showing it would
-        // squeeze the tree and the graph for nothing.
+        // The panel shows only once the run has waited a moment: a run
+        // answered from the cache ends before anyone could read it, and
+        // showing it would squeeze the tree and the graph for nothing.
         hooks.Waiting = [&](std::size_t i) {
             showProgress(i);
             if (started.elapsed() - countsShownAt >= kCountsIntervalMs) {
                 countsShownAt = started.elapsed();
                 lblRunCounts->setText(RunCountsText(count.FilesSeen, count.BytesSeen, countsShownAt / 1000));
             }
-            if (panStatus->isHidden())
+            if (panStatus->isHidden() && started.elapsed() >= kPanelDelayMs)
                 panStatus->show();
             QCoreApplication::processEvents();
         };

@@ -15,6 +15,7 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
     // False when the user cancelled while waiting.
     const auto wait = [&](std::size_t what, const auto &ready) {
         while (!ready()) {
+            walk.RecordCompleted();
             count.FilesSeen = walk.FilesMatched();
             count.BytesSeen = walk.BytesCounted();
             if (hooks.Waiting)
@@ -43,6 +44,7 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
         for (std::size_t i = 0; i < count.Folders.size(); ++i) {
             if (scanner.CancelRequested)
                 break;
+            walk.RecordCompleted();
             if (hooks.BeforeSubfolder)
                 hooks.BeforeSubfolder(i);
             // A cancel seen there stops this subfolder too, even when the

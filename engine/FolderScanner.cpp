@@ -103,9 +103,9 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
     return job;
 }
 
-void TFolderScanner::Record(TWalkJob &job)
+void TFolderScanner::Record(TWalkJob &job, bool last)
 {
-    std::vector<TWalkRecord> records = job.TakeRecords();
+    std::vector<TWalkRecord> records = job.TakeRecords(last);
     if (records.empty())
         return;
     std::unique_lock lock(cacheLock_);
@@ -126,6 +126,7 @@ Size TFolderScanner::GetDirspan(const std::string &path, bool useCache, const st
     job->StartFolders({path});
     bool done = false;
     while (!(done = job->WaitFolder(0, WaitSlice))) {
+        Record(*job, false);
         if (ProcessMessages)
             ProcessMessages();
         if (CancelRequested) {
@@ -134,7 +135,7 @@ Size TFolderScanner::GetDirspan(const std::string &path, bool useCache, const st
             break;
         }
     }
-    Record(*job);
+    Record(*job, true);
     return done ? job->FolderTotal(0) : 0;
 }
 
@@ -187,5 +188,5 @@ TFolderWalk::~TFolderWalk()
 void TFolderWalk::Finish()
 {
     job_->Stop();
-    scanner_->Record(*job_);
+    scanner_->Record(*job_, true);
 }

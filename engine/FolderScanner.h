@@ -95,7 +95,8 @@ private:
 
     std::shared_ptr<TWalkJob> NewJob(const std::string &folder, const std::string &filter, bool useCache,
                                      TMeasure measure);
-    void Record(TWalkJob &job);
+    // Moves the totals the job completed into the cache.
+    void Record(TWalkJob &job, bool last);
 
     TPseudoFileSystems pseudo_;
     std::shared_mutex cacheLock_;
@@ -132,6 +133,9 @@ public:
     Size BytesCounted() const noexcept { return job_->BytesCounted(); }
 
     void Stop() noexcept { job_->Stop(); }
+    // Records the subfolder totals completed so far, a few at a time, so
+    // that the end of a walk does not hold the caller up with all of them.
+    void RecordCompleted() { scanner_->Record(*job_, false); }
     void Finish();
 
 private:

@@ -465,11 +465,13 @@ void TWalkJob::Record(std::string &&path, Size total, TUnreadable unreadable)
         records_.push_back({std::move(path), total, std::move(unreadable)});
 }
 
-std::vector<TWalkRecord> TWalkJob::TakeRecords()
+std::vector<TWalkRecord> TWalkJob::TakeRecords(bool last)
 {
+    std::vector<TWalkRecord> taken;
     std::lock_guard lock(mutex_);
-    recordsTaken_ = true;
-    return std::move(records_);
+    recordsTaken_ = recordsTaken_ || last;
+    taken.swap(records_);
+    return taken;
 }
 
 bool TWalkJob::WaitListed(std::chrono::milliseconds timeout)

@@ -133,9 +133,9 @@ public:
 
     // Makes the workers drop what is left of this job at their next entry.
     void Stop() noexcept { stop_.store(true, std::memory_order_relaxed); }
-    // Hands over the subfolder totals completed so far; totals that
-    // complete later are dropped.
-    std::vector<TWalkRecord> TakeRecords();
+    // Hands over the subfolder totals completed so far. With last, totals
+    // that complete later are dropped.
+    std::vector<TWalkRecord> TakeRecords(bool last);
 
     // Running counts for a progress display: matching files seen, bytes.
     std::int64_t FilesMatched() const noexcept { return filesMatched_.load(std::memory_order_relaxed); }
