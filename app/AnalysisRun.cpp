@@ -15,6 +15,7 @@
 #include "SizeText.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QFrame>
@@ -27,9 +28,25 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
+
+// The mark of a total that misses folders it could not read: "at least".
+const QString kAtLeast = QStringLiteral("\u2265 ");
+const QColor kIncompleteColour(176, 64, 0);
+
+// Names the first folders that could not be read, with why.
+QString UnreadableHint(const TUnreadable &unreadable)
+{
+    QString hint = unreadable.Count == 1 ? QStringLiteral("Could not read 1 folder below:")
+                                         : QStringLiteral("Could not read %1 folders below, among them:")
+                                               .arg(QLocale().toString(static_cast<qlonglong>(unreadable.Count)));
+    for (const auto &[path, error] : unreadable.First)
+        hint += '\n' + DisplayText(path) + " (" + QString::fromLocal8Bit(std::strerror(error)) + ")";
+    return hint;
+}
 
 // A run that ends sooner than this never shows its status panel.
 constexpr qint64 kPanelDelayMs = 30;
@@ -142,7 +159,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
                 panStatus->show();
             QCoreApplication::processEvents();
         };
-        CountFolder(Engine, path, useCache, filter, count, hooks);
+        CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
         for (const std::string &line : CountTitleLines(filterName, count))
             if (line != "Cancelled")
                 BarGraph1->Title().append(DisplayText(line));
@@ -155,10 +172,19 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         BarGraph1->Title().append("Cancelled");
     } else {
         const std::vector<TBarText> bars = MakeBarTexts(path, count);
+        // A total that misses folders it could not read says so on its bar:
+        // it is only a lower bound.
+        const auto incomplete = [&](std::size_t i) {
+            return i < count.Unreadable.size() && count.Unreadable[i].Count > 0;
+        };
+        std::vector<QString> leads;
         std::vector<int> leadWidths;
+        leads.reserve(bars.size());
         leadWidths.reserve(bars.size());
-        for (const TBarText &bar : bars)
-            leadWidths.push_back(BarGraph1->CanvasTextWidth(DisplayText(bar.Lead)));
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            leads.push_back((incomplete(i) ? kAtLeast : QString()) + DisplayText(bars[i].Lead));
+            leadWidths.push_back(BarGraph1->CanvasTextWidth(leads.back()));
+        }
         // The arrows stand in one column, 100 pixels in, or further when a
         // size text is wider: a label never starts left of its bar.
         const int arrowColumn = std::max(100, leadWidths.empty() ? 0 : *std::ranges::max_element(leadWidths));
@@ -171,15 +197,22 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
                 if (found != lastCount->end())
                     before = found->second;
             }
-            TBar *added = BarGraph1->AddBar(DisplayText(bar.Lead) + DisplayText(bar.Tail),
-                                            arrowColumn - leadWidths[i], static_cast<double>(bar.Value),
-                                            bar.StringData, BarHint(bar.Value, count.RunningTotal, before),
+            QString hint = BarHint(bar.Value, count.RunningTotal, before);
+            if (incomplete(i))
+                hint += '\n' + UnreadableHint(count.Unreadable[i]);
+            else if (i < count.Pseudo.size() && count.Pseudo[i])
+                hint += '\n' + QStringLiteral("Not counted: a kernel file system, whose files take no disk space");
+            TBar *added = BarGraph1->AddBar(leads[i] + DisplayText(bar.Tail), arrowColumn - leadWidths[i],
+                                            static_cast<double>(bar.Value), bar.StringData, hint,
                                             bar.StringData == looseFiles ? LooseFilesBarMark() : nullptr);
             added->setToolTipDuration(kHintStays);
+            if (incomplete(i))
+                added->SetFontColour(kIncompleteColour);
             shown_.Sizes[bar.StringData] = bar.Value;
         }
         shown_.Path = path;
         shown_.Filter = filter;
+        shown_.Measure = Measure;
     }
     BarGraph1->Bars().Sort(
         [](const TBar *a, const TBar *b) { return BarSortCompareDescending(a->Value(), b->Value()); });

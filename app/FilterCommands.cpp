@@ -27,6 +27,22 @@ void TfrmDirspan::RefreshFilterList()
     Trail::Set("RefreshFilterList");
     FilterMenu::Rebuild(*pmnuFilters, *tbtnFileFilter, Filters, ActiveFilterIndex,
                         [this](int position) { Guarded([&] { FilterClick(position); })(); });
+    // After the filters, so that their items keep their places; the next
+    // rebuild takes these away with the rest.
+    pmnuFilters->addSeparator();
+    QAction *sizeOnDisk = pmnuFilters->addAction("Size on Disk");
+    sizeOnDisk->setObjectName("actSizeOnDisk");
+    sizeOnDisk->setCheckable(true);
+    sizeOnDisk->setChecked(Measure == TMeasure::DiskUsage);
+    connect(sizeOnDisk, &QAction::triggered, this, Guarded([this] { SizeOnDiskClick(); }));
+}
+
+void TfrmDirspan::SizeOnDiskClick()
+{
+    Trail::Set("SizeOnDiskClick");
+    Measure = Measure == TMeasure::DiskUsage ? TMeasure::FileSize : TMeasure::DiskUsage;
+    RefreshFilterList();
+    actFindSizes->trigger();
 }
 
 void TfrmDirspan::FilterClick(int position)

@@ -77,6 +77,8 @@ public:
     TFolderScanner Engine;            // owns FolderCache and CancelRequested
     int ActiveFilterIndex = 0;        // 0: all files; n: line n of Filters
     FilterSet::FilterLines Filters;
+    // File sizes, or the space files take on disk ("Size on Disk").
+    TMeasure Measure = TMeasure::FileSize;
 
     std::string GetActiveFilterString();
     std::string GetActiveFilterName();
@@ -138,6 +140,7 @@ private:
     void ShowVanishedFolder(const std::string &path);
 
     void FilterClick(int position);
+    void SizeOnDiskClick();
     void tbtnFileFilterClick();
 
     std::string filterFolder_;
@@ -153,6 +156,7 @@ private:
     struct TShownCount {
         std::string Path;
         std::string Filter;
+        TMeasure Measure = TMeasure::FileSize;
         std::map<std::string, Size> Sizes;
     };
     TShownCount shown_;

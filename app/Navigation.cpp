@@ -303,8 +303,8 @@ void TfrmDirspan::tbtnRefreshClick()
     Trail::Set("tbtnRefreshClick");
     const std::string filter = GetActiveFilterString();
     // The bars on screen are the last count of these folders.
-    if (shown_.Path == WorkingPath && shown_.Filter == filter && !WorkingPath.empty())
+    if (shown_.Path == WorkingPath && shown_.Filter == filter && shown_.Measure == Measure && !WorkingPath.empty())
         lastCount_ = shown_.Sizes;
-    Engine.ClearFolderCache(filter);
+    Engine.ClearFolderCache(filter, Measure);
     actFindSizes->trigger();
 }

@@ -105,10 +105,14 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
 
 void TFolderScanner::Record(TWalkJob &job, bool last)
 {
-    std::vector<TWalkRecord> records = job.TakeRecords(last);
-    if (records.empty())
+    // While the walk goes on, the totals wait for a moment when no worker
+    // is looking up: the caller must not wait on the workers.
+    std::unique_lock lock(cacheLock_, std::defer_lock);
+    if (last)
+        lock.lock();
+    else if (!lock.try_lock())
         return;
-    std::unique_lock lock(cacheLock_);
+    std::vector<TWalkRecord> records = job.TakeRecords(last);
     for (TWalkRecord &record : records) {
         const auto found = FolderCache.find(std::string_view(record.Path));
         if (found != FolderCache.end())

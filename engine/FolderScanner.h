@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +27,9 @@ class TWalkPool;
 // window stays responsive however slow the disk. Symbolic links are never
 // followed (a link counts as a file of its own size), so no walk can loop;
 // folders on kernel pseudo file systems are not entered. The cache is
-// written only on the caller's thread; workers read it under a lock.
+// written only on the caller's thread; workers read it under a lock, which
+// is plain rather than shared: a shared lock that many workers take keeps a
+// writer waiting for as long as they go on.
 class TFolderScanner {
 public:
     TFolderScanner();
@@ -35,7 +37,7 @@ public:
     TFolderScanner(const TFolderScanner &) = delete;
     TFolderScanner &operator=(const TFolderScanner &) = delete;
 
-    static constexpr std::chrono::milliseconds WaitSlice{5};
+    static constexpr std::chrono::milliseconds WaitSlice{3};
 
     // Paths of the immediate subfolders, in listing order, without a
     // trailing "/". Empty for a path that is not a folder.
@@ -99,7 +101,7 @@ private:
     void Record(TWalkJob &job, bool last);
 
     TPseudoFileSystems pseudo_;
-    std::shared_mutex cacheLock_;
+    std::mutex cacheLock_;
     std::atomic<std::uint64_t> foldersListed_{0};
     std::vector<std::weak_ptr<TWalkJob>> jobs_;
     std::unique_ptr<TWalkPool> pool_; // last, so its workers stop first

@@ -68,7 +68,8 @@ Size Allocated(const struct stat &st)
 TWalkBuffers::TWalkBuffers() : Read(new char[kReadBufferSize]) {}
 
 TWalkJob::TWalkJob(const TWalkShared &shared, TWalkPool &pool, std::string filter, bool useCache, TMeasure measure)
-    : shared_(shared), pool_(pool), filter_(std::move(filter)), useCache_(useCache), measure_(measure),
+    : shared_(shared), pool_(pool), filter_(std::move(filter)), useCache_(useCache), matchAll_(filter_ == "*"),
+      measure_(measure),
       countFolderBlocks_(measure == TMeasure::DiskUsage && filter_ == "*")
 {
 }
@@ -118,7 +119,7 @@ bool TWalkJob::LookUp(std::string_view key, TWalkAnswer &answer) const
 {
     if (!useCache_)
         return false;
-    std::shared_lock lock(*shared_.CacheLock);
+    std::lock_guard lock(*shared_.CacheLock);
     const auto found = shared_.Cache->find(key);
     if (found == shared_.Cache->end())
         return false;
@@ -147,7 +148,7 @@ bool TWalkJob::AnswerWithoutListing(const std::string &path, TWalkAnswer &answer
 void TWalkJob::AddUnreadable(TWalkNode *node, int error)
 {
     std::string path = ShownPath(node->Path);
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(extraMutex_);
     if (!node->Extra)
         node->Extra = std::make_unique<TWalkExtra>();
     if (errors_.size() < MaxErrors)
@@ -209,7 +210,7 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
         if (LookUp(node->Path, cached)) {
             node->Total.store(cached.Total, std::memory_order_relaxed);
             if (cached.Unreadable.Count) {
-                std::lock_guard lock(mutex_);
+                std::lock_guard lock(extraMutex_);
                 node->Extra = std::make_unique<TWalkExtra>();
                 node->Extra->Unreadable = std::move(cached.Unreadable);
             }
@@ -224,7 +225,7 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
     if (LookUp(node->Path, cached)) {
         node->Total.store(cached.Total, std::memory_order_relaxed);
         if (cached.Unreadable.Count) {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(extraMutex_);
             node->Extra = std::make_unique<TWalkExtra>();
             node->Extra->Unreadable = std::move(cached.Unreadable);
         }
@@ -243,7 +244,7 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
         if (entry.IsFolder) {
             if (!IsDotOrDotDot(entry.Name.data()))
                 buffers.FolderNames.append(entry.Name.data(), entry.Name.size() + 1);
-        } else if (FileMatchesFilter(entry.Name, filter_)) {
+        } else if (matchAll_ || FileMatchesFilter(entry.Name, filter_)) {
             buffers.FileNames.append(entry.Name.data(), entry.Name.size() + 1);
         }
     }
@@ -296,7 +297,7 @@ Size TWalkJob::FileSize(TWalkNode *node, const struct stat &st)
     if (st.st_nlink <= 1)
         return Allocated(st);
     // Another name of a file already counted in this folder adds nothing.
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(extraMutex_);
     if (!node->Extra)
         node->Extra = std::make_unique<TWalkExtra>();
     return node->Extra->Linked.try_emplace(TInode{st.st_dev, st.st_ino}, Allocated(st)).second ? Allocated(st) : 0;
@@ -360,7 +361,7 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
                 if (entry.IsFolder) {
                     if (!IsDotOrDotDot(entry.Name.data()))
                         folders.push_back(prefix + std::string(entry.Name));
-                } else if (countFiles && FileMatchesFilter(entry.Name, filter_)) {
+                } else if (countFiles && (matchAll_ || FileMatchesFilter(entry.Name, filter_))) {
                     buffers.FileNames.append(entry.Name.data(), entry.Name.size() + 1);
                 }
             }
@@ -389,12 +390,17 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
 
     std::int64_t count = 0;
     const Size loose = StatFiles(reader, buffers, node, count);
+    TUnreadable unreadable;
+    {
+        std::lock_guard lock(extraMutex_);
+        if (node->Extra)
+            unreadable = node->Extra->Unreadable;
+    }
     {
         std::lock_guard lock(mutex_);
         looseTotal_ = loose;
         looseCount_ = count;
-        if (node->Extra)
-            looseUnreadable_ = node->Extra->Unreadable;
+        looseUnreadable_ = std::move(unreadable);
         looseDone_ = true;
     }
     changed_.notify_all();
@@ -402,7 +408,7 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
 
 void TWalkJob::MergeExtra(TWalkNode *child, TWalkNode *parent)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(extraMutex_);
     if (!child->Extra)
         return;
     if (!parent->Extra)
@@ -425,7 +431,7 @@ void TWalkJob::Finish(TWalkNode *node) noexcept
         const Size total = node->Total.load(std::memory_order_relaxed);
         TUnreadable unreadable;
         if (node->Extra) {
-            std::lock_guard lock(job.mutex_);
+            std::lock_guard lock(job.extraMutex_);
             unreadable = node->Extra->Unreadable;
         }
         if (!parent) {
@@ -460,7 +466,7 @@ void TWalkJob::FolderDone(std::size_t index, TWalkAnswer answer)
 
 void TWalkJob::Record(std::string &&path, Size total, TUnreadable unreadable)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(recordsMutex_);
     if (!recordsTaken_)
         records_.push_back({std::move(path), total, std::move(unreadable)});
 }
@@ -468,7 +474,7 @@ void TWalkJob::Record(std::string &&path, Size total, TUnreadable unreadable)
 std::vector<TWalkRecord> TWalkJob::TakeRecords(bool last)
 {
     std::vector<TWalkRecord> taken;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(recordsMutex_);
     recordsTaken_ = recordsTaken_ || last;
     taken.swap(records_);
     return taken;
@@ -518,7 +524,7 @@ TWalkAnswer TWalkJob::FolderAnswer(std::size_t i) const
 
 std::vector<std::pair<std::string, int>> TWalkJob::Errors(std::int64_t &count) const
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(extraMutex_);
     count = errorCount_;
     return errors_;
 }

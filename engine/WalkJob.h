@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,7 +56,7 @@ struct TWalkNode {
     std::atomic<Size> Total{0};
     std::atomic<int> Pending{1}; // its own listing plus unfinished subfolders
     std::atomic<bool> Incomplete{false};
-    std::unique_ptr<TWalkExtra> Extra; // under the job's lock
+    std::unique_ptr<TWalkExtra> Extra; // under the job's extraMutex_
 };
 
 // Scratch space of one worker, reused for every folder it lists so that the
@@ -75,7 +74,7 @@ using TFolderCacheMap = std::map<std::string, TDirspan, std::less<>>;
 // What every job of one scanner shares with it.
 struct TWalkShared {
     const TFolderCacheMap *Cache = nullptr;
-    std::shared_mutex *CacheLock = nullptr; // shared while a worker looks up
+    std::mutex *CacheLock = nullptr; // held while a worker looks up
     const TPseudoFileSystems *Pseudo = nullptr;
     const std::atomic<bool> *CancelRequested = nullptr;
     std::atomic<std::uint64_t> *FoldersListed = nullptr;
@@ -170,6 +169,7 @@ private:
     TWalkPool &pool_;
     const std::string filter_;
     const bool useCache_;
+    const bool matchAll_; // the filter "*": no name needs matching
     const TMeasure measure_;
     // Under size on disk with every file, a folder's own blocks count too.
     const bool countFolderBlocks_;
@@ -177,7 +177,13 @@ private:
     std::atomic<std::int64_t> filesMatched_{0};
     std::atomic<Size> bytesCounted_{0};
 
+    // Three locks, so that the caller waiting on changed_ never queues
+    // behind workers recording totals: mutex_ for what the caller waits
+    // for, recordsMutex_ for the completed totals, extraMutex_ for the
+    // nodes' TWalkExtra and the list of errors.
     mutable std::mutex mutex_;
+    std::mutex recordsMutex_;
+    mutable std::mutex extraMutex_;
     std::condition_variable changed_;
     bool listed_ = false;
     bool looseDone_ = false;

@@ -3,6 +3,16 @@
 #include "RoutineTrail.h"
 #include "WalkJob.h"
 
+#include <cerrno>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWorkerNiceness = 4;
+
+} // namespace
+
 TWalkPool::TWalkPool(unsigned threads)
 {
     threads_.reserve(threads);
@@ -39,6 +49,14 @@ void TWalkPool::Push(TWalkNode *const *nodes, std::size_t count)
 void TWalkPool::Run() noexcept
 {
     Trail::MuteThisThread();
+    // A little below the caller's priority: with more workers than cores the
+    // thread that waits for them (a window handling its events) must still
+    // get a core the moment it wakes. When nothing else runs the workers
+    // lose nothing by it.
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice + kWorkerNiceness);
     TWalkBuffers buffers;
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -337,7 +339,7 @@ TEST_F(MainWindowTest, FilterFileIsReadAtStartAndWrittenAtClose)
     {
         auto w = Open();
         EXPECT_EQ(w->Filters, (std::vector<std::string>{"Images=*.jpg;*.gif", "Texts=*.txt", "Music=*.mp3"}));
-        EXPECT_EQ(w->pmnuFilters->actions().size(), 4);
+        EXPECT_EQ(w->pmnuFilters->actions().size(), 4 + 2); // and a separator, "Size on Disk"
         w->ActiveFilterIndex = 2;
         RunOn(*w, root);
         EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: Texts");
@@ -382,6 +384,83 @@ TEST_F(MainWindowTest, UnreadableFilterFileIsReportedAndTheWindowOpens)
     EXPECT_FALSE(w->tbtnBack->isEnabled());
     // The remaining start-up steps were skipped: no command-line run.
     EXPECT_FALSE(w->tmrParamExecute->isActive());
+}
+
+} // namespace
+
+namespace {
+
+// du's own count of a folder: allocated bytes, each hard link once.
+long long DuBytes(const std::string &folder)
+{
+    const std::string command = "du -s -B1 '" + folder + "'";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    long long bytes = -1;
+    if (pipe) {
+        if (std::fscanf(pipe, "%lld", &bytes) != 1)
+            bytes = -1;
+        ::pclose(pipe);
+    }
+    return bytes;
+}
+
+TEST_F(MainWindowTest, SizeOnDiskIsAMeasureOfItsOwn)
+{
+    tree.SparseFile("data/big/sparse.img", std::int64_t(1) << 30);
+    auto w = Open();
+    RunOn(*w, root);
+    const std::vector<std::string> filterLines = Lines(w->BarGraph1->Title());
+    ASSERT_GE(filterLines.size(), 2u);
+    EXPECT_EQ(filterLines[1], "Filter: All files");
+
+    // The last item of the filter menu, after a separator.
+    const QList<QAction *> items = w->pmnuFilters->actions();
+    ASSERT_GE(items.size(), 3);
+    QAction *sizeOnDisk = items.back();
+    EXPECT_EQ(sizeOnDisk->text(), "Size on Disk");
+    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    EXPECT_FALSE(sizeOnDisk->isChecked());
+    sizeOnDisk->trigger();
+    w->BarGraph1->LayoutBars();
+    EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All files (size on disk)");
+    EXPECT_TRUE(w->pmnuFilters->actions().back()->isChecked());
+    EXPECT_EQ(w->tbtnFileFilter->text(), "All Files");
+    for (const TBar *bar : w->BarGraph1->Bars())
+        if (bar->StringData()[0] != '*')
+            EXPECT_EQ(static_cast<long long>(bar->Value()), DuBytes(bar->StringData())) << bar->StringData();
+
+    // Refresh counts the measure shown; the file sizes stay cached.
+    const std::string big = root + "/big/deep/";
+    ASSERT_TRUE(w->Engine.FolderCache.contains(big));
+    w->tbtnRefresh->click();
+    EXPECT_TRUE(w->Engine.FolderCache.at(big).FilterHasSizeInfo("*"));
+
+    w->pmnuFilters->actions().back()->trigger();
+    EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All files");
+    EXPECT_EQ(BarNamed(*w, "big")->Value(), 3000.0 + (1 << 30));
+}
+
+TEST_F(MainWindowTest, IncompleteTotalsAreMarked)
+{
+    auto w = Open();
+    // What a walk leaves for a folder with an unreadable folder below it.
+    TUnreadable unreadable;
+    unreadable.Add("/elsewhere/locked", EACCES);
+    w->Engine.FolderCache.emplace(root + "/big/", TDirspan("*", 3000, TMeasure::FileSize, unreadable));
+    RunOn(*w, root);
+    EXPECT_EQ(Lines(w->BarGraph1->Title()),
+              (std::vector<std::string>{root, "Filter: All files", "Total Size: 3.06 Kb",
+                                        "Could not read 1 folder: totals are at least what is shown"}));
+    const TBar *big = BarNamed(*w, "big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(big->BarLabel().startsWith(QStringLiteral("\u2265 2.93 Kb"))) << big->BarLabel().toStdString();
+    EXPECT_NE(big->FontColour(), BarNamed(*w, "small")->FontColour());
+    EXPECT_TRUE(big->Hint().endsWith("Could not read 1 folder below:\n/elsewhere/locked (Permission denied)"))
+        << big->Hint().toStdString();
+    EXPECT_FALSE(BarNamed(*w, "small")->BarLabel().startsWith(QStringLiteral("\u2265")));
+    // No label starts left of its bar, the mark included.
+    for (const TBar *bar : w->BarGraph1->Bars())
+        EXPECT_GE(bar->XOffset(), 0) << bar->BarLabel().toStdString();
 }
 
 } // namespace
