@@ -40,8 +40,8 @@ const QColor kIncompleteColour(176, 64, 0);
 // Names the first folders that could not be read, with why.
 QString UnreadableHint(const TUnreadable &unreadable)
 {
-    QString hint = unreadable.Count == 1 ? QStringLiteral("Could not read 1 folder below:")
-                                         : QStringLiteral("Could not read %1 folders below, among them:")
+    QString hint = unreadable.Count == 1 ? QStringLiteral("Could not read 1 folder:")
+                                         : QStringLiteral("Could not read %1 folders, among them:")
                                                .arg(QLocale().toString(static_cast<qlonglong>(unreadable.Count)));
     for (const auto &[path, error] : unreadable.First)
         hint += '\n' + DisplayText(path) + " (" + QString::fromLocal8Bit(std::strerror(error)) + ")";

@@ -455,7 +455,7 @@ TEST_F(MainWindowTest, IncompleteTotalsAreMarked)
     ASSERT_NE(big, nullptr);
     EXPECT_TRUE(big->BarLabel().startsWith(QStringLiteral("\u2265 2.93 Kb"))) << big->BarLabel().toStdString();
     EXPECT_NE(big->FontColour(), BarNamed(*w, "small")->FontColour());
-    EXPECT_TRUE(big->Hint().endsWith("Could not read 1 folder below:\n/elsewhere/locked (Permission denied)"))
+    EXPECT_TRUE(big->Hint().endsWith("Could not read 1 folder:\n/elsewhere/locked (Permission denied)"))
         << big->Hint().toStdString();
     EXPECT_FALSE(BarNamed(*w, "small")->BarLabel().startsWith(QStringLiteral("\u2265")));
     // No label starts left of its bar, the mark included.
