@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The walk against du, ncdu and gdu, warm and cold, at the default thread
-# count and at 1, 2, 4 and 8 threads; then the peak memory, the window's
+# count and at 1, 2, 4 and 8 threads, and the size on disk against du -s -B1;
+# then the peak memory, the window's
 # longest gap between handled events and its Cancel on a folder of 200,000
 # files, Ctrl+C in dirspan-report on that folder, and the cached descent.
 # Cold runs drop the page cache before each run, which needs root.
@@ -30,11 +31,15 @@ run_report_t4() { "$report" "$bench_tree" --tsv --threads 4; }
 run_report_t8() { "$report" "$bench_tree" --tsv --threads 8; }
 run_ncdu() { ncdu -0 -o /dev/null "$bench_tree"; }
 run_gdu() { gdu -n -p -c "$bench_tree"; }
+run_du_disk() { du -s -B1 "$bench_tree"; }
+run_report_disk() { "$report" "$bench_tree" --tsv --disk-usage; }
 tools=(du report report_t1 report_t2 report_t4 report_t8 ncdu gdu)
 
 echo "tree: $bench_tree; $(nproc) cores"
 echo "== warm: $runs runs each, alternating"
 bench_compare "$runs" "${tools[@]}"
+echo "== warm, size on disk: $runs runs each, alternating"
+bench_compare "$runs" du_disk report_disk
 if [ "$(id -u)" -eq 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
     echo "== cold: page cache dropped before each run; $cold_runs runs each, alternating"
     bench_compare_cold "$cold_runs" "${tools[@]}"
