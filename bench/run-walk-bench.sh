@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The walk against du, ncdu and gdu, warm and cold, at the default thread
 # count and at 1, 2, 4 and 8 threads, and the size on disk against du -s -B1;
-# then the peak memory, the window's
-# longest gap between handled events and its Cancel on a folder of 200,000
-# files, Ctrl+C in dirspan-report on that folder, and the cached descent.
+# then the peak memory, the window's longest gap between handled events and
+# its Cancel on a folder of 200,000 files, Ctrl+C in dirspan-report on that
+# folder, and the cached descent.
 # Cold runs drop the page cache before each run, which needs root.
 #   bench/run-walk-bench.sh [RUNS] [COLD_RUNS]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-case "${1:-}" in -h | --help) sed -n '2,7p' "$0" | cut -c3-; exit 0 ;; esac
+case "${1:-}" in -h | --help) sed -n '2,8p' "$0" | cut -c3-; exit 0 ;; esac
 runs=${1:-7}
 cold_runs=${2:-3}
 for p in ncdu gdu; do
