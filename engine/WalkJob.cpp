@@ -145,6 +145,20 @@ bool TWalkJob::AnswerWithoutListing(const std::string &path, TWalkAnswer &answer
     return LookUp(WithDelimiter(path), answer);
 }
 
+bool TWalkJob::AnswerFromCache(TWalkNode *node)
+{
+    TWalkAnswer cached;
+    if (!LookUp(node->Path, cached))
+        return false;
+    node->Total.store(cached.Total, std::memory_order_relaxed);
+    if (cached.Unreadable.Count) {
+        std::lock_guard lock(extraMutex_);
+        node->Extra = std::make_unique<TWalkExtra>();
+        node->Extra->Unreadable = std::move(cached.Unreadable);
+    }
+    return true;
+}
+
 void TWalkJob::AddUnreadable(TWalkNode *node, int error)
 {
     std::string path = ShownPath(node->Path);
@@ -206,31 +220,12 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
         });
         if (!there || !S_ISDIR(st.st_mode) || skipped())
             return;
-        TWalkAnswer cached;
-        if (LookUp(node->Path, cached)) {
-            node->Total.store(cached.Total, std::memory_order_relaxed);
-            if (cached.Unreadable.Count) {
-                std::lock_guard lock(extraMutex_);
-                node->Extra = std::make_unique<TWalkExtra>();
-                node->Extra->Unreadable = std::move(cached.Unreadable);
-            }
-        } else if (IsReadFailure(error)) {
+        if (!AnswerFromCache(node) && IsReadFailure(error))
             AddUnreadable(node, error);
-        }
         return;
     }
-    if (skipped())
+    if (skipped() || AnswerFromCache(node))
         return;
-    TWalkAnswer cached;
-    if (LookUp(node->Path, cached)) {
-        node->Total.store(cached.Total, std::memory_order_relaxed);
-        if (cached.Unreadable.Count) {
-            std::lock_guard lock(extraMutex_);
-            node->Extra = std::make_unique<TWalkExtra>();
-            node->Extra->Unreadable = std::move(cached.Unreadable);
-        }
-        return;
-    }
 
     shared_.FoldersListed->fetch_add(1, std::memory_order_relaxed);
     buffers.FolderNames.clear();

@@ -154,6 +154,8 @@ private:
     // needed (not a folder, a pseudo file system, or held by the cache).
     bool AnswerWithoutListing(const std::string &path, TWalkAnswer &answer) const;
     bool LookUp(std::string_view key, TWalkAnswer &answer) const;
+    // Gives the node the cache's total and marks, when the cache has them.
+    bool AnswerFromCache(TWalkNode *node);
     void AddUnreadable(TWalkNode *node, int error);
     Size FileSize(TWalkNode *node, const struct stat &st);
     // Queues the subfolders listed but the first, which it gives back.

@@ -57,7 +57,7 @@ TEST(AnalysisCount, TitleAndBarsOfAFolder)
     tree.File("loose.txt", 2048);
     tree.File("other.bin", 100);
 
-    for (const std::string path : {tree.Root(), tree.Root() + "/"}) {
+    for (const std::string &path : {tree.Root(), tree.Root() + "/"}) {
         TFolderScanner scanner;
         TFolderCount count;
         std::size_t calls = 0;

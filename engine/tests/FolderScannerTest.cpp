@@ -44,11 +44,6 @@ void MakeRandomTree(const TempTree &tree, unsigned seed)
     tree.Link("..", folders[7] + "/loop");
 }
 
-std::size_t CountEntries(const std::string &folder)
-{
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())) + 2;
-}
-
 TEST(FolderScanner, TotalsMatchAnIndependentWalk)
 {
     TempTree tree;

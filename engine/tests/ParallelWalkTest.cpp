@@ -1,19 +1,17 @@
 // The workers must leave exactly what one thread walking in listing order
 // leaves: the same totals and the same cache, whatever the thread count.
 #include "AnalysisCount.h"
+#include "AsNobody.h"
 #include "FolderScanner.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -97,51 +95,22 @@ TEST(ParallelWalk, SameTotalsAndCacheAsOneThread)
     }
 }
 
-// Runs f in a child process as the user nobody, so that folders without
-// permission cannot be read; gives the child's success, or nothing when
-// the switch is impossible.
-std::optional<bool> AsUnprivilegedUser(const std::function<bool()> &f)
-{
-    if (::geteuid() != 0)
-        return f();
-    const pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(77);
-        ::_exit(f() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77)
-        return std::nullopt;
-    return WEXITSTATUS(status) == 0;
-}
-
 TEST(ParallelWalk, UnreadableFoldersCountZeroAlike)
 {
+    DIRSPAN_RUN_AS_NOBODY();
     TempTree tree;
     MakeTree(tree, 5);
     tree.File("locked/inner/secret.jpg", 4000);
     tree.File("half/open/a.jpg", 10);
     tree.File("half/shut/b.jpg", 20);
-    ::chmod(tree.Root().c_str(), 0755);
     ::chmod(tree.Path("locked").c_str(), 0);
     ::chmod(tree.Path("half/shut").c_str(), 0300); // can enter, cannot list
-    const std::optional<bool> same = AsUnprivilegedUser([&] {
-        const std::string expected = Session(tree.Root(), 1);
-        bool ok = expected.find(tree.Path("locked/inner/")) == std::string::npos;
-        for (unsigned threads : {2u, 8u})
-            ok = ok && Session(tree.Root(), threads) == expected;
-        return ok;
-    });
+    const std::string expected = Session(tree.Root(), 1);
+    EXPECT_EQ(expected.find(tree.Path("locked/inner/")), std::string::npos);
+    for (unsigned threads : {2u, 8u})
+        EXPECT_EQ(Session(tree.Root(), threads), expected) << threads << " threads";
     ::chmod(tree.Path("locked").c_str(), 0755);
     ::chmod(tree.Path("half/shut").c_str(), 0755);
-    if (!same)
-        GTEST_SKIP() << "cannot switch to an unprivileged user here";
-    EXPECT_TRUE(*same);
 }
 
 TEST(ParallelWalk, WalkStartedWhileAnotherWaits)

@@ -1,108 +1,67 @@
 // Totals that say when they are short, totals past PATH_MAX, and the space
 // files take on disk.
 #include "AnalysisCount.h"
+#include "AsNobody.h"
 #include "FolderScanner.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <functional>
-#include <grp.h>
 #include <memory>
-#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Runs f in a child process as the user nobody; the child's success, or
-// nothing when the switch is impossible.
-std::optional<bool> AsUnprivilegedUser(const std::function<bool()> &f)
-{
-    if (::geteuid() != 0)
-        return f();
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(77);
-        const bool ok = f();
-        std::fflush(nullptr);
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77)
-        return std::nullopt;
-    return WEXITSTATUS(status) == 0;
-}
-
-#define CHECK(condition)                                                                                          \
-    do {                                                                                                          \
-        if (!(condition)) {                                                                                       \
-            std::fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #condition);                                  \
-            return false;                                                                                         \
-        }                                                                                                         \
-    } while (0)
-
 TEST(TrustedTotals, UnreadableFoldersMarkExactlyTheirAncestors)
 {
+    DIRSPAN_RUN_AS_NOBODY();
     TempTree tree;
     tree.File("a/b/locked/secret", 4000);
     tree.File("a/b/seen", 10);
     tree.File("a/other/f", 20);
     tree.File("c/f", 30);
-    ::chmod(tree.Root().c_str(), 0755);
     ::chmod(tree.Path("a/b/locked").c_str(), 0);
     const std::string locked = tree.Path("a/b/locked");
-    const std::optional<bool> ok = AsUnprivilegedUser([&] {
-        for (unsigned threads : {1u, 4u}) {
-            TFolderScanner scanner;
-            scanner.Threads = threads;
-            // Twice: the second answer comes from the cache, marks and all.
-            for (int round = 0; round < 2; ++round) {
-                TFolderCount count;
-                CountFolder(scanner, tree.Root(), true, "*", count, {});
-                CHECK(count.RunningTotal == 60);
-                CHECK(count.UnreadableCount() == 1);
-                for (std::size_t i = 0; i < count.Folders.size(); ++i) {
-                    const bool inA = count.Folders[i] == tree.Path("a");
-                    CHECK(count.Unreadable[i].Count == (inA ? 1 : 0));
-                    if (inA) {
-                        CHECK(count.Unreadable[i].First.size() == 1);
-                        CHECK(count.Unreadable[i].First[0].first == locked);
-                        CHECK(count.Unreadable[i].First[0].second == EACCES);
-                    }
+    for (unsigned threads : {1u, 4u}) {
+        TFolderScanner scanner;
+        scanner.Threads = threads;
+        // Twice: the second answer comes from the cache, marks and all.
+        for (int round = 0; round < 2; ++round) {
+            TFolderCount count;
+            CountFolder(scanner, tree.Root(), true, "*", count, {});
+            EXPECT_EQ(count.RunningTotal, 60);
+            EXPECT_EQ(count.UnreadableCount(), 1);
+            for (std::size_t i = 0; i < count.Folders.size(); ++i) {
+                const bool inA = count.Folders[i] == tree.Path("a");
+                EXPECT_EQ(count.Unreadable[i].Count, inA ? 1 : 0) << count.Folders[i];
+                if (inA) {
+                    ASSERT_EQ(count.Unreadable[i].First.size(), 1u);
+                    EXPECT_EQ(count.Unreadable[i].First[0].first, locked);
+                    EXPECT_EQ(count.Unreadable[i].First[0].second, EACCES);
                 }
-                CHECK(CountTitleLines("All files", count) ==
+            }
+            EXPECT_EQ(CountTitleLines("All files", count),
                       (std::vector<std::string>{"Filter: All files", "Total Size: 60.00 Bytes",
                                                 "Could not read 1 folder: totals are at least what is shown"}));
-                // Only a fresh walk meets the folder; the cache carries the mark.
-                CHECK(count.ErrorCount == (round == 0 ? 1 : 0));
-            }
-            for (const auto &[path, record] : scanner.FolderCache) {
-                // The folder itself and the folders between it and the run's.
-                const bool ancestor = path == tree.Path("a/b/") || path == tree.Path("a/b/locked/");
-                CHECK(record.FilterSizes.at(0).Unreadable.Count == (ancestor ? 1 : 0));
-            }
-            // Descending into the marked folder answers from the cache, marked.
-            TFolderCount inner;
-            CountFolder(scanner, tree.Path("a"), true, "*", inner, {});
-            CHECK(inner.UnreadableCount() == 1);
+            // Only a fresh walk meets the folder; the cache carries the mark.
+            EXPECT_EQ(count.ErrorCount, round == 0 ? 1 : 0);
         }
-        return true;
-    });
+        for (const auto &[path, record] : scanner.FolderCache) {
+            // The folder itself and the folders between it and the run's.
+            const bool ancestor = path == tree.Path("a/b/") || path == tree.Path("a/b/locked/");
+            EXPECT_EQ(record.FilterSizes.at(0).Unreadable.Count, ancestor ? 1 : 0) << path;
+        }
+        // Descending into the marked folder answers from the cache, marked.
+        TFolderCount inner;
+        CountFolder(scanner, tree.Path("a"), true, "*", inner, {});
+        EXPECT_EQ(inner.UnreadableCount(), 1);
+    }
     ::chmod(tree.Path("a/b/locked").c_str(), 0755);
-    if (!ok)
-        GTEST_SKIP() << "cannot switch to an unprivileged user here";
-    EXPECT_TRUE(*ok);
 }
 
 TEST(TrustedTotals, PathsPastPathMax)
