@@ -31,6 +31,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 QFont PixelFont(const QString &family, int pixels)
@@ -51,6 +54,7 @@ TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
       exceptionHandler_([this](QObject *sender, const std::exception &e) { ApplicationEvents1Exception(sender, e); })
 {
     setObjectName("frmDirspan");
+    Engine.MaxThreads = std::max(1u, std::thread::hardware_concurrency());
     BuildControls();
     ConnectHandlers();
     try {

@@ -37,9 +37,11 @@ int main(int argc, char **argv)
     TfrmDirspan::TOptions options;
     options.FilterFolder = filterFolder;
     TfrmDirspan w(options);
-    // DIRSPAN_BENCH_THREADS: a thread count other than the default rule's.
-    if (const char *threads = std::getenv("DIRSPAN_BENCH_THREADS"))
+    // DIRSPAN_BENCH_THREADS: a thread count other than the window's own.
+    if (const char *threads = std::getenv("DIRSPAN_BENCH_THREADS")) {
         w.Engine.Threads = static_cast<unsigned>(std::atoi(threads));
+        w.Engine.MaxThreads = 0;
+    }
     w.show();
     QCoreApplication::processEvents();
 

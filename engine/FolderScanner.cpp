@@ -86,7 +86,9 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
                                                  TMeasure measure)
 {
     std::erase_if(jobs_, [](const std::weak_ptr<TWalkJob> &job) { return job.expired(); });
-    const unsigned threads = std::max(1u, Threads ? Threads : DefaultWalkThreads(folder));
+    unsigned threads = std::max(1u, Threads ? Threads : DefaultWalkThreads(folder));
+    if (MaxThreads)
+        threads = std::min(threads, MaxThreads);
     // Jobs still under way (a cancelled one, or an outer walk waiting while
     // this one runs) keep the pool they were given.
     if (!pool_ || (pool_->Threads() != threads && jobs_.empty()))

@@ -227,26 +227,9 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
     if (skipped() || AnswerFromCache(node))
         return;
 
-    shared_.FoldersListed->fetch_add(1, std::memory_order_relaxed);
-    buffers.FolderNames.clear();
-    buffers.FileNames.clear();
-    TListedEntry entry;
-    while (reader.Next(entry)) {
-        if (Stopping()) {
-            node->Incomplete.store(true, std::memory_order_relaxed);
-            break;
-        }
-        if (entry.IsFolder) {
-            if (!IsDotOrDotDot(entry.Name.data()))
-                buffers.FolderNames.append(entry.Name.data(), entry.Name.size() + 1);
-        } else if (matchAll_ || FileMatchesFilter(entry.Name, filter_)) {
-            buffers.FileNames.append(entry.Name.data(), entry.Name.size() + 1);
-        }
-    }
+    ReadListing(reader, node, buffers, true);
     if (node->Incomplete.load(std::memory_order_relaxed))
         return;
-    if (IsReadFailure(reader.Error()))
-        AddUnreadable(node, reader.Error());
     if (countFolderBlocks_)
         node->Total.fetch_add(Allocated(st), std::memory_order_relaxed);
     // Subfolders first, so the other workers start on them while this one
@@ -254,6 +237,28 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
     next = PushChildren(node, buffers, st.st_dev);
     std::int64_t count = 0;
     node->Total.fetch_add(StatFiles(reader, buffers, node, count), std::memory_order_relaxed);
+}
+
+void TWalkJob::ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles)
+{
+    shared_.FoldersListed->fetch_add(1, std::memory_order_relaxed);
+    buffers.FolderNames.clear();
+    buffers.FileNames.clear();
+    TListedEntry entry;
+    while (reader.Next(entry)) {
+        if (Stopping()) {
+            node->Incomplete.store(true, std::memory_order_relaxed);
+            return;
+        }
+        if (entry.IsFolder) {
+            if (!IsDotOrDotDot(entry.Name.data()))
+                buffers.FolderNames.append(entry.Name.data(), entry.Name.size() + 1);
+        } else if (countFiles && (matchAll_ || FileMatchesFilter(entry.Name, filter_))) {
+            buffers.FileNames.append(entry.Name.data(), entry.Name.size() + 1);
+        }
+    }
+    if (IsReadFailure(reader.Error()))
+        AddUnreadable(node, reader.Error());
 }
 
 TWalkNode *TWalkJob::PushChildren(TWalkNode *parent, TWalkBuffers &buffers, dev_t device)
@@ -340,29 +345,16 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
     std::vector<TWalkNode *> tops;
     TFolderReader reader(buffers.Read.get(), kReadBufferSize);
     struct stat st;
-    bool countFiles = false;
+    buffers.FolderNames.clear();
     buffers.FileNames.clear();
     if (!folder.empty() && StatAnyLength(folder.c_str(), st, true) && S_ISDIR(st.st_mode)) {
-        countFiles = !shared_.Pseudo->IsPseudo(folder.c_str(), st.st_dev);
+        const bool countFiles = !shared_.Pseudo->IsPseudo(folder.c_str(), st.st_dev);
         const std::string prefix = WithDelimiter(folder);
-        if (reader.Open(prefix.c_str(), true)) {
-            shared_.FoldersListed->fetch_add(1, std::memory_order_relaxed);
-            TListedEntry entry;
-            while (reader.Next(entry)) {
-                if (Stopping()) {
-                    node->Incomplete.store(true, std::memory_order_relaxed);
-                    break;
-                }
-                if (entry.IsFolder) {
-                    if (!IsDotOrDotDot(entry.Name.data()))
-                        folders.push_back(prefix + std::string(entry.Name));
-                } else if (countFiles && (matchAll_ || FileMatchesFilter(entry.Name, filter_))) {
-                    buffers.FileNames.append(entry.Name.data(), entry.Name.size() + 1);
-                }
-            }
-        }
-        if (IsReadFailure(reader.Error()) && !node->Incomplete.load(std::memory_order_relaxed))
+        if (reader.Open(prefix.c_str(), true))
+            ReadListing(reader, node, buffers, countFiles);
+        else if (IsReadFailure(reader.Error()))
             AddUnreadable(node, reader.Error());
+        ForEachName(buffers.FolderNames, [&](const char *name) { folders.push_back(prefix + name); });
     }
 
     // Subfolders the cache or a glance can answer are answered at once, so

@@ -158,6 +158,9 @@ private:
     bool AnswerFromCache(TWalkNode *node);
     void AddUnreadable(TWalkNode *node, int error);
     Size FileSize(TWalkNode *node, const struct stat &st);
+    // Reads the open folder's entries into buffers: subfolder names, and
+    // the names of matching files when countFiles.
+    void ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles);
     // Queues the subfolders listed but the first, which it gives back.
     TWalkNode *PushChildren(TWalkNode *parent, TWalkBuffers &buffers, dev_t device);
     Size StatFiles(TFolderReader &reader, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count);
