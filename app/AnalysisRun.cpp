@@ -48,6 +48,9 @@ QString UnreadableHint(const TUnreadable &unreadable)
     return hint;
 }
 
+// Events are handled before a subfolder at most this often.
+constexpr qint64 kSubfolderDispatchMs = 2;
+
 // A run that ends sooner than this never shows its status panel.
 constexpr qint64 kPanelDelayMs = 30;
 
@@ -140,9 +143,17 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         };
         TCountHooks hooks;
         hooks.Listed = [&] { ProgressBar1->setMaximum(static_cast<int>(count.Folders.size())); };
+        // Subfolders the cache answers come faster than anyone can click:
+        // handling events for each of them would make a descent into
+        // counted folders slow for nothing, so it is done every few
+        // milliseconds, and while waiting always.
+        qint64 dispatchedAt = -kSubfolderDispatchMs;
         hooks.BeforeSubfolder = [&](std::size_t i) {
             showProgress(i);
-            QCoreApplication::processEvents();
+            if (started.elapsed() - dispatchedAt >= kSubfolderDispatchMs) {
+                QCoreApplication::processEvents();
+                dispatchedAt = started.elapsed();
+            }
             if (OnBeforeSubfolder)
                 OnBeforeSubfolder(i);
         };
