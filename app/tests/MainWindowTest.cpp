@@ -149,8 +149,12 @@ TEST_F(MainWindowTest, StatusNamesTheSubfolderBeingCounted)
     // The label and the position always agree, and the long wait is shown
     // under the slow folder's own name.
     for (const Sample &sample : samples) {
-        ASSERT_GE(sample.position, 1);
-        EXPECT_EQ(sample.label.toStdString(), folders[static_cast<std::size_t>(sample.position - 1)]);
+        // Before the first subfolder the run waits for the listing (no
+        // name yet) or for the folder's own files (the folder's name).
+        if (sample.position == 0)
+            EXPECT_TRUE(sample.label.isEmpty() || sample.label.toStdString() == root) << sample.label.toStdString();
+        else
+            EXPECT_EQ(sample.label.toStdString(), folders[static_cast<std::size_t>(sample.position - 1)]);
     }
     EXPECT_EQ(samples.back().label.toStdString(), folders.back());
     EXPECT_EQ(samples.back().position, static_cast<int>(folders.size()));

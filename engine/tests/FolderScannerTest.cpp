@@ -203,19 +203,7 @@ TEST(FolderScanner, DeepTreeWithFewOpenFiles)
 {
     TempTree tree;
     constexpr int kDepth = 2000; // "d/" each: the deepest path stays just under PATH_MAX
-    int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    for (int i = 0; i < kDepth; ++i) {
-        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
-        const int file = ::openat(fd, "f", O_CREAT | O_WRONLY, 0644);
-        ASSERT_EQ(::write(file, "x", 1), 1);
-        ::close(file);
-        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-        ASSERT_GE(fd, 0);
-    }
-    ::close(fd);
+    tree.Chain("d", kDepth, 1);
 
     struct rlimit saved;
     ::getrlimit(RLIMIT_NOFILE, &saved);

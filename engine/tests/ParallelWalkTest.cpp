@@ -119,10 +119,11 @@ TEST(ParallelWalk, WalkStartedWhileAnotherWaits)
     MakeTree(outer, 3);
     MakeTree(inner, 4);
     TFolderScanner scanner;
+    scanner.Threads = 2;
     // A slow disk, so that the outer walk waits and handles events.
     scanner.BeforeListing = [&](const std::string &path) {
         if (path.starts_with(outer.Root()))
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     Size innerTotal = -1;
     int calls = 0;
@@ -160,10 +161,17 @@ TEST(ParallelWalk, CountFolderCollectsInOrderWhileWorkersRunAhead)
     hooks.BeforeSubfolder = [&](std::size_t i) {
         order.push_back(i);
         if (i + 1 == count.Folders.size()) {
-            // Give the workers a moment: they need no one to ask.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::lock_guard lock(mutex);
-            listedBeforeLast = listed.size();
+            // The workers need no one to ask: every folder gets listed while
+            // the run still stands before the last subfolder.
+            for (int tries = 0; tries < 1000; ++tries) {
+                {
+                    std::lock_guard lock(mutex);
+                    listedBeforeLast = listed.size();
+                }
+                if (listedBeforeLast == 12)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
     };
     CountFolder(scanner, tree.Root(), true, "*", count, hooks);

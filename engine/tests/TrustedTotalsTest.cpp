@@ -68,21 +68,7 @@ TEST(TrustedTotals, PathsPastPathMax)
 {
     TempTree tree;
     constexpr int kDepth = 1500; // "abcd/" each: about 7,500 bytes of path
-    int fd = ::open(tree.Root().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    std::string deep = tree.Root();
-    for (int i = 0; i < kDepth; ++i) {
-        ASSERT_EQ(::mkdirat(fd, "abcd", 0755), 0);
-        const int file = ::openat(fd, "f", O_CREAT | O_WRONLY, 0644);
-        ASSERT_EQ(::write(file, "xy", 2), 2);
-        ::close(file);
-        const int next = ::openat(fd, "abcd", O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-        ASSERT_GE(fd, 0);
-        deep += "/abcd";
-    }
-    ::close(fd);
+    const std::string deep = tree.Chain("abcd", kDepth, 2);
     ASSERT_GT(deep.size(), 4096u);
 
     struct rlimit saved;

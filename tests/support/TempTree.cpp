@@ -1,5 +1,6 @@
 #include "TempTree.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
@@ -27,6 +28,26 @@ TempTree::~TempTree()
 void TempTree::Folder(const std::string &relative) const
 {
     fs::create_directories(Path(relative));
+}
+
+std::string TempTree::Chain(const std::string &name, int depth, std::int64_t fileSize) const
+{
+    int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string deepest = root_;
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+        const int file = ::openat(fd, "f", O_CREAT | O_WRONLY, 0644);
+        const bool made = ::mkdirat(fd, name.c_str(), 0755) == 0 && file >= 0 && ::ftruncate(file, fileSize) == 0;
+        if (file >= 0)
+            ::close(file);
+        const int next = made ? ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+        ::close(fd);
+        fd = next;
+        deepest += "/" + name;
+    }
+    if (fd < 0)
+        throw std::runtime_error("cannot make a chain of " + name + " in " + root_);
+    ::close(fd);
+    return deepest;
 }
 
 void TempTree::File(const std::string &relative, std::int64_t size) const

@@ -19,6 +19,11 @@ public:
     // A file of the given size whose blocks are not written.
     void SparseFile(const std::string &relative, std::int64_t size) const;
     void Link(const std::string &target, const std::string &relative) const;
+    // A chain of `depth` folders named `name`, one inside the other from the
+    // root, each level holding a file "f" of fileSize bytes; made relative
+    // to open folders, so that it may reach past PATH_MAX. Gives the path of
+    // the deepest folder.
+    std::string Chain(const std::string &name, int depth, std::int64_t fileSize) const;
 
 private:
     std::string root_;
