@@ -25,19 +25,7 @@ const std::vector<std::string> kOddNames = {
 // A random tree with odd names, links of every kind and empty folders.
 void MakeRandomTree(const TempTree &tree, unsigned seed)
 {
-    std::mt19937 random(seed);
-    std::vector<std::string> folders = {""};
-    for (int i = 0; i < 40; ++i) {
-        const std::string parent = folders[random() % folders.size()];
-        const std::string name = kOddNames[random() % kOddNames.size()] + std::to_string(i);
-        folders.push_back(parent.empty() ? name : parent + "/" + name);
-        tree.Folder(folders.back());
-    }
-    for (int i = 0; i < 300; ++i) {
-        const std::string parent = folders[random() % folders.size()];
-        const std::string name = std::to_string(i) + kOddNames[random() % kOddNames.size()];
-        tree.File(parent.empty() ? name : parent + "/" + name, random() % 5000);
-    }
+    const std::vector<std::string> folders = ScatterTree(tree, seed, 40, 300, kOddNames);
     tree.Link("x.jpg0", "link-to-file.jpg");
     tree.Link(folders[5], "link-to-folder");
     tree.Link("/nowhere/at/all", folders[3] + "/dangling.gif");

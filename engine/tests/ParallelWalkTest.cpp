@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -22,19 +21,7 @@ const std::vector<std::string> kNames = {"plain", "with space", "new\nline", ".h
 
 void MakeTree(const TempTree &tree, unsigned seed)
 {
-    std::mt19937 random(seed);
-    std::vector<std::string> folders = {""};
-    for (int i = 0; i < 120; ++i) {
-        const std::string parent = folders[random() % folders.size()];
-        const std::string name = kNames[random() % kNames.size()] + std::to_string(i);
-        folders.push_back(parent.empty() ? name : parent + "/" + name);
-        tree.Folder(folders.back());
-    }
-    for (int i = 0; i < 600; ++i) {
-        const std::string parent = folders[random() % folders.size()];
-        const std::string name = std::to_string(i) + kNames[random() % kNames.size()];
-        tree.File(parent.empty() ? name : parent + "/" + name, random() % 5000);
-    }
+    const std::vector<std::string> folders = ScatterTree(tree, seed, 120, 600, kNames);
     tree.Link(folders[5], "link-to-folder");
     tree.Link("..", folders[7] + "/loop");
     tree.Link("/nowhere", folders[9] + "/dangling.jpg");

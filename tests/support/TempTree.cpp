@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,25 @@ std::string TempTree::Chain(const std::string &name, int depth, std::int64_t fil
         throw std::runtime_error("cannot make a chain of " + name + " in " + root_);
     ::close(fd);
     return deepest;
+}
+
+std::vector<std::string> ScatterTree(const TempTree &tree, unsigned seed, int folders, int files,
+                                     const std::vector<std::string> &names)
+{
+    std::mt19937 random(seed);
+    std::vector<std::string> made = {""};
+    for (int i = 0; i < folders; ++i) {
+        const std::string parent = made[random() % made.size()];
+        const std::string name = names[random() % names.size()] + std::to_string(i);
+        made.push_back(parent.empty() ? name : parent + "/" + name);
+        tree.Folder(made.back());
+    }
+    for (int i = 0; i < files; ++i) {
+        const std::string parent = made[random() % made.size()];
+        const std::string name = std::to_string(i) + names[random() % names.size()];
+        tree.File(parent.empty() ? name : parent + "/" + name, random() % 5000);
+    }
+    return made;
 }
 
 void TempTree::File(const std::string &relative, std::int64_t size) const

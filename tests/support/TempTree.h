@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A folder tree made in a temporary folder for one test and removed after.
 class TempTree {
@@ -28,6 +29,13 @@ public:
 private:
     std::string root_;
 };
+
+// Scatters `folders` folders and `files` files of random sizes (below
+// 5,000 bytes) at random places in the tree, named from `names` with a
+// number added; the same seed gives the same tree. Gives the folders'
+// relative paths, the root ("") first, for the caller to add its links.
+std::vector<std::string> ScatterTree(const TempTree &tree, unsigned seed, int folders, int files,
+                                     const std::vector<std::string> &names);
 
 // Independent reckoning of a folder's total: every non-folder entry below it
 // by its own (not followed) size, for names that match one of the
