@@ -112,8 +112,18 @@ THistoryDatabase::~THistoryDatabase()
     Close();
 }
 
+void THistoryDatabase::ForgetStatements() noexcept
+{
+    childrenOf_.reset();
+    insertFolder_.reset();
+    ids_.clear();
+    loaded_.clear();
+    rootId_ = 0;
+}
+
 void THistoryDatabase::Close() noexcept
 {
+    ForgetStatements();
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -228,7 +238,9 @@ void THistoryDatabase::CreateSchema()
         return;
     // A folder is a name under its parent's id; the root "/" is the empty
     // name under 0. A run is one count of one folder under one filter string
-    // and measure; its rows are that folder's subtree.
+    // and measure; its rows are that folder's subtree. Counts are kept in
+    // the order of their run, so that a run's rows are appended together
+    // rather than spread over the whole table.
     Exec("CREATE TABLE IF NOT EXISTS folders("
          " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL, UNIQUE(parent, name));"
          "CREATE TABLE IF NOT EXISTS runs("
@@ -236,7 +248,7 @@ void THistoryDatabase::CreateSchema()
          " folder INTEGER NOT NULL);"
          "CREATE TABLE IF NOT EXISTS counts("
          " folder INTEGER NOT NULL, run INTEGER NOT NULL, total INTEGER NOT NULL, unreadable INTEGER NOT NULL,"
-         " PRIMARY KEY(folder, run)) WITHOUT ROWID;");
+         " PRIMARY KEY(run, folder)) WITHOUT ROWID;");
     schemaReady_ = true;
 }
 
@@ -259,24 +271,48 @@ std::int64_t THistoryDatabase::FolderId(const std::string &path, bool add)
         const std::size_t slash = at.find_last_of('/');
         at = slash == 0 ? std::string("/") : at.substr(0, slash);
     }
-    TStatement select(*this, "SELECT id FROM folders WHERE parent = ?1 AND name = ?2");
-    std::optional<TStatement> insert;
+    // A parent's children are read all at once, the first time one of them
+    // is looked for: a run's rows are mostly siblings of one another.
+    if (!childrenOf_)
+        childrenOf_ = std::make_unique<TStatement>(*this, "SELECT id, name FROM folders WHERE parent = ?1");
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-        const std::string name = *folder == "/" ? std::string() : folder->substr(folder->find_last_of('/') + 1);
-        select.Bind(1, id).Bind(2, name);
-        if (select.Step()) {
-            id = select.Int(0);
-        } else if (add) {
-            if (!insert)
-                insert.emplace(*this, "INSERT INTO folders(parent, name) VALUES(?1, ?2)");
-            insert->Bind(1, id).Bind(2, name);
-            insert->Step();
-            insert->Reset();
-            id = sqlite3_last_insert_rowid(db_);
-        } else {
-            return 0;
+        if (*folder != "/" && loaded_.insert(id).second) {
+            const std::string parent = folder->substr(0, std::max<std::size_t>(folder->find_last_of('/'), 1));
+            const std::string lead = parent == "/" ? parent : parent + "/";
+            childrenOf_->Bind(1, id);
+            while (childrenOf_->Step())
+                ids_.emplace(lead + childrenOf_->Bytes(1), childrenOf_->Int(0));
+            childrenOf_->Reset();
+            if (const auto found = ids_.find(*folder); found != ids_.end()) {
+                id = found->second;
+                continue;
+            }
+        } else if (*folder == "/") {
+            // The root is the one folder without a parent to read it with.
+            if (!rootId_) {
+                TStatement root(*this, "SELECT id FROM folders WHERE parent = 0 AND name = ?1");
+                root.Bind(1, std::string());
+                if (root.Step())
+                    rootId_ = root.Int(0);
+            }
+            if (rootId_) {
+                id = rootId_;
+                ids_.emplace(*folder, id);
+                continue;
+            }
         }
-        select.Reset();
+        if (!add)
+            return 0;
+        if (!insertFolder_)
+            insertFolder_ = std::make_unique<TStatement>(*this, "INSERT INTO folders(parent, name) VALUES(?1, ?2)");
+        const std::string name = *folder == "/" ? std::string() : folder->substr(folder->find_last_of('/') + 1);
+        insertFolder_->Bind(1, id).Bind(2, name);
+        insertFolder_->Step();
+        insertFolder_->Reset();
+        id = sqlite3_last_insert_rowid(db_);
+        if (*folder == "/")
+            rootId_ = id;
+        loaded_.insert(id); // new: no children yet
         ids_.emplace(*folder, id);
     }
     return id;
@@ -289,7 +325,7 @@ void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const
     try {
         // Ids are known only inside the write lock: another program may
         // have dropped folders since our last transaction.
-        ids_.clear();
+        ForgetStatements();
         TStatement run(*this, "INSERT INTO runs(time, filter, measure, folder) VALUES(?1, ?2, ?3, ?4)");
         run.Bind(1, batch.Time)
             .Bind(2, batch.Filter)
@@ -309,11 +345,11 @@ void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const
         Prune(now, retention);
         Exec("COMMIT");
     } catch (...) {
+        ForgetStatements();
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        ids_.clear();
         throw;
     }
-    ids_.clear();
+    ForgetStatements();
 }
 
 void THistoryDatabase::Prune(TCountTime now, const TRetention &retention)
@@ -342,6 +378,7 @@ void THistoryDatabase::Prune(TCountTime now, const TRetention &retention)
     if (!dropped)
         return;
     Exec("DELETE FROM counts WHERE run NOT IN (SELECT id FROM runs)");
+    // (A run's rows lie together, so this deletes ranges.)
     // Folders no count, run or other folder refers to any more; a chain of
     // them goes one level per pass.
     for (;;) {
@@ -422,7 +459,7 @@ THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now,
 bool THistoryDatabase::OpenForReading()
 {
     status_ = {};
-    ids_.clear();
+    ForgetStatements();
     if (db_)
         return true;
     if (!Exists(file_))
@@ -446,8 +483,9 @@ std::vector<TCountTime> THistoryDatabase::CountTimes(const std::string &folder, 
         const std::int64_t id = FolderId(folder, false);
         if (id == 0)
             return times;
-        TStatement query(*this, "SELECT DISTINCT r.time FROM counts c JOIN runs r ON r.id = c.run"
-                                " WHERE c.folder = ?1 AND r.filter = ?2 AND r.measure = ?3 ORDER BY r.time");
+        TStatement query(*this, "SELECT DISTINCT r.time FROM runs r WHERE r.filter = ?2 AND r.measure = ?3"
+                                " AND EXISTS(SELECT 1 FROM counts c WHERE c.run = r.id AND c.folder = ?1)"
+                                " ORDER BY r.time");
         query.Bind(1, id).Bind(2, filter).Bind(3, static_cast<std::int64_t>(measure));
         while (query.Step())
             times.push_back(query.Int(0));
@@ -468,8 +506,9 @@ std::optional<TCountTime> THistoryDatabase::LastCountBefore(const std::string &f
         const std::int64_t id = FolderId(folder, false);
         if (id == 0)
             return std::nullopt;
-        TStatement query(*this, "SELECT max(r.time) FROM counts c JOIN runs r ON r.id = c.run"
-                                " WHERE c.folder = ?1 AND r.filter = ?2 AND r.measure = ?3 AND r.time < ?4");
+        TStatement query(*this, "SELECT max(r.time) FROM runs r WHERE r.filter = ?2 AND r.measure = ?3"
+                                " AND r.time < ?4"
+                                " AND EXISTS(SELECT 1 FROM counts c WHERE c.run = r.id AND c.folder = ?1)");
         query.Bind(1, id).Bind(2, filter).Bind(3, static_cast<std::int64_t>(measure)).Bind(4, before);
         if (query.Step() && !query.IsNull(0))
             return query.Int(0);
@@ -489,7 +528,7 @@ std::optional<TCountRow> THistoryDatabase::FolderTotal(const std::string &folder
         const std::int64_t id = FolderId(folder, false);
         if (id == 0)
             return std::nullopt;
-        TStatement query(*this, "SELECT c.total, c.unreadable FROM counts c JOIN runs r ON r.id = c.run"
+        TStatement query(*this, "SELECT c.total, c.unreadable FROM runs r JOIN counts c ON c.run = r.id"
                                 " WHERE c.folder = ?1 AND r.filter = ?2 AND r.measure = ?3 AND r.time = ?4"
                                 " ORDER BY r.id DESC LIMIT 1");
         query.Bind(1, id).Bind(2, filter).Bind(3, static_cast<std::int64_t>(measure)).Bind(4, time);
@@ -517,8 +556,8 @@ std::map<std::string, TCountRow> THistoryDatabase::SubfolderTotals(const std::st
         if (prefix != "/")
             prefix += '/';
         // Of two runs at the same second, the later one's rows win.
-        TStatement query(*this, "SELECT f.name, c.total, c.unreadable FROM folders f"
-                                " JOIN counts c ON c.folder = f.id JOIN runs r ON r.id = c.run"
+        TStatement query(*this, "SELECT f.name, c.total, c.unreadable FROM runs r"
+                                " CROSS JOIN folders f JOIN counts c ON c.run = r.id AND c.folder = f.id"
                                 " WHERE f.parent = ?1 AND r.time = ?2 AND r.filter = ?3 AND r.measure = ?4"
                                 " ORDER BY r.id");
         query.Bind(1, id).Bind(2, time).Bind(3, filter).Bind(4, static_cast<std::int64_t>(measure));

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
@@ -67,6 +69,7 @@ private:
     void WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention);
     void Prune(TCountTime now, const TRetention &retention);
     std::int64_t FolderId(const std::string &path, bool add);
+    void ForgetStatements() noexcept;
     std::string MoveAside();
     THistoryStatus Fail(const TError &error);
     // Opens for a query; false when there is nothing to read.
@@ -77,6 +80,10 @@ private:
     sqlite3 *db_ = nullptr;
     bool schemaReady_ = false;
     THistoryStatus status_;
-    // Folder ids met in the current transaction.
+    // Folder ids met in the current transaction or query, and the
+    // statements that find them.
     std::unordered_map<std::string, std::int64_t> ids_;
+    std::unordered_set<std::int64_t> loaded_; // folders whose children are in ids_
+    std::int64_t rootId_ = 0;
+    std::unique_ptr<TStatement> childrenOf_, insertFolder_;
 };
