@@ -2,6 +2,7 @@
 #include "AnalysisCount.h"
 #include "CountBatch.h"
 #include "CountChange.h"
+#include "CountComparison.h"
 
 #include <map>
 #include <memory>
@@ -9,29 +10,12 @@
 #include <string>
 #include <vector>
 
-class THistoryDatabase;
-
 // "2026-12-03" (the whole day) or "2026-12-03T14:05[:30]", local time: the
 // moment up to which counts are looked at. Nothing when the text is not
 // such a date.
 std::optional<TCountTime> ParseCompareDate(const std::string &text);
 // Whether the text is meant as a date (four digits and a "-"), valid or not.
 bool LooksLikeDate(const std::string &text);
-
-// The report's bars compared with an earlier count of the same folder.
-struct TReportComparison {
-    bool Found = false;      // there was an earlier count to compare with
-    TCountTime Time = 0;     // when it was made
-    std::map<std::string, TCountChange> ByBar; // by the bar's StringData
-};
-
-// Looks for the newest count of the folder under the filter string and
-// measure made before `before`, and compares every bar with it. The
-// folder's own files are compared with what the earlier count's total held
-// beyond its subfolders.
-TReportComparison CompareWithHistory(THistoryDatabase &history, const std::string &folder,
-                                     const std::string &filter, TMeasure measure, const TFolderCount &count,
-                                     const std::vector<TBarText> &bars, TCountTime before);
 
 // A change as one --tsv field: "+123", "-45", "0", "new", with ">=", "<="
 // or "~" in front when a total is incomplete; empty when not compared.

@@ -151,13 +151,13 @@ int Report(const TReportOptions &options)
 
     // The earlier count is read before this one is kept; a count made in
     // the same second is never "earlier".
-    TReportComparison comparison;
+    TCountComparison comparison;
     if (options.Compare) {
         TCountTime before = runTime;
         if (!options.CompareDate.empty())
             before = std::min(before, *ParseCompareDate(options.CompareDate) + 1);
         THistoryDatabase history(HistoryFile());
-        comparison = CompareWithHistory(history, options.Folder, filter, measure, count, bars, before);
+        comparison = CompareWithEarlierCount(history, options.Folder, filter, measure, count, bars, before);
         if (!history.Status().Ok())
             std::fprintf(stderr, "dirspan-report: %s\n", ForStderr(history.Status().Message).c_str());
         else if (!comparison.Found)
