@@ -16,13 +16,12 @@
 
 namespace {
 
+// View settings such as Show Changes are state rather than configuration;
+// they live beside the history they are about.
 std::string DefaultSettingsFile()
 {
-    const char *config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return std::string(config) + "/dirspan/dirspan.conf";
-    const char *home = std::getenv("HOME");
-    return std::string(home && home[0] == '/' ? home : "") + "/.config/dirspan/dirspan.conf";
+    const std::string folder = HistoryFolder();
+    return folder.empty() ? std::string() : folder + "/settings.conf";
 }
 
 } // namespace
@@ -48,6 +47,9 @@ TWindowHistory::~TWindowHistory()
 
 void TWindowHistory::SaveSetting(const char *key, bool value)
 {
+    // The folder is private whoever makes it first.
+    const std::string settingsFile = settings_->fileName().toStdString();
+    MakeHistoryFolder(settingsFile.substr(0, settingsFile.find_last_of('/')));
     settings_->setValue(key, value);
     settings_->sync();
 }

@@ -33,7 +33,7 @@ class TWindowHistory : public QObject {
 public:
     struct TOptions {
         std::string File;         // empty: the usual place (HistoryPlace.h)
-        std::string SettingsFile; // empty: $XDG_CONFIG_HOME/dirspan/dirspan.conf
+        std::string SettingsFile; // empty: settings.conf beside the usual history
         THistoryClock Clock = SystemNow;
     };
 

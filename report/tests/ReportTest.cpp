@@ -533,7 +533,8 @@ TEST(DirspanReportHistory, ComparesWithTheLastCountOrTheOneOfADate)
                             {root + "/partial", 5, 1}}};
         ASSERT_TRUE(history.Write(recent, now, {}).Ok());
     }
-    const TResult last = RunProgram({DIRSPAN_REPORT, root, "--tsv", "--compare"}, {{StateOf(state)}});
+    const TResult last =
+        RunProgram({DIRSPAN_REPORT, root, "--tsv", "--compare", "--no-history"}, {{StateOf(state)}});
     ASSERT_EQ(last.status, 0) << last.err;
     std::vector<std::string> lines = SplitLines(last.out);
     std::sort(lines.begin(), lines.end());
