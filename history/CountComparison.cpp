@@ -23,16 +23,17 @@ TCountComparison CompareWithEarlierCount(THistoryDatabase &history, const std::s
     if (prefix.empty() || prefix.back() != '/')
         prefix += '/';
     const std::string absolutePrefix = absolute == "/" ? absolute : absolute + "/";
-    for (std::size_t i = 0; i < count.Folders.size() && i < count.Sizes.size(); ++i) {
-        const std::string &path = count.Folders[i];
-        const std::string key = absolutePrefix + path.substr(std::min(prefix.size(), path.size()));
+    for (const TFolderRow &subfolder : count.Rows) {
+        if (subfolder.Kind != TRowKind::Subfolder)
+            continue;
+        const std::string key = absolutePrefix + subfolder.Path.substr(std::min(prefix.size(), subfolder.Path.size()));
         const auto found = then.find(key);
-        const std::int64_t unreadable = i < count.Unreadable.size() ? count.Unreadable[i].Count : 0;
-        comparison.ByBar[path] = CompareCount(true, found == then.end() ? std::nullopt : std::optional(found->second),
-                                              count.Sizes[i], unreadable);
+        comparison.ByBar[subfolder.Path] =
+            CompareCount(true, found == then.end() ? std::nullopt : std::optional(found->second), subfolder.Total,
+                         subfolder.Unreadable.Count);
     }
     for (const TBarText &bar : bars) {
-        if (!bar.StringData.starts_with("*") || !folderThen)
+        if (bar.Kind != TRowKind::LooseFiles || !folderThen)
             continue;
         // The earlier count's own files: its total beyond its subfolders.
         TCountRow loose{absolute, folderThen->Total, folderThen->Unreadable};
@@ -42,7 +43,7 @@ TCountComparison CompareWithEarlierCount(THistoryDatabase &history, const std::s
             belowUnreadable += row.Unreadable;
         }
         loose.Unreadable = folderThen->Unreadable > belowUnreadable ? 1 : 0;
-        comparison.ByBar[bar.StringData] = CompareCount(true, loose, count.LooseTotal, count.LooseUnreadable.Count);
+        comparison.ByBar[bar.StringData] = CompareCount(true, loose, count.Loose.Total, count.Loose.Unreadable.Count);
     }
     return comparison;
 }

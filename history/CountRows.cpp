@@ -45,17 +45,16 @@ TCountBatch MakeCountBatch(const TFolderCacheMap &cache, const std::string &fold
     // The walk records the folders below the run's subfolders; the run's
     // own answers come first, since the cache may hold older totals of them.
     std::map<std::string, TCountRow> rows;
-    if (!count.Cancelled) {
-        // After a cancel no one knows which subfolder was cut short.
-        for (std::size_t i = 0; i < count.Folders.size() && i < count.Sizes.size(); ++i) {
-            if (i < count.Pseudo.size() && count.Pseudo[i])
-                continue; // not counted on purpose
-            const std::int64_t unreadable = i < count.Unreadable.size() ? count.Unreadable[i].Count : 0;
-            std::string path = absolute(count.Folders[i] + "/");
-            rows.try_emplace(path, TCountRow{path, count.Sizes[i], unreadable});
-        }
-        rows.try_emplace(batch.Folder, TCountRow{batch.Folder, count.RunningTotal, count.UnreadableCount()});
+    // Subfolders whose totals were collected are complete, cancelled run or
+    // not; the folder's own total is only when the run was not cancelled.
+    for (const TFolderRow &subfolder : count.Rows) {
+        if (subfolder.Kind != TRowKind::Subfolder || !subfolder.Counted)
+            continue; // a kernel file system is not counted on purpose
+        std::string path = absolute(subfolder.Path + "/");
+        rows.try_emplace(path, TCountRow{path, subfolder.Total, subfolder.Unreadable.Count});
     }
+    if (!count.Cancelled)
+        rows.try_emplace(batch.Folder, TCountRow{batch.Folder, count.RunningTotal, count.UnreadableCount()});
     for (auto entry = cache.lower_bound(prefix); entry != cache.end() && entry->first.starts_with(prefix); ++entry) {
         const TDirspan::TFilterSize *held = entry->second.Find(filter, measure);
         if (!held)

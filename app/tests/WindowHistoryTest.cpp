@@ -192,7 +192,8 @@ TEST_F(WindowHistoryTest, AFaultIsSaidOnceAndForgetDeletes)
         history.CacheCleared();
         engine.ClearFolderCache();
         Run(history, engine, tree.Root(), count, bars);
-        EXPECT_EQ(count.Sizes, std::vector<Size>{5}); // the run is as ever
+        ASSERT_EQ(count.Rows.size(), 1u);
+        EXPECT_EQ(count.Rows[0].Total, 5); // the run is as ever
         QCoreApplication::processEvents();
     }
     ASSERT_EQ(faults.count(), 1);

@@ -129,11 +129,10 @@ TEST(HistoryDatabase, TwoRunsOnAChangingTree)
     ASSERT_EQ(earlier, kNow - 12 * kDay);
     const auto then = db.SubfolderTotals(root, "*", TMeasure::FileSize, *earlier);
     std::map<std::string, TCountChange> changes;
-    for (std::size_t i = 0; i < second.Folders.size(); ++i) {
-        const auto found = then.find(second.Folders[i]);
-        changes[second.Folders[i].substr(root.size() + 1)] =
-            CompareCount(true, found == then.end() ? std::nullopt : std::optional(found->second), second.Sizes[i],
-                         second.Unreadable[i].Count);
+    for (const TFolderRow &row : second.Rows) {
+        const auto found = then.find(row.Path);
+        changes[row.Path.substr(root.size() + 1)] = CompareCount(
+            true, found == then.end() ? std::nullopt : std::optional(found->second), row.Total, row.Unreadable.Count);
     }
     using K = TCountChange::TKind;
     const struct {
@@ -171,12 +170,15 @@ TEST(HistoryDatabase, ACancelledRunStoresWhatItCompletedButNotItsFolder)
 {
     TFolderCount count;
     count.Cancelled = true;
+    TFolderRow collected{TRowKind::Subfolder, "/t/c", 8, 0, {}, true};
+    TFolderRow cutShort{TRowKind::Subfolder, "/t/d", 2, 0, {}, false};
+    count.Rows = {collected, cutShort};
     TFolderCacheMap cache;
     cache.emplace("/t/a/", TDirspan("*", 5));
     cache.emplace("/t/a/b/", TDirspan("*.x", 3)); // another filter string
     cache.emplace("/tother/", TDirspan("*", 9)); // not below /t
     const TCountBatch batch = MakeCountBatch(cache, "/t", "*", TMeasure::FileSize, count, kNow);
-    EXPECT_EQ(batch.Rows, (std::vector<TCountRow>{{"/t/a", 5, 0}}));
+    EXPECT_EQ(batch.Rows, (std::vector<TCountRow>{{"/t/a", 5, 0}, {"/t/c", 8, 0}}));
 }
 
 TEST(HistoryDatabase, RelativeFoldersAreStoredAbsolute)
