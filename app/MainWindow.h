@@ -2,6 +2,7 @@
 #include "FilterLines.h"
 #include "FilterLocation.h"
 #include "FolderScanner.h"
+#include "HistoryClock.h"
 #include "ImageList.h"
 #include "TDirspanApplication.h"
 
@@ -27,6 +28,9 @@ class QToolButton;
 class TBar;
 class TBarGraph;
 class TShellTreeView;
+class TWindowHistory;
+struct TBarText;
+struct TFolderCount;
 
 // The program's one window: the folder tree at the left, the bar graph of
 // the working folder at the right, the tool bar above and, while a run
@@ -41,6 +45,11 @@ public:
         // Where "DirspanFilters.txt" is read and written; empty for the
         // usual place (FilterLocation.h).
         std::string FilterFolder;
+        // The count history and its view settings; empty for the usual
+        // places (HistoryPlace.h). The clock gives the time of each count.
+        std::string HistoryFile;
+        std::string SettingsFile;
+        THistoryClock HistoryClock;
     };
 
     explicit TfrmDirspan(const TOptions &options, QWidget *parent = nullptr);
@@ -79,6 +88,9 @@ public:
     FilterSet::FilterLines Filters;
     // File sizes, or the space files take on disk ("Size on Disk").
     TMeasure Measure = TMeasure::FileSize;
+    // Every count kept, to show what changed since an earlier one.
+    TWindowHistory *CountHistory = nullptr;
+    QLabel *lblHistoryMessage = nullptr; // the history's one fault message
 
     std::string GetActiveFilterString();
     std::string GetActiveFilterName();
@@ -141,6 +153,19 @@ private:
     bool Allows(TCommand command) const;
     void ShowVanishedFolder(const std::string &path);
 
+    // The count history (HistoryCommands.cpp, RunChanges.cpp).
+    void BuildHistory(const TOptions &options);
+    void AddHistoryItems(QMenu &menu);
+    void ShowChangesClick();
+    void SortByChangeClick();
+    void KeepHistoryClick();
+    void CompareWithClick();
+    void ForgetHistoryClick();
+    // Keeps what the run counted and shows each bar's change.
+    void ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
+                        const std::vector<TBarText> &bars, TCountTime runTime);
+    std::optional<TCountTime> ChosenEarlierCount(const std::string &path, const std::string &filter) const;
+
     void FilterClick(int position);
     void SizeOnDiskClick();
     void tbtnFileFilterClick();
@@ -167,6 +192,15 @@ private:
     enum class TRunState { Idle, Running };
     TRunState runState_ = TRunState::Idle;
     QShortcut *cancelKey_ = nullptr; // Escape, live during a run
+    // The earlier count chosen with Compare With…, for one folder, filter
+    // and measure; otherwise the last one.
+    struct TCompareChoice {
+        std::string Path;
+        std::string Filter;
+        TMeasure Measure = TMeasure::FileSize;
+        TCountTime Time = 0;
+    };
+    std::optional<TCompareChoice> compareChoice_;
     // Set by Refresh for the run it starts; that run's hints tell the change.
     std::optional<std::map<std::string, Size>> lastCount_;
 };
