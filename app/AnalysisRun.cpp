@@ -236,7 +236,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     }
     BarGraph1->Bars().Sort(
         [](const TBar *a, const TBar *b) { return BarSortCompareDescending(a->Value(), b->Value()); });
-    ShowRunChanges(path, filter, count, bars, runTime);
+    ShowRunChanges(path, filter, count, bars, runTime, lastCount);
 }
 
 void TfrmDirspan::ShowVanishedFolder(const std::string &path)

@@ -162,8 +162,11 @@ private:
     void CompareWithClick();
     void ForgetHistoryClick();
     // Keeps what the run counted and shows each bar's change.
+    // Bars that Refresh already compared with the count before it
+    // (refreshed) get no second line saying the same.
     void ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
-                        const std::vector<TBarText> &bars, TCountTime runTime);
+                        const std::vector<TBarText> &bars, TCountTime runTime,
+                        const std::optional<std::map<std::string, Size>> &refreshed);
     std::optional<TCountTime> ChosenEarlierCount(const std::string &path, const std::string &filter) const;
 
     void FilterClick(int position);

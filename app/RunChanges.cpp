@@ -14,7 +14,8 @@
 #include <QLabel>
 
 void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
-                                 const std::vector<TBarText> &bars, TCountTime runTime)
+                                 const std::vector<TBarText> &bars, TCountTime runTime,
+                                 const std::optional<std::map<std::string, Size>> &refreshed)
 {
     Trail::Set("ShowRunChanges");
     lblHistoryMessage->hide(); // said once, and seen until the next run
@@ -36,6 +37,9 @@ void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &fil
     if (!comparison.Found)
         return;
     const TCountTime now = CountHistory->Now();
+    // After a Refresh the last count is the one the hint already compares
+    // with; a date chosen with Compare With… is another.
+    const bool sameAsRefresh = refreshed && !ChosenEarlierCount(path, filter);
     auto changeOf = [&](const TBar *bar) {
         const auto found = comparison.ByBar.find(bar->StringData());
         return found == comparison.ByBar.end() ? TCountChange{} : found->second;
@@ -43,7 +47,7 @@ void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &fil
     for (TBar *bar : BarGraph1->Bars()) {
         const TCountChange change = changeOf(bar);
         const QString line = ChangeSinceLine(change, comparison.Time, now);
-        if (!line.isEmpty())
+        if (!line.isEmpty() && !(sameAsRefresh && refreshed->contains(bar->StringData())))
             bar->SetHint(bar->Hint() + '\n' + line);
         if (showChanges)
             bar->SetLabelSuffix(ChangeLabelText(change), ChangeColour(change));

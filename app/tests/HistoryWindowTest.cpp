@@ -203,4 +203,21 @@ TEST_F(HistoryWindowTest, AHistoryThatCannotBeKeptIsSaidOnceAndTheBarsAreAsEver)
     ExpectIdle(*w);
 }
 
+TEST_F(HistoryWindowTest, AfterRefreshTheHintSaysTheChangeOnce)
+{
+    auto w = Open();
+    RunOn(*w, root);
+    *historyNow += kDay;
+    tree.File("data/big/deep/more.bin", 2048);
+    w->tbtnRefresh->click();
+    w->BarGraph1->LayoutBars();
+    const std::string hint = BarNamed(*w, "big")->Hint().toStdString();
+    EXPECT_EQ(hint.substr(hint.find('\n', hint.find('\n') + 1) + 1), "+2.00 Kb since the last count") << hint;
+    // Elsewhere and back: the change since the count of yesterday.
+    RunOn(*w, tree.Path("data/big"));
+    RunOn(*w, root);
+    const std::string back = BarNamed(*w, "big")->Hint().toStdString();
+    EXPECT_EQ(back.substr(back.rfind('\n') + 1), "+2.00 Kb since 3 Dec 2026, yesterday") << back;
+}
+
 } // namespace
