@@ -67,9 +67,9 @@ mkfifo "$stage/fifo"
 set +e; report --filter Mine --filter-file "$stage/fifo" >/dev/null 2>"$stage/fifo.err"; status=$?; set -e
 [ "$status" = 2 ] && grep -q 'named pipe' "$stage/fifo.err" || fail "dirspan-report on a FIFO (exit $status)"
 
-# The window, run by a user who cannot write the program's folder, saves
-# into that user's configuration folder and closes on SIGTERM: installed it
-# starts from the default list, a bare copy of the program starts empty.
+# The window, run by a user who cannot write the program's folder, closes on
+# SIGTERM; with nothing edited it writes no filter file, neither into that
+# user's configuration folder nor beside the program.
 copy="$stage/copy"
 mkdir -p "$copy"
 cp "$bin/dirspan" "$copy/"
@@ -97,12 +97,9 @@ run_window() { # PROGRAM CONFIG_FOLDER
     wait "$pid" || fail "$1 ended with status $? on SIGTERM"
 }
 run_window "$bin/dirspan" "$stage/config-installed"
-cmp -s "$stage/config-installed/dirspan/DirspanFilters.txt" "$stage/usr/share/dirspan/DirspanFilters.txt" \
-    || fail "the installed window did not save the default list into the user's folder"
-[ "$(stat -c %a "$stage/config-installed/dirspan")" = 700 ] || fail "the user's folder is not private"
+[ ! -e "$stage/config-installed/dirspan" ] || fail "the installed window wrote an unedited list"
 run_window "$copy/dirspan" "$stage/config-copy"
-[ -f "$stage/config-copy/dirspan/DirspanFilters.txt" ] && [ ! -s "$stage/config-copy/dirspan/DirspanFilters.txt" ] \
-    || fail "the copied window did not save an empty list into the user's folder"
+[ ! -e "$stage/config-copy/dirspan" ] || fail "the copied window wrote an unedited list"
 [ ! -e "$copy/DirspanFilters.txt" ] && [ ! -e "$bin/DirspanFilters.txt" ] || fail "a filter file beside the program"
 chmod -R u+w "$stage"
 echo "install check passed"
