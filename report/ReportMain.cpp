@@ -20,10 +20,17 @@
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
+// Set once the results are being written.
+volatile std::sig_atomic_t g_writing = 0;
 
 void OnInterrupt(int)
 {
     g_interrupted = 1;
+    // A write blocked on a full pipe restarts after the signal and would
+    // wait for a reader that may never come: once the results are being
+    // written, Ctrl+C ends the report here, as cancelled.
+    if (g_writing)
+        _exit(1);
 }
 
 // A write to standard output that failed: the disk is full, the pipe's
@@ -103,9 +110,14 @@ int Report(const TReportOptions &options)
         filterName = options.Pattern;
     }
 
+    // SA_RESTART: a system call under way when the signal comes (a read of
+    // the walk, a write of the output) goes on instead of failing with EINTR.
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 
     TFolderScanner scanner;
     scanner.Threads = options.Threads;
@@ -143,6 +155,9 @@ int Report(const TReportOptions &options)
         return BarSortCompareDescending(static_cast<double>(a.Value), static_cast<double>(b.Value)) < 0;
     });
 
+    g_writing = 1;
+    if (g_interrupted)
+        count.Cancelled = true; // interrupted since the count ended
     if (options.Tsv || options.Null) {
         // Plain digits whatever the locale; a path never splits its record.
         for (const TBarText &bar : bars)
