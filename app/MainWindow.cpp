@@ -12,6 +12,7 @@
 #include "ShellTreeView.h"
 #include "SiteAddresses.h"
 #include "UrlOpener.h"
+#include "Version.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -315,7 +316,7 @@ void TfrmDirspan::ConnectHandlers()
 void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
 {
     Trail::Set("FormCreate");
-    setWindowTitle("Dirspan (v1.4)");
+    setWindowTitle("Dirspan (v" DIRSPAN_VERSION ")");
     filterPlace_ = filterFolder_.empty() ? FilterSet::FindFilterPlace()
                                          : FilterSet::FixedFilterPlace(FilterSet::FilterFilePath(filterFolder_));
     Filters = filterStore_.Load(filterPlace_);

@@ -2,15 +2,12 @@
 #include "MainWindow.h"
 #include "TDirspanApplication.h"
 #include "TerminationSignals.h"
+#include "Version.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#ifndef DIRSPAN_VERSION
-#define DIRSPAN_VERSION "1.4"
-#endif
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "FolderListing.h"
 #include "NameText.h"
 #include "ReportOptions.h"
+#include "Version.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -78,7 +79,7 @@ int Fail(const std::string &message)
 int Report(const TReportOptions &options)
 {
     if (options.Help || options.Version) {
-        Write(options.Help ? kReportUsage : "1.4\n");
+        Write(options.Help ? kReportUsage : DIRSPAN_VERSION "\n");
         FinishOutput();
         return 0;
     }

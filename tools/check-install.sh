@@ -46,9 +46,16 @@ for page in dirspan dirspan-report; do
 done
 
 bin="$stage/usr/bin"
-[ "$("$bin/dirspan" --version)" = "dirspan 1.4" ] || fail "dirspan --version"
+version=$(sed -n 's/^#define DIRSPAN_VERSION "\(.*\)"$/\1/p' "$build/generated/Version.h")
+[ -n "$version" ] || fail "no version in $build/generated/Version.h"
+[ "$("$bin/dirspan" --version)" = "dirspan $version" ] || fail "dirspan --version"
+[ "$("$bin/dirspan-report" --version)" = "$version" ] || fail "dirspan-report --version"
+for page in dirspan dirspan-report; do
+    zcat "$stage/usr/share/man/man1/$page.1.gz" | head -n 1 | grep -qF "\"Dirspan $version\"" || fail "$page.1 version"
+done
+grep -qF "<release version=\"$version\"" "$stage/usr/share/metainfo/org.dirspan.Dirspan.metainfo.xml" \
+    || fail "metainfo version"
 "$bin/dirspan" --help | grep -q '^Usage: dirspan' || fail "dirspan --help"
-"$bin/dirspan-report" --version >/dev/null || fail "dirspan-report --version"
 
 # Installed, dirspan-report reads the default list while the user has no
 # filter file, and the user's own file once there is one.

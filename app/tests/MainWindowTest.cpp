@@ -7,6 +7,7 @@
 #include "ShellTreeView.h"
 #include "TempTree.h"
 #include "UrlOpener.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +43,7 @@ const std::string kArrow = "   \xC2\xBB   ";
 TEST_F(MainWindowTest, StartsIdleWithTheDesignTitle)
 {
     auto w = Open({"/no/such/folder"});
-    EXPECT_EQ(w->windowTitle(), "Dirspan (v1.4)");
+    EXPECT_EQ(w->windowTitle(), "Dirspan (v" DIRSPAN_VERSION ")");
     EXPECT_EQ(Lines(w->BarGraph1->Title()), std::vector<std::string>{"Double click a location on the left"});
     EXPECT_FALSE(w->tmrParamExecute->isActive());
     EXPECT_FALSE(w->tbtnBack->isEnabled());

@@ -1,4 +1,5 @@
 #include "TempTree.h"
+#include "Version.h"
 
 #include <gtest/gtest.h>
 
@@ -228,7 +229,7 @@ TEST(DirspanReport, ErrorsAndInformation)
         int status;
         std::string out, err;
     } cases[] = {
-        {{"--version"}, 0, "1.4\n", ""},
+        {{"--version"}, 0, DIRSPAN_VERSION "\n", ""},
         {{tree.Path("missing")}, 2, "", "no such folder"},
         {{tree.Root(), "--filter", "Nope", "--filter-file", tree.Path("none.txt")}, 2, "", "no filter named \"Nope\""},
         {{tree.Root(), "--bogus"}, 2, "", "unknown option --bogus"},
