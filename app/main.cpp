@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "TDirspanApplication.h"
 #include "TerminationSignals.h"
+#include "Version.h"
 #include "WalkPool.h"
 
 #include <cstdio>
@@ -9,10 +10,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#ifndef DIRSPAN_VERSION
-#define DIRSPAN_VERSION "1.4"
-#endif
 
 namespace {
 
