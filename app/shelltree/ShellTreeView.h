@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+class TDiskSpaceWatch;
 class TShellTreeModel;
 
 // The folder tree of the main window: the computer on top, expanded and
@@ -21,6 +22,11 @@ class TShellTreeModel;
 // the click has selected the node, so SelectedPath() names it; Enter or
 // Return, the keyboard's double-click, emits enterPressed. A click on blank
 // space keeps the selection.
+//
+// Each disk shows its usage bar, asked for every few seconds while the tree
+// is shown (TDiskSpaceWatch); a disk that does not answer in time says so,
+// and a double-click or Enter on it does nothing, since looking into it
+// would hang the window.
 //
 // The selected node is drawn in the highlight colour while the tree has the
 // focus and in grey otherwise, so it stays in sight and the focus shows.
@@ -57,6 +63,7 @@ public:
     // scrolls, clicks or types in the tree, or another node is selected.
 
     TShellTreeModel *ShellModel() const { return model_; }
+    TDiskSpaceWatch *DiskWatch() const { return diskWatch_; }
 
     using QTreeView::edit;
 
@@ -71,6 +78,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QModelIndex SelectedIndex() const;
@@ -78,6 +88,7 @@ private:
     void KeepAnchorInPlace();
 
     TShellTreeModel *model_;
+    TDiskSpaceWatch *diskWatch_;
     QPersistentModelIndex anchor_;
     ScrollHint anchorHint_ = EnsureVisible;
     bool pressedOnBlank_ = false;
