@@ -93,10 +93,14 @@ TWindowState TWindowSettings::Load()
     state.FilterName = Bytes(settings.value("Filter"));
     state.SizeOnDisk = Flag(settings.value("SizeOnDisk"));
     state.LastFolder = Bytes(settings.value("LastFolder"));
-    for (const QVariant &folder : settings.value("RecentFolders").toList())
-        if (const std::string path = Bytes(folder); !path.empty())
-            state.RecentFolders.push_back(path);
     settings.endGroup();
+    const int recent = settings.beginReadArray("RecentFolders");
+    for (int i = 0; i < recent; ++i) {
+        settings.setArrayIndex(i);
+        if (const std::string path = Bytes(settings.value("Path")); !path.empty())
+            state.RecentFolders.push_back(path);
+    }
+    settings.endArray();
     return state;
 }
 
@@ -129,11 +133,14 @@ bool TWindowSettings::Save(const TWindowState &state)
     settings.setValue("Filter", QByteArray::fromStdString(state.FilterName));
     settings.setValue("SizeOnDisk", state.SizeOnDisk);
     settings.setValue("LastFolder", QByteArray::fromStdString(state.LastFolder));
-    QVariantList recent;
-    for (const std::string &folder : state.RecentFolders)
-        recent.append(QByteArray::fromStdString(folder));
-    settings.setValue("RecentFolders", recent);
     settings.endGroup();
+    // One line per folder, so that the file stays readable.
+    settings.beginWriteArray("RecentFolders", static_cast<int>(state.RecentFolders.size()));
+    for (int i = 0; i < static_cast<int>(state.RecentFolders.size()); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue("Path", QByteArray::fromStdString(state.RecentFolders[i]));
+    }
+    settings.endArray();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         problem_ = "could not be written";
