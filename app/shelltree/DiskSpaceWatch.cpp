@@ -54,6 +54,9 @@ void TDiskSpaceWatch::SetMountPoints(const std::vector<std::string> &mountPoints
     for (const auto &point : mountPoints) {
         const auto known = disks_.find(point);
         disks[point] = known != disks_.end() ? known->second : TDisk{};
+        // The disk at this place may be another one now, shown afresh:
+        // the next word on it is news.
+        disks[point].usage = TDiskUsage{};
     }
     disks_ = std::move(disks);
 }

@@ -23,6 +23,8 @@ public:
     TDiskSpaceWatch(Callback onChange, QObject *parent = nullptr);
     ~TDiskSpaceWatch() override;
 
+    // The disks to ask; each one's next answer is handed on, even if it is
+    // the same as before.
     void SetMountPoints(const std::vector<std::string> &mountPoints);
     void SetIntervals(int refreshMs, int timeoutMs);
 

@@ -80,16 +80,7 @@ TShellTreeModel::TShellTreeModel(const std::vector<TMountedVolume> &volumes, QOb
     computer_->caption = tr("Computer");
     computer_->listed = true;
     for (const auto &volume : volumes) {
-        auto node = std::make_unique<TShellTreeNode>();
-        node->kind = TShellTreeNode::Kind::Volume;
-        node->name = volume.mountPoint;
-        node->caption = Text(volume.mountPoint);
-        node->volume = volume;
-        if (!volume.device.empty()) {
-            node->toolTip = QStringLiteral("%1 (%2)").arg(Text(volume.device), Text(volume.fsType));
-            if (!volume.label.empty())
-                node->toolTip.prepend(Text(volume.label) + QStringLiteral(": "));
-        }
+        auto node = MakeVolumeNode(volume);
         node->parent = computer_.get();
         node->row = static_cast<int>(computer_->children.size());
         computer_->children.push_back(std::move(node));
@@ -237,6 +228,58 @@ bool TShellTreeModel::IsListed(const QModelIndex &index) const
 {
     const TShellTreeNode *node = NodeOf(index);
     return node && node->listed;
+}
+
+std::unique_ptr<TShellTreeNode> TShellTreeModel::MakeVolumeNode(const TMountedVolume &volume) const
+{
+    auto node = std::make_unique<TShellTreeNode>();
+    node->kind = TShellTreeNode::Kind::Volume;
+    node->name = volume.mountPoint;
+    node->caption = Text(volume.mountPoint);
+    node->volume = volume;
+    if (!volume.device.empty()) {
+        node->toolTip = QStringLiteral("%1 (%2)").arg(Text(volume.device), Text(volume.fsType));
+        if (!volume.label.empty())
+            node->toolTip.prepend(Text(volume.label) + QStringLiteral(": "));
+    }
+    return node;
+}
+
+void TShellTreeModel::SetVolumes(const std::vector<TMountedVolume> &volumes)
+{
+    const auto same = [](const TMountedVolume &a, const TMountedVolume &b) {
+        return a.mountPoint == b.mountPoint && a.device == b.device && a.fsType == b.fsType && a.label == b.label
+               && a.removable == b.removable && a.network == b.network;
+    };
+    const QModelIndex computer = IndexOf(computer_.get());
+    auto &children = computer_->children;
+    for (int row = static_cast<int>(children.size()) - 1; row >= 0; --row) {
+        TShellTreeNode *node = children[row].get();
+        if (node->kind != TShellTreeNode::Kind::Volume)
+            continue;
+        if (std::any_of(volumes.begin(), volumes.end(), [&](const auto &v) { return same(v, node->volume); }))
+            continue;
+        beginRemoveRows(computer, row, row);
+        Forget(node);
+        children.erase(children.begin() + row);
+        Renumber(computer_.get(), row);
+        endRemoveRows();
+    }
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const bool present = std::any_of(children.begin(), children.end(), [&](const auto &child) {
+            return child->kind == TShellTreeNode::Kind::Volume && same(child->volume, volumes[i]);
+        });
+        if (present)
+            continue;
+        const int disks = static_cast<int>(MountPoints().size());
+        const int row = std::min(static_cast<int>(i), disks);
+        auto node = MakeVolumeNode(volumes[i]);
+        node->parent = computer_.get();
+        beginInsertRows(computer, row, row);
+        children.insert(children.begin() + row, std::move(node));
+        Renumber(computer_.get(), row);
+        endInsertRows();
+    }
 }
 
 std::vector<std::string> TShellTreeModel::MountPoints() const

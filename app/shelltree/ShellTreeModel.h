@@ -63,6 +63,10 @@ public:
     // from the start).
     bool IsListed(const QModelIndex &index) const;
 
+    // Brings the disks in line with a new list: disks gone are taken out
+    // with their folders, new ones put in at their place in the list; the
+    // disks that stay keep their folders and their place.
+    void SetVolumes(const std::vector<TMountedVolume> &volumes);
     // The mount points of the disks, in the order listed.
     std::vector<std::string> MountPoints() const;
     // The latest word on a disk's space; the disk's row is redrawn.
@@ -84,6 +88,7 @@ public:
 private:
     TShellTreeNode *NodeOf(const QModelIndex &index) const;
     TShellTreeNode *RecentGroup() const;
+    std::unique_ptr<TShellTreeNode> MakeVolumeNode(const TMountedVolume &volume) const;
     QModelIndex IndexOf(const TShellTreeNode *node) const;
     TShellTreeNode *VolumeHolding(const std::vector<std::string> &components,
                                   size_t *consumed) const;

@@ -2,6 +2,7 @@
 
 #include "DiskRowDelegate.h"
 #include "DiskSpaceWatch.h"
+#include "MountTableWatch.h"
 #include "ShellTreeModel.h"
 
 #include <QFont>
@@ -12,7 +13,12 @@
 #include <QScrollBar>
 #include <utility>
 
-TShellTreeView::TShellTreeView(QWidget *parent) : TShellTreeView(ReadDiskVolumes(), parent) {}
+TShellTreeView::TShellTreeView(QWidget *parent) : TShellTreeView(ReadDiskVolumes(), parent)
+{
+    // A stick plugged in or a share mounted shows up, and goes, at once.
+    auto *mounts = new TMountTableWatch(this);
+    connect(mounts, &TMountTableWatch::changed, this, [this] { SetVolumes(ReadDiskVolumes()); });
+}
 
 TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidget *parent)
     : QTreeView(parent), model_(new TShellTreeModel(volumes, this)),
@@ -93,6 +99,14 @@ void TShellTreeView::SetPath(const std::string &path)
         expand(*above);
     setCurrentIndex(target);
     ShowAnchored(target, EnsureVisible);
+}
+
+void TShellTreeView::SetVolumes(const std::vector<TMountedVolume> &volumes)
+{
+    model_->SetVolumes(volumes);
+    diskWatch_->SetMountPoints(model_->MountPoints());
+    if (diskWatch_->IsRunning())
+        diskWatch_->AskAll();
 }
 
 void TShellTreeView::ExpandSelected()

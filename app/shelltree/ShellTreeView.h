@@ -36,7 +36,8 @@ public:
     // What SelectedPath() gives for the computer node: no folder's path.
     static constexpr std::string_view ComputerPath{};
 
-    // Lists the disk volumes of /proc/self/mounts under the computer.
+    // Lists the disks of /proc/self/mountinfo under the computer, and follows
+    // the mounts and unmounts that come later.
     explicit TShellTreeView(QWidget *parent = nullptr);
     // Lists the given volumes under the computer, in that order.
     explicit TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidget *parent = nullptr);
@@ -50,6 +51,9 @@ public:
     // from the top down, and scrolls it into view. Throws TShellTreeError
     // "Error setting path: "path"" when path names no folder.
     void SetPath(const std::string &path);
+
+    // Lists these disks from now on (TShellTreeModel::SetVolumes).
+    void SetVolumes(const std::vector<TMountedVolume> &volumes);
 
     // Expands the selected node one level (its children, not theirs).
     void ExpandSelected();

@@ -217,3 +217,22 @@ TEST_F(DiskRowsTest, RecentFoldersShowLastUnderTheComputer)
     EXPECT_FALSE(model->RecentGroupIndex().isValid());
     EXPECT_EQ(model->rowCount(model->ComputerIndex()), 3);
 }
+
+TEST_F(DiskRowsTest, DisksMountedAndUnmountedLaterComeAndGo)
+{
+    disks.Set("/", {1000 * GB, 588 * GB, 412 * GB});
+    disks.Set("/media/new", {64 * GB, 10 * GB, 10 * GB});
+    auto tree = MakeTree();
+    tree->ShellModel()->SetRecentFolders({"/srv"});
+    tree->show();
+    const QPersistentModelIndex root = Disk(*tree, 0);
+    tree->SetVolumes({{"/dev/sda1", "/", "ext4"},
+                      {"server:/export", "/net/export", "nfs4", "", false, true},
+                      {"/dev/sdc1", "/media/new", "ext4", "NEW", true, false}});
+    EXPECT_EQ(tree->ShellModel()->MountPoints(), (std::vector<std::string>{"/", "/net/export", "/media/new"}));
+    EXPECT_EQ(QModelIndex(root), Disk(*tree, 0)) << "a disk that stays keeps its node";
+    EXPECT_EQ(tree->ShellModel()->RecentGroupIndex().row(), 3) << "the recent folders stay last";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return UsageText(*tree, 2) == "10 GB free of 64 GB"; }, kPatience));
+    EXPECT_EQ(Disk(*tree, 2).data(TShellTreeModel::DiskDetailRole).toString().toStdString(),
+              "NEW \u00b7 removable");
+}
