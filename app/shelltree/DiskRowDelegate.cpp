@@ -22,7 +22,7 @@ bool IsDisk(const QModelIndex &index)
 
 QColor TDiskRowDelegate::NormalColour()
 {
-    return QColor(74, 144, 217);
+    return QColor(120, 175, 230);
 }
 
 QColor TDiskRowDelegate::CriticalColour()
