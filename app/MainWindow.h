@@ -147,6 +147,7 @@ private:
 
     // RememberedWindow.cpp: what the window keeps from one session to the next.
     void RestoreRemembered(const std::vector<std::string> &arguments);
+    void RestoreSettings(const std::vector<std::string> &arguments);
     void SaveRemembered();
     void RememberAnalysedFolder();
 

@@ -31,7 +31,19 @@ void TfrmDirspan::RestoreRemembered(const std::vector<std::string> &arguments)
     connect(actFindSizes, &QAction::triggered, this, Guarded([this] { RememberAnalysedFolder(); }));
     if (settingsFile_.empty())
         return;
-    Trail::Set("RestoreRemembered");
+    try {
+        RestoreSettings(arguments);
+    } catch (...) {
+        // As with the rest of start-up: the window opens all the same.
+        QTimer::singleShot(0, this, [this, error = std::current_exception()] {
+            TDirspanApplication::HandleException(this, error);
+        });
+    }
+}
+
+void TfrmDirspan::RestoreSettings(const std::vector<std::string> &arguments)
+{
+    Trail::Set("RestoreSettings");
     TWindowSettings settings(settingsFile_);
     const TWindowState state = settings.Load();
     if (!settings.Problem().empty())

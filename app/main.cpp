@@ -33,7 +33,7 @@ const char *const kUsage =
     "The named file filters are kept in DirspanFilters.txt: beside the program\n"
     "when it runs from a folder the user can write and is not installed,\n"
     "otherwise in $XDG_CONFIG_HOME/dirspan/ (by default ~/.config/dirspan/).\n"
-    "The window's own settings are kept in dirspan.conf in that folder.\n";
+    "The window's own settings are kept in $XDG_CONFIG_HOME/dirspan/dirspan.conf.\n";
 
 void PrintUsage()
 {
