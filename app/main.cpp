@@ -2,10 +2,12 @@
 #include "MainWindow.h"
 #include "TDirspanApplication.h"
 #include "TerminationSignals.h"
+#include "WalkPool.h"
 #include "WindowSettings.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,10 +80,20 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "dirspan: the settings file %s %s.\n", settings.File().c_str(),
                          settings.Problem().c_str());
     }
-    TfrmDirspan frmDirspan(options);
-    frmDirspan.show();
-    // Logout and shutdown close the window as the user would, so the filter
-    // list is saved.
-    TTerminationSignals endOfSession([&frmDirspan](int) { CloseWindowForSignal(frmDirspan); });
-    return app.exec();
+    int status;
+    {
+        TfrmDirspan frmDirspan(options);
+        frmDirspan.show();
+        // Logout and shutdown close the window as the user would, so the
+        // filter list and the window's settings are saved.
+        TTerminationSignals endOfSession([&frmDirspan](int) { CloseWindowForSignal(frmDirspan); });
+        status = app.exec();
+    }
+    // A walk worker stuck in a file system that does not answer would keep
+    // the process alive, or touch what the exit frees: end at once.
+    if (TWalkPool::StuckWorkers() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
