@@ -53,6 +53,7 @@ constexpr int kDropDownArrow = 14;
 TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
     : QWidget(parent),
       filterFolder_(options.FilterFolder),
+      settingsFile_(options.SettingsFile),
       exceptionHandler_([this](QObject *sender, const std::exception &e) { ApplicationEvents1Exception(sender, e); })
 {
     setObjectName("frmDirspan");
@@ -68,6 +69,7 @@ TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
             TDirspanApplication::HandleException(this, error);
         });
     }
+    RestoreRemembered(options.Arguments);
 }
 
 // Window destruction: the cache's records go with the engine.
@@ -345,6 +347,7 @@ void TfrmDirspan::closeEvent(QCloseEvent *event)
 {
     try {
         FormClose();
+        SaveRemembered();
         event->accept();
         // A run under way would otherwise go on, hidden, to its end.
         Engine.CancelRequested = true;

@@ -42,6 +42,10 @@ public:
         // Where "DirspanFilters.txt" is read and written; empty for the
         // usual place (FilterLocation.h).
         std::string FilterFolder;
+        // The file the window keeps its size, place, filter and folders in
+        // from one session to the next (WindowSettings.h); empty: nothing
+        // is kept.
+        std::string SettingsFile;
     };
 
     explicit TfrmDirspan(const TOptions &options, QWidget *parent = nullptr);
@@ -80,6 +84,8 @@ public:
     FilterSet::FilterLines Filters;
     // File sizes, or the space files take on disk ("Size on Disk").
     TMeasure Measure = TMeasure::FileSize;
+    // The folders last analysed, newest first, across sessions.
+    std::vector<std::string> RecentFolders;
 
     std::string GetActiveFilterString();
     std::string GetActiveFilterName();
@@ -142,11 +148,18 @@ private:
     bool Allows(TCommand command) const;
     void ShowVanishedFolder(const std::string &path);
 
+    // RememberedWindow.cpp: what the window keeps from one session to the next.
+    void RestoreRemembered(const std::vector<std::string> &arguments);
+    void RestoreSettings(const std::vector<std::string> &arguments);
+    void SaveRemembered();
+    void RememberAnalysedFolder();
+
     void FilterClick(int position);
     void SizeOnDiskClick();
     void tbtnFileFilterClick();
 
     std::string filterFolder_;
+    std::string settingsFile_;
     FilterSet::TFilterPlace filterPlace_;
     // The file as loaded: a close saves only this window's edits.
     FilterSet::TFilterStore filterStore_;
