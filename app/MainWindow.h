@@ -26,6 +26,7 @@ class QToolBar;
 class QToolButton;
 class TBar;
 class TBarGraph;
+class TFolderActions;
 class TShellTreeView;
 
 // The program's one window: the folder tree at the left, the bar graph of
@@ -99,7 +100,11 @@ public:
     // The Obj of the loose-files bar: a mark that no path can imitate.
     static void *LooseFilesBarMark();
 
+    // The context menu of folders and bars, and the actions on folders.
+    TFolderActions *Actions = nullptr;
+
 protected:
+    friend class TFolderActions;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
