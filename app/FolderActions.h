@@ -4,15 +4,16 @@
 #include "Trash.h"
 
 #include <QObject>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPoint>
+#include <QPointer>
 
 #include <optional>
 #include <string>
 
 class QFrame;
 class QLabel;
-class QMenu;
-class QMessageBox;
 class QToolButton;
 class TfrmDirspan;
 
@@ -85,8 +86,8 @@ private:
     void ShowNote(const QString &text, bool undo);
 
     TfrmDirspan &w_;
-    QMenu *menu_ = nullptr;
-    QMessageBox *confirmation_ = nullptr;
+    QPointer<QMenu> menu_;
+    QPointer<QMessageBox> confirmation_;
     QFrame *note_ = nullptr;
     QLabel *noteLabel_ = nullptr;
     QToolButton *undoButton_ = nullptr;
