@@ -245,6 +245,32 @@ TEST_F(FolderActionsTest, TrashInsideTheWorkingFolderFromTheTreeKeepsTheViewRigh
     EXPECT_EQ(Bars(*w), FreshBars(root));
 }
 
+TEST_F(FolderActionsTest, BackToAFolderThatWentToTheTrashSaysItIsGone)
+{
+    auto w = OpenOnData();
+    QTest::mousePress(BarNamed(*w, "big"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->WorkingPath, tree.Path("data/big"));
+    w->tbtnBack->click();
+    ASSERT_EQ(w->WorkingPath, root);
+    // Into big again, and big itself goes to the trash: the view goes to
+    // the folder that held it.
+    QTest::mousePress(BarNamed(*w, "big"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    w->ShellTreeView1->SetPath(tree.Path("data/big"));
+    w->ShellTreeView1->setFocus();
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(w->WorkingPath, root);
+    EXPECT_EQ(Bars(*w), FreshBars(root));
+    // The history still holds root; Back leads there. A history entry of big
+    // itself shows the vanished-folder message.
+    w->History.push_back(tree.Path("data/big"));
+    w->tbtnBack->click();
+    EXPECT_EQ(Lines(w->BarGraph1->Title()),
+              (std::vector<std::string>{tree.Path("data/big"), "This folder no longer exists"}));
+    EXPECT_TRUE(w->BarGraph1->Bars().Count() == 0);
+}
+
 TEST_F(FolderActionsTest, ConfirmationNamesWhatGoesAndDefaultsToCancel)
 {
     auto w = OpenOnData();
