@@ -234,7 +234,7 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
         erase->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
         trash->setShortcutContext(Qt::WidgetShortcut);
         erase->setShortcutContext(Qt::WidgetShortcut);
-        const bool running = w_.IsRunning();
+        const bool running = !w_.Allows(TfrmDirspan::TCommand::ChangeDisk);
         trash->setEnabled(!running);
         erase->setEnabled(!running);
     }
@@ -243,7 +243,7 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
 
 std::string TFolderActions::WhyNot(const TTarget &target) const
 {
-    if (w_.IsRunning())
+    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
         return "A count is under way. Wait for it to end, or cancel it (Escape), then try again.";
     if (target.LooseFiles)
         return "The loose files are not a folder of their own.";
@@ -269,7 +269,7 @@ void TFolderActions::ShowMessage(const char *name, const QString &text, const st
 void TFolderActions::Analyse(const TTarget &target)
 {
     Trail::Set("FolderMenuAnalyse");
-    if (w_.IsRunning() || !FolderExists(target.Path))
+    if (!w_.Allows(TfrmDirspan::TCommand::StartRun) || !FolderExists(target.Path))
         return;
     w_.actAddWorkingPathToHistory->trigger();
     w_.WorkingPath = target.Path;
@@ -350,7 +350,7 @@ void TFolderActions::UndoTrash()
     if (!lastTrash_)
         return;
     const std::string &path = lastTrash_->Folder.OriginalPath;
-    if (w_.IsRunning()) {
+    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk)) {
         ShowMessage("CannotActMessage", "A count is under way. Wait for it to end, or cancel it (Escape), then try again.",
                     path);
         return;

@@ -37,9 +37,10 @@ void Adjust(TDirspan &ancestor, const TDirspan *own, const std::string &key, int
 {
     std::vector<TDirspan::TFilterSize> kept;
     for (TDirspan::TFilterSize &total : ancestor.FilterSizes) {
-        const TDirspan::TFilterSize *part =
-            own && total.Measure == TMeasure::FileSize ? own->Find(total.Filter, total.Measure) : nullptr;
-        if (!part)
+        const TDirspan::TFilterSize *part = own ? own->Find(total.Filter, total.Measure) : nullptr;
+        // A file of several names inside the folder may have another
+        // outside it, which the ancestor counted once for both.
+        if (!part || (part->Linked && !part->Linked->empty()))
             continue;
         total.Value += sign * part->Value;
         TUnreadable &unreadable = total.Unreadable;
@@ -97,13 +98,13 @@ void PutFolderBackInCache(TFolderCacheMap &cache, TCacheCut cut)
 TCacheCut TFolderScanner::CutFolder(const std::string &folder)
 {
     Trail::Set("CutFolder");
-    std::unique_lock lock(cacheLock_);
+    std::unique_lock lock(state_->CacheLock);
     return CutFolderFromCache(FolderCache, folder);
 }
 
 void TFolderScanner::PutFolderBack(TCacheCut cut)
 {
     Trail::Set("PutFolderBack");
-    std::unique_lock lock(cacheLock_);
+    std::unique_lock lock(state_->CacheLock);
     PutFolderBackInCache(FolderCache, std::move(cut));
 }

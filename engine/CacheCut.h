@@ -17,11 +17,11 @@ struct TCacheCut {
 };
 
 // Drops the folder's records and those below it. The folders above it keep
-// a total only where it can be corrected exactly: a file-size total of a
-// filter for which the folder's own total is known loses that total (and
-// its unreadable folders); every other total of theirs is dropped, to be
-// counted again when asked for. (A size on disk counts a file of several
-// names once, so the folder's share of it cannot be told.)
+// a total only where it can be corrected exactly: a total of a filter and
+// measure for which the folder's own total is known loses that total (and
+// its unreadable folders), unless the folder holds files of several names
+// counted in a size on disk (another name may lie outside it); every other
+// total of theirs is dropped, to be counted again when asked for.
 TCacheCut CutFolderFromCache(TFolderCacheMap &cache, const std::string &folder);
 
 // Undoes a cut when the folder is back where it was: its records return and

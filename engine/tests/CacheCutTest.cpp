@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -36,15 +37,29 @@ TEST(CacheCut, AncestorsLoseExactlyTheFolderAndNothingElseIsWalked)
     const TDirspan &a = scanner.FolderCache.at(tree.Path("top/a/"));
     EXPECT_EQ(a.GetFilterSize("*"), 37);
     EXPECT_EQ(a.GetFilterSize("*.jpg"), 30);
-    // The size on disk could not be corrected: it is dropped.
-    EXPECT_FALSE(a.FilterHasSizeInfo("*", TMeasure::DiskUsage));
+    // The size on disk too: the folder held no file of several names. It
+    // equals a fresh count's once the folder is gone from the disk.
+    const Size diskCut = a.GetFilterSize("*", TMeasure::DiskUsage);
+    EXPECT_TRUE(a.FilterHasSizeInfo("*", TMeasure::DiskUsage));
     // The run's own folder is never recorded.
     EXPECT_FALSE(scanner.FolderCache.contains(tree.Path("top/")));
     EXPECT_TRUE(scanner.FolderCache.at(tree.Path("top/b/")).FilterHasSizeInfo("*", TMeasure::DiskUsage));
 
+    std::filesystem::remove_all(tree.Path("top/a/big"));
+    {
+        TFolderScanner fresh;
+        TFolderCount onDisk;
+        CountFolder(fresh, tree.Path("top"), true, "*", onDisk, {}, TMeasure::DiskUsage);
+        ASSERT_EQ(onDisk.Rows.size(), 2u);
+        for (const TFolderRow &row : onDisk.Rows) {
+            if (row.Path == tree.Path("top/a")) {
+                EXPECT_EQ(row.Total, diskCut);
+            }
+        }
+    }
+
     // The view again: its folders all come from the cache; only the run's
     // own folder is listed.
-    std::filesystem::remove_all(tree.Path("top/a/big"));
     const std::uint64_t listedBefore = scanner.FoldersListed();
     TFolderCount again;
     CountFolder(scanner, tree.Path("top"), true, "*", again, {});
@@ -62,7 +77,28 @@ TEST(CacheCut, AncestorsLoseExactlyTheFolderAndNothingElseIsWalked)
     TFolderScanner freshScanner;
     CountFolder(freshScanner, tree.Path("top"), true, "*.jpg", fresh, {});
     CountFolder(scanner, tree.Path("top"), true, "*.jpg", cached, {});
-    EXPECT_EQ(cached.Sizes, fresh.Sizes);
+    ASSERT_EQ(cached.Rows.size(), fresh.Rows.size());
+    for (std::size_t i = 0; i < fresh.Rows.size(); ++i) {
+        EXPECT_EQ(cached.Rows[i].Path, fresh.Rows[i].Path);
+        EXPECT_EQ(cached.Rows[i].Total, fresh.Rows[i].Total);
+    }
+}
+
+TEST(CacheCut, FilesOfSeveralNamesDropTheSizeOnDiskAbove)
+{
+    TempTree tree;
+    tree.File("top/a/big/x", 4000);
+    tree.File("top/a/keep", 30);
+    ASSERT_EQ(::link(tree.Path("top/a/big/x").c_str(), tree.Path("top/a/other-name").c_str()), 0);
+    TFolderScanner scanner;
+    for (const TMeasure measure : {TMeasure::FileSize, TMeasure::DiskUsage}) {
+        TFolderCount count;
+        CountFolder(scanner, tree.Root(), true, "*", count, {}, measure);
+    }
+    scanner.CutFolder(tree.Path("top/a/big"));
+    const TDirspan &a = scanner.FolderCache.at(tree.Path("top/a/"));
+    EXPECT_FALSE(a.FilterHasSizeInfo("*", TMeasure::DiskUsage));
+    EXPECT_EQ(a.GetFilterSize("*"), 4030); // the other name keeps its size
 }
 
 TEST(CacheCut, AFolderNeverCountedDropsItsAncestorsTotals)
