@@ -446,3 +446,29 @@ TEST_F(FolderActionsTest, TerminalAndFileManagerThroughTheirSeams)
 }
 
 } // namespace
+
+namespace {
+
+// The real starter, with a stand-in for a terminal that writes where it
+// was started.
+TEST(TerminalLauncher, StartsTheProgramDetachedInTheFolder)
+{
+    TempTree tree;
+    const std::string folder = tree.Path("caf\xE9 folder");
+    tree.Folder("caf\xE9 folder");
+    WriteFile(tree.Path("term"), "#!/bin/sh\npwd -P > \"$DIRSPAN_TEST_TERMINAL_OUT.part\"\n"
+                                 "mv \"$DIRSPAN_TEST_TERMINAL_OUT.part\" \"$DIRSPAN_TEST_TERMINAL_OUT\"\n");
+    ::chmod(tree.Path("term").c_str(), 0755);
+    ::setenv("DIRSPAN_TEST_TERMINAL_OUT", tree.Path("out").c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(StartDetachedIn(tree.Path("term"), folder, error)) << error;
+    EXPECT_TRUE(WaitFor([&] { return Exists(tree.Path("out")); }));
+    EXPECT_EQ(ReadFile(tree.Path("out")), folder + "\n");
+    ::unsetenv("DIRSPAN_TEST_TERMINAL_OUT");
+
+    EXPECT_FALSE(StartDetachedIn(tree.Path("term"), tree.Path("no such folder"), error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(StartDetachedIn(tree.Path("missing-program"), folder, error));
+}
+
+} // namespace
