@@ -3,6 +3,7 @@
 #include "Artwork.h"
 #include "BarGraph.h"
 #include "ErrorReport.h"
+#include "FolderActions.h"
 #include "FilterFile.h"
 #include "FolderListing.h"
 #include "FolderPath.h"
@@ -313,6 +314,7 @@ void TfrmDirspan::ConnectHandlers()
         Guarded([&] { BarGraph1BarMouseDown(sender, button, shift, x, y); })();
     };
     ConnectNavigationKeys();
+    Actions = new TFolderActions(*this);
 }
 
 void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)

@@ -27,6 +27,7 @@ class QToolBar;
 class QToolButton;
 class TBar;
 class TBarGraph;
+class TFolderActions;
 class TShellTreeView;
 
 // The program's one window: the folder tree at the left, the bar graph of
@@ -106,7 +107,11 @@ public:
     // The Obj of the loose-files bar: a mark that no path can imitate.
     static void *LooseFilesBarMark();
 
+    // The context menu of folders and bars, and the actions on folders.
+    TFolderActions *Actions = nullptr;
+
 protected:
+    friend class TFolderActions;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -144,7 +149,9 @@ private:
     void GoUpToParentFolder();
     void AnalyseDroppedFolder(const std::string &path);
     // Whether a command may act now: the one gate every command passes.
-    enum class TCommand { StartRun, Drop, Cancel };
+    // ChangeDisk: moving a folder to the trash, deleting it, or undoing a
+    // move to the trash.
+    enum class TCommand { StartRun, Drop, Cancel, ChangeDisk };
     bool Allows(TCommand command) const;
     void ShowVanishedFolder(const std::string &path);
 
