@@ -13,6 +13,7 @@
 #include "RunFocus.h"
 #include "ShellTreeView.h"
 #include "SizeText.h"
+#include "WindowHistory.h"
 
 #include <QApplication>
 #include <QColor>
@@ -129,6 +130,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     BarGraph1->Title().append(DisplayText(path));
 
     TFolderCount count;
+    TCountTime runTime = 0;
     {
         ProgressBar1->setValue(0);
         lblCurrentFolder->clear();
@@ -176,6 +178,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
                 panStatus->show();
             QCoreApplication::processEvents();
         };
+        runTime = CountHistory->Now();
         CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
         const TCountTitle title = MakeCountTitle(filterName, count);
         BarGraph1->Title().append(DisplayText(title.Filter));
@@ -187,10 +190,11 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     BarGraph1->ClearBars();
     BarGraph1->SetCanvasFont(BarGraph1->Font());
     shown_ = TShownCount{};
+    std::vector<TBarText> bars;
     if (count.Cancelled) {
         BarGraph1->Title().append(kCancelledLine);
     } else {
-        const std::vector<TBarText> bars = MakeBarTexts(path, count);
+        bars = MakeBarTexts(path, count);
         // A total that misses folders it could not read says so on its bar:
         // it is only a lower bound.
         const auto incomplete = [&](std::size_t i) { return bars[i].Unreadable.Count > 0; };
@@ -232,6 +236,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     }
     BarGraph1->Bars().Sort(
         [](const TBar *a, const TBar *b) { return BarSortCompareDescending(a->Value(), b->Value()); });
+    ShowRunChanges(path, filter, count, bars, runTime);
 }
 
 void TfrmDirspan::ShowVanishedFolder(const std::string &path)

@@ -37,3 +37,28 @@ QString BarHint(Size size, Size total, std::optional<Size> lastCount)
     }
     return lines.join('\n');
 }
+
+QString ChangeSinceLine(const TCountChange &change, TCountTime then, TCountTime now)
+{
+    if (change.Kind == TCountChange::TKind::NoEarlierCount)
+        return {};
+    const QString since = " since " + DisplayText(CountDateText(then)) + ", " + DisplayText(DaysAgoText(then, now));
+    if (change.Kind == TCountChange::TKind::New)
+        return "new" + since;
+    if (change.Kind == TCountChange::TKind::Unchanged && change.Bound == TCountChange::TBound::Exact)
+        return "unchanged" + since;
+    return DisplayText(ChangeSizeText(change)) + since;
+}
+
+QString ChangeLabelText(const TCountChange &change)
+{
+    if (change.Kind == TCountChange::TKind::NoEarlierCount || change.Delta == 0)
+        return {};
+    const long double delta = static_cast<long double>(change.Delta);
+    return "  " + QString(delta < 0 ? "-" : "+") + DisplayText(ChooseBestSizeScale(delta < 0 ? -delta : delta));
+}
+
+QColor ChangeColour(const TCountChange &change)
+{
+    return change.Delta > 0 ? QColor(0xD9, 0x6B, 0x00) : QColor(0x1E, 0x8C, 0x3A);
+}

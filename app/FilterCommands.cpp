@@ -5,6 +5,7 @@
 #include "FilterMenu.h"
 #include "RoutineTrail.h"
 #include "ValueListEditor.h"
+#include "WindowHistory.h"
 
 #include <QAction>
 #include <QMenu>
@@ -35,6 +36,7 @@ void TfrmDirspan::RefreshFilterList()
     sizeOnDisk->setCheckable(true);
     sizeOnDisk->setChecked(Measure == TMeasure::DiskUsage);
     connect(sizeOnDisk, &QAction::triggered, this, Guarded([this] { SizeOnDiskClick(); }));
+    AddHistoryItems(*pmnuFilters);
 }
 
 void TfrmDirspan::SizeOnDiskClick()
@@ -64,5 +66,6 @@ void TfrmDirspan::tbtnFileFilterClick()
         return;
     Filters = editor.ValueListEditor1->Strings();
     Engine.ClearFolderCache();
+    CountHistory->CacheCleared();
     RefreshFilterList();
 }

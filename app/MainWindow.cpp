@@ -60,6 +60,7 @@ TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
     setObjectName("frmDirspan");
     Engine.MaxThreads = std::max(1u, std::thread::hardware_concurrency());
     BuildControls();
+    BuildHistory(options);
     ConnectHandlers();
     try {
         FormCreate(options.Arguments);

@@ -3,6 +3,7 @@
 #include "FilterLocation.h"
 #include "FilterStore.h"
 #include "FolderScanner.h"
+#include "HistoryClock.h"
 #include "ImageList.h"
 #include "TDirspanApplication.h"
 
@@ -29,6 +30,9 @@ class TBar;
 class TBarGraph;
 class TFolderActions;
 class TShellTreeView;
+class TWindowHistory;
+struct TBarText;
+struct TFolderCount;
 
 // The program's one window: the folder tree at the left, the bar graph of
 // the working folder at the right, the tool bar above and, while a run
@@ -47,6 +51,11 @@ public:
         // from one session to the next (WindowSettings.h); empty: nothing
         // is kept.
         std::string SettingsFile;
+        // The count history and its view settings; empty for the usual
+        // places (HistoryPlace.h). The clock gives the time of each count.
+        std::string HistoryFile;
+        std::string HistorySettingsFile;
+        THistoryClock HistoryClock;
     };
 
     explicit TfrmDirspan(const TOptions &options, QWidget *parent = nullptr);
@@ -87,6 +96,9 @@ public:
     TMeasure Measure = TMeasure::FileSize;
     // The folders last analysed, newest first, across sessions.
     std::vector<std::string> RecentFolders;
+    // Every count kept, to show what changed since an earlier one.
+    TWindowHistory *CountHistory = nullptr;
+    QLabel *lblHistoryMessage = nullptr; // the history's one fault message
 
     std::string GetActiveFilterString();
     std::string GetActiveFilterName();
@@ -160,6 +172,18 @@ private:
     void RestoreSettings(const std::vector<std::string> &arguments);
     void SaveRemembered();
     void RememberAnalysedFolder();
+    // The count history (HistoryCommands.cpp, RunChanges.cpp).
+    void BuildHistory(const TOptions &options);
+    void AddHistoryItems(QMenu &menu);
+    void ShowChangesClick();
+    void SortByChangeClick();
+    void KeepHistoryClick();
+    void CompareWithClick();
+    void ForgetHistoryClick();
+    // Keeps what the run counted and shows each bar's change.
+    void ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
+                        const std::vector<TBarText> &bars, TCountTime runTime);
+    std::optional<TCountTime> ChosenEarlierCount(const std::string &path, const std::string &filter) const;
 
     void FilterClick(int position);
     void SizeOnDiskClick();
@@ -186,6 +210,15 @@ private:
     enum class TRunState { Idle, Running };
     TRunState runState_ = TRunState::Idle;
     QShortcut *cancelKey_ = nullptr; // Escape, live during a run
+    // The earlier count chosen with Compare With…, for one folder, filter
+    // and measure; otherwise the last one.
+    struct TCompareChoice {
+        std::string Path;
+        std::string Filter;
+        TMeasure Measure = TMeasure::FileSize;
+        TCountTime Time = 0;
+    };
+    std::optional<TCompareChoice> compareChoice_;
     // Set by Refresh for the run it starts; that run's hints tell the change.
     std::optional<std::map<std::string, Size>> lastCount_;
 };

@@ -12,6 +12,7 @@
 #include "RoutineTrail.h"
 #include "ShellTreeView.h"
 #include "UrlOpener.h"
+#include "WindowHistory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -306,5 +307,6 @@ void TfrmDirspan::tbtnRefreshClick()
     if (shown_.Path == WorkingPath && shown_.Filter == filter && shown_.Measure == Measure && !WorkingPath.empty())
         lastCount_ = shown_.Sizes;
     Engine.ClearFolderCache(filter, Measure);
+    CountHistory->CacheCleared(filter, Measure);
     actFindSizes->trigger();
 }

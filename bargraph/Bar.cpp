@@ -92,6 +92,10 @@ void TBar::Paint()
     // Text drawing leaves the background alone, so the label lies over the
     // strip and, past it, over whatever is behind the bar.
     painter.drawText(m_xOffset, top + metrics.ascent(), m_barLabel);
+    if (!m_labelSuffix.isEmpty()) {
+        painter.setPen(m_labelSuffixColour);
+        painter.drawText(m_xOffset + metrics.horizontalAdvance(m_barLabel), top + metrics.ascent(), m_labelSuffix);
+    }
 }
 
 void TBar::RaiseMouseDown(QMouseEvent *event)

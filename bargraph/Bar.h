@@ -29,6 +29,15 @@ public:
 
     const QString &BarLabel() const { return m_barLabel; }
     void SetBarLabel(const QString &label) { m_barLabel = label; }
+    // A short text drawn right after the label in a colour of its own, such
+    // as a folder's change since an earlier count; empty for none.
+    const QString &LabelSuffix() const { return m_labelSuffix; }
+    QColor LabelSuffixColour() const { return m_labelSuffixColour; }
+    void SetLabelSuffix(const QString &suffix, const QColor &colour)
+    {
+        m_labelSuffix = suffix;
+        m_labelSuffixColour = colour;
+    }
 
     // A datum of the caller's, kept as bytes: paths on Linux need not be
     // valid UTF-8.
@@ -92,6 +101,8 @@ private:
     TBarGraph *m_graph;
     double m_value = 0;
     QString m_barLabel;
+    QString m_labelSuffix;
+    QColor m_labelSuffixColour;
     std::string m_stringData;
     void *m_obj = nullptr;
     QColor m_colour;

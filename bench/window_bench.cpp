@@ -6,6 +6,7 @@
 #include "BarGraph.h"
 #include "MainWindow.h"
 #include "TDirspanApplication.h"
+#include "WindowHistory.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -36,7 +37,13 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(filterFolder);
     TfrmDirspan::TOptions options;
     options.FilterFolder = filterFolder;
+    // The bench's counts go to a history of its own, not the user's.
+    options.HistoryFile = filterFolder + "/history.sqlite";
+    options.SettingsFile = filterFolder + "/settings.conf";
     TfrmDirspan w(options);
+    // DIRSPAN_BENCH_HISTORY=0: the run without keeping its count.
+    if (const char *history = std::getenv("DIRSPAN_BENCH_HISTORY"))
+        w.CountHistory->SetRecording(std::strcmp(history, "0") != 0);
     // DIRSPAN_BENCH_THREADS: a thread count other than the window's own.
     if (const char *threads = std::getenv("DIRSPAN_BENCH_THREADS")) {
         w.Engine.Threads = static_cast<unsigned>(std::atoi(threads));

@@ -5,7 +5,12 @@
 #include "FilterLines.h"
 #include "FilterLocation.h"
 #include "FolderListing.h"
+#include "HistoryClock.h"
+#include "HistoryDatabase.h"
+#include "HistoryPlace.h"
+#include "HistoryWriter.h"
 #include "NameText.h"
+#include "ReportHistory.h"
 #include "ReportOptions.h"
 #include "Version.h"
 
@@ -140,8 +145,9 @@ int Report(const TReportOptions &options)
         if (g_interrupted)
             scanner.CancelRequested = true;
     };
-    CountFolder(scanner, options.Folder, true, filter, count, hooks,
-                options.DiskUsage ? TMeasure::DiskUsage : TMeasure::FileSize);
+    const TMeasure measure = options.DiskUsage ? TMeasure::DiskUsage : TMeasure::FileSize;
+    const TCountTime runTime = SystemNow();
+    CountFolder(scanner, options.Folder, true, filter, count, hooks, measure);
     if (g_interrupted)
         count.Cancelled = true;
     if (progress)
@@ -159,13 +165,35 @@ int Report(const TReportOptions &options)
         return BarSortCompareDescending(static_cast<double>(a.Value), static_cast<double>(b.Value)) < 0;
     });
 
+    // The earlier count is read before this one is kept; a count made in
+    // the same second is never "earlier".
+    TCountComparison comparison;
+    if (options.Compare) {
+        TCountTime before = runTime;
+        if (!options.CompareDate.empty())
+            before = std::min(before, *ParseCompareDate(options.CompareDate) + 1);
+        THistoryDatabase history(HistoryFile());
+        comparison = CompareWithEarlierCount(history, options.Folder, filter, measure, count, bars, before);
+        if (!history.Status().Ok())
+            std::fprintf(stderr, "dirspan-report: %s\n", ForStderr(history.Status().Message).c_str());
+        else if (!comparison.Found)
+            std::fprintf(stderr, "dirspan-report: no earlier count of this folder with this filter to compare with\n");
+    }
+    std::unique_ptr<THistoryWriter> recorder;
+    if (!options.NoHistory)
+        recorder = RecordCount(scanner, options.Folder, filter, measure, count, runTime);
+    auto changeOf = [&](const TBarText &bar) {
+        const auto found = comparison.ByBar.find(bar.StringData);
+        return found == comparison.ByBar.end() ? TCountChange{} : found->second;
+    };
+
     g_writing = 1;
     if (g_interrupted)
         count.Cancelled = true; // interrupted since the count ended
     if (options.Tsv || options.Null) {
         // Plain digits whatever the locale; a path never splits its record.
         for (const TBarText &bar : bars)
-            Write(std::to_string(bar.Value) + "\t" +
+            Write(std::to_string(bar.Value) + "\t" + (options.Compare ? ChangeField(changeOf(bar)) + "\t" : "") +
                   (options.Null ? bar.StringData + '\0' : TsvPath(bar.StringData) + "\n"));
         if (count.Cancelled)
             std::fprintf(stderr, "%s\n", kCancelledLine);
@@ -180,14 +208,29 @@ int Report(const TReportOptions &options)
         Write(title.Filter + "\n" + title.Total + "\n");
         if (title.Cancelled)
             Write(std::string(kCancelledLine) + "\n");
+        if (comparison.Found)
+            Write("Compared with the count of " + CountDateText(comparison.Time) + "\n");
+        // The change stands in a column of its own before the bars.
+        std::size_t changeWidth = 0;
+        if (comparison.Found)
+            for (const TBarText &bar : bars)
+                changeWidth = std::max(changeWidth, Columns(ChangeColumn(changeOf(bar))) + 2);
+        auto changeColumn = [&](const TBarText &bar) {
+            const std::string text = comparison.Found ? ChangeColumn(changeOf(bar)) : std::string();
+            return changeWidth ? std::string(changeWidth - 2 - Columns(text), ' ') + text + "  " : std::string();
+        };
         // The arrows stand in one column, as in the window.
         std::size_t leadWidth = 0;
         for (const TBarText &bar : bars)
             leadWidth = std::max(leadWidth, Columns(bar.Lead));
         for (const TBarText &bar : bars)
-            Write(std::string(leadWidth - Columns(bar.Lead), ' ') + bar.Lead + shown(bar.Tail) + "\n");
+            Write(changeColumn(bar) + std::string(leadWidth - Columns(bar.Lead), ' ') + bar.Lead + shown(bar.Tail) +
+                  "\n");
     }
     FinishOutput();
+    // A history that cannot be kept is said, but changes nothing else.
+    if (const std::optional<std::string> message = FinishRecording(std::move(recorder)))
+        std::fprintf(stderr, "dirspan-report: %s\n", ForStderr(*message).c_str());
     if (count.Cancelled)
         return 1;
     return count.ErrorCount > 0 ? 3 : 0;

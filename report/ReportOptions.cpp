@@ -1,5 +1,6 @@
 #include "ReportOptions.h"
 
+#include "ReportHistory.h"
 #include "Wildcard.h"
 
 #include <stdexcept>
@@ -8,6 +9,7 @@
 const char *const kReportUsage =
     "Usage: dirspan-report FOLDER [--filter NAME | --pattern FILTER_STRING]\n"
     "                             [--disk-usage] [--tsv] [--null] [--threads N]\n"
+    "                             [--compare [DATE]] [--no-history]\n"
     "Shows where the disk space in FOLDER goes: one line per immediate subfolder\n"
     "and one for the folder's own files, largest first, as Dirspan's window does.\n"
     "\n"
@@ -29,6 +31,15 @@ const char *const kReportUsage =
     "                          instead of a newline and with paths unchanged\n"
     "                          (for xargs -0 and the like)\n"
     "  --threads N             walk with N worker threads (default: chosen for the disk)\n"
+    "  --compare [DATE]        add the change since an earlier count of FOLDER with\n"
+    "                          the same filter: the last one, or the last one made\n"
+    "                          by DATE (2026-12-03 or 2026-12-03T14:05, local time);\n"
+    "                          --tsv and --null put it between bytes and path\n"
+    "                          (+N, -N, 0, new; >= or <= in front when a folder could\n"
+    "                          not be read in full; empty with no earlier count)\n"
+    "  --no-history            do not keep this count; counts are kept for later\n"
+    "                          comparison in $XDG_STATE_HOME/dirspan/ (by default\n"
+    "                          ~/.local/state/dirspan/)\n"
     "  --help, --version\n"
     "\n"
     "Sizes in the text form use the locale's decimal separator; --tsv and --null\n"
@@ -100,6 +111,17 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
             options.Null = true;
         } else if (!endOfOptions && a == "--disk-usage") {
             options.DiskUsage = true;
+        } else if (!endOfOptions && a == "--no-history") {
+            options.NoHistory = true;
+        } else if (!endOfOptions && a == "--compare") {
+            options.Compare = true;
+            // DATE is optional: the next argument is it when it looks like one.
+            if (i + 1 < arguments.size() && LooksLikeDate(arguments[i + 1])) {
+                options.CompareDate = arguments[++i];
+                if (!ParseCompareDate(options.CompareDate))
+                    throw std::invalid_argument("--compare needs a date such as 2026-12-03 or 2026-12-03T14:05, not \"" +
+                                                options.CompareDate + "\"");
+            }
         } else if (!endOfOptions && a == "--threads") {
             options.Threads = ThreadCount(value("--threads"));
         } else if (!endOfOptions && a == "--filter") {

@@ -14,6 +14,9 @@ struct TReportOptions {
     bool Null = false;      // --null: the same records, raw, each ended by NUL
     unsigned Threads = 0;   // --threads N; 0 for the engine's own choice
     bool DiskUsage = false; // --disk-usage: allocated space, hard links once
+    bool NoHistory = false; // --no-history: this count is not kept
+    bool Compare = false;   // --compare [DATE]: a column with the change
+    std::string CompareDate; // DATE, checked; empty for the last count
     bool Help = false;
     bool Version = false;
 };

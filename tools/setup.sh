@@ -3,9 +3,12 @@
 
 # locales gives the tests localedef, to make a locale with a decimal comma;
 # desktop-file-utils and appstream check the installed desktop entry and
-# metadata; qt6-svg-dev lets the artwork generator write the scalable icon.
+# metadata; qt6-svg-dev lets the artwork generator write the scalable icon;
+# libsqlite3-dev holds the count history (every run's totals, to show what
+# changed since an earlier count).
 DIRSPAN_PACKAGES=(cmake g++ make pkg-config libgtest-dev qt6-base-dev libgl-dev
-                  fonts-liberation locales desktop-file-utils appstream qt6-svg-dev)
+                  fonts-liberation locales desktop-file-utils appstream qt6-svg-dev
+                  libsqlite3-dev)
 
 dirspan_install_missing() {
     local missing=()

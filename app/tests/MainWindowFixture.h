@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -85,6 +86,11 @@ protected:
         TfrmDirspan::TOptions options;
         options.Arguments = std::move(arguments);
         options.FilterFolder = tree.Path("config");
+        // A history of the test's own, on a clock that moves only when the
+        // test moves it: runs of one moment have no earlier count.
+        options.HistoryFile = tree.Path("state/dirspan/history.sqlite");
+        options.HistorySettingsFile = tree.Path("state/dirspan/settings.conf");
+        options.HistoryClock = [now = historyNow] { return now->load(); };
         auto window = std::make_unique<TfrmDirspan>(options);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -126,6 +132,8 @@ protected:
 
     TempTree tree;
     std::string root;
+    // The count history's clock: 3 Dec 2026, 12:00 UTC until moved.
+    std::shared_ptr<std::atomic<std::int64_t>> historyNow = std::make_shared<std::atomic<std::int64_t>>(1796299200);
     std::vector<std::string> reports;
     std::vector<QUrl> opened;
 

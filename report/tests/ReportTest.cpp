@@ -1,3 +1,6 @@
+#include "CountChange.h"
+#include "HistoryClock.h"
+#include "HistoryDatabase.h"
 #include "TempTree.h"
 #include "Version.h"
 
@@ -5,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -38,11 +42,16 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string> &extra)
     for (char **e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.starts_with("LC_") || entry.starts_with("LANG=") || entry.starts_with("LANGUAGE=") ||
-            entry.starts_with("LOCPATH="))
+            entry.starts_with("LOCPATH=") || entry.starts_with("XDG_STATE_HOME="))
             continue;
         env.push_back(entry);
     }
     env.insert(env.end(), extra.begin(), extra.end());
+    // The report keeps its counts; the tests' go to a folder of their own.
+    if (std::none_of(extra.begin(), extra.end(), [](const std::string &e) { return e.starts_with("XDG_STATE_HOME="); })) {
+        static const TempTree state;
+        env.push_back("XDG_STATE_HOME=" + state.Root());
+    }
     if (std::none_of(extra.begin(), extra.end(), [](const std::string &e) { return e.starts_with("LC_ALL="); }))
         env.emplace_back("LC_ALL=C");
     return env;
@@ -468,8 +477,11 @@ TEST(DirspanReport, UnreadableFoldersAreNamedAndChangeTheStatus)
         asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     std::vector<std::string> text = asNobody, tsv = asNobody;
     text.insert(text.end(), {DIRSPAN_REPORT, tree.Root()});
-    tsv.insert(tsv.end(), {DIRSPAN_REPORT, tree.Root(), "--tsv"});
-    const TResult shown = RunProgram(text), records = RunProgram(tsv);
+    tsv.insert(tsv.end(), {DIRSPAN_REPORT, tree.Root(), "--tsv", "--no-history"});
+    // A count history the unprivileged user can keep.
+    TempTree state;
+    ::chmod(state.Root().c_str(), 0777);
+    const TResult shown = RunProgram(text, {{"XDG_STATE_HOME=" + state.Root()}}), records = RunProgram(tsv);
     ::chmod(tree.Path("Locked").c_str(), 0755);
     if (shown.err.find("setpriv") != std::string::npos || shown.err.starts_with("cannot start"))
         GTEST_SKIP() << "cannot run as an unprivileged user here: " << shown.err;
@@ -484,6 +496,12 @@ TEST(DirspanReport, UnreadableFoldersAreNamedAndChangeTheStatus)
     EXPECT_EQ(lines[2], "Total Size: 10.41 Kb"); // what could be read; no extra line
     EXPECT_TRUE(lines[3].find("Could not read") == std::string::npos);
     EXPECT_NE(records.out.find("0\t" + tree.Path("Locked") + "\n"), std::string::npos) << records.out;
+    // Kept with its mark: a later change against it is only a bound.
+    THistoryDatabase history(state.Path("dirspan/history.sqlite"));
+    const std::vector<TCountTime> times = history.CountTimes(tree.Root(), "*", TMeasure::FileSize);
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_EQ(history.FolderTotal(tree.Path("Locked"), "*", TMeasure::FileSize, times[0]), (TCountRow{tree.Path("Locked"), 0, 1}));
+    EXPECT_EQ(history.FolderTotal(tree.Root(), "*", TMeasure::FileSize, times[0])->Unreadable, 1);
 }
 
 // --disk-usage per subfolder against du -s -B1, which counts each hard link
@@ -509,6 +527,137 @@ TEST(DirspanReport, DiskUsageAgreesWithDu)
         ++checked;
     }
     EXPECT_EQ(checked, 7);
+}
+
+// The count history ----------------------------------------------------------
+
+std::string StateOf(const TempTree &state)
+{
+    return "XDG_STATE_HOME=" + state.Root();
+}
+
+TEST(DirspanReportHistory, KeepsItsCountUnlessToldNot)
+{
+    TempTree tree, state;
+    tree.File("a/x", 100);
+    tree.File("a/b/y", 10);
+    const TResult kept = RunProgram({DIRSPAN_REPORT, tree.Root()}, {{StateOf(state)}});
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(kept.err.empty()) << kept.err;
+    const std::string file = state.Path("dirspan/history.sqlite");
+    THistoryDatabase history(file);
+    EXPECT_EQ(history.CountTimes(tree.Root(), "*", TMeasure::FileSize).size(), 1u);
+    const TCountTime time = history.CountTimes(tree.Root(), "*", TMeasure::FileSize).front();
+    EXPECT_EQ(history.FolderTotal(tree.Root() + "/a/b", "*", TMeasure::FileSize, time)->Total, 10);
+    EXPECT_EQ(history.FolderTotal(tree.Root(), "*", TMeasure::FileSize, time)->Total, 110);
+
+    const TResult notKept = RunProgram({DIRSPAN_REPORT, "--no-history", tree.Root()}, {{StateOf(state)}});
+    ASSERT_EQ(notKept.status, 0) << notKept.err;
+    EXPECT_EQ(notKept.out, kept.out);
+    EXPECT_EQ(history.CountTimes(tree.Root(), "*", TMeasure::FileSize).size(), 1u);
+}
+
+TEST(DirspanReportHistory, ComparesWithTheLastCountOrTheOneOfADate)
+{
+    TempTree tree, state;
+    tree.File("keep/a", 1000);
+    tree.File("grow/b", 100);
+    tree.File("grow/c", 500);
+    tree.File("new-name/y", 70);
+    tree.File("partial/z", 5);
+    tree.File("loose", 40);
+    const std::string root = tree.Root();
+    const TCountTime now = SystemNow();
+    {
+        // Two earlier counts, as earlier runs would have left them: a month
+        // ago and twelve days ago.
+        THistoryDatabase history(state.Path("dirspan/history.sqlite"));
+        TCountBatch old{now - 30 * 86400, "*", TMeasure::FileSize, root,
+                        {{root, 900, 0}, {root + "/keep", 800, 0}, {root + "/grow", 50, 0}}};
+        ASSERT_TRUE(history.Write(old, now, {}).Ok());
+        TCountBatch recent{now - 12 * 86400, "*", TMeasure::FileSize, root,
+                           {{root, 1255, 1},
+                            {root + "/keep", 1000, 0},
+                            {root + "/grow", 100, 0},
+                            {root + "/gone", 50, 0},
+                            {root + "/old-name", 70, 0},
+                            {root + "/partial", 5, 1}}};
+        ASSERT_TRUE(history.Write(recent, now, {}).Ok());
+    }
+    const TResult last =
+        RunProgram({DIRSPAN_REPORT, root, "--tsv", "--compare", "--no-history"}, {{StateOf(state)}});
+    ASSERT_EQ(last.status, 0) << last.err;
+    std::vector<std::string> lines = SplitLines(last.out);
+    std::sort(lines.begin(), lines.end());
+    // The earlier count's own files: its total beyond its subfolders' (30);
+    // the one folder it could not read lay in "partial", so that is exact.
+    EXPECT_EQ(lines, (std::vector<std::string>{"1000\t0\t" + root + "/keep",
+                                               "40\t+10\t*" + root,
+                                               "5\t<=0\t" + root + "/partial",
+                                               "600\t+500\t" + root + "/grow",
+                                               "70\tnew\t" + root + "/new-name"}));
+
+    // The count of a date: the last one made by the end of that day.
+    char day[16];
+    const std::time_t monthAgo = static_cast<std::time_t>(now - 30 * 86400);
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&monthAgo));
+    const TResult dated =
+        RunProgram({DIRSPAN_REPORT, "--compare", day, "--tsv", "--no-history", root}, {{StateOf(state)}});
+    ASSERT_EQ(dated.status, 0) << dated.err;
+    lines = SplitLines(dated.out);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"1000\t+200\t" + root + "/keep",
+                                               "40\t-10\t*" + root,
+                                               "5\tnew\t" + root + "/partial",
+                                               "600\t+550\t" + root + "/grow",
+                                               "70\tnew\t" + root + "/new-name"}));
+
+    // The text form: a column before the bars and the date in the title.
+    const TResult text = RunProgram({DIRSPAN_REPORT, "--compare", "--no-history", root}, {{StateOf(state)}});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string arrow = "   \xC2\xBB   ";
+    auto column = [](const std::string &change) { return std::string(19 - change.size(), ' ') + change + "  "; };
+    EXPECT_EQ(SplitLines(text.out),
+              (std::vector<std::string>{root, "Filter: All files", "Total Size: 1.67 Kb",
+                                        "Compared with the count of " + CountDateText(now - 12 * 86400),
+                                        column("unchanged") + "1000.00 Bytes" + arrow + "keep",
+                                        column("+500.00 Bytes") + " 600.00 Bytes" + arrow + "grow",
+                                        column("new") + "  70.00 Bytes" + arrow + "new-name",
+                                        column("+10.00 Bytes") + "  40.00 Bytes" + arrow + "1 files",
+                                        column("at most +0.00 Bytes") + "   5.00 Bytes" + arrow + "partial"}));
+}
+
+TEST(DirspanReportHistory, NothingToCompareWithAndBadDates)
+{
+    TempTree tree, state;
+    tree.File("a/x", 7);
+    const TResult none = RunProgram({DIRSPAN_REPORT, tree.Root(), "--tsv", "--compare"}, {{StateOf(state)}});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "7\t\t" + tree.Root() + "/a\n");
+    EXPECT_NE(none.err.find("no earlier count"), std::string::npos) << none.err;
+
+    for (const char *date : {"2026-13-01", "2026-02-30", "2026-12-03T25:00", "2026-12-3"}) {
+        const TResult bad = RunProgram({DIRSPAN_REPORT, "--compare", date, tree.Root()}, {{StateOf(state)}});
+        EXPECT_EQ(bad.status, 2) << date;
+        EXPECT_NE(bad.err.find("--compare needs a date"), std::string::npos) << bad.err;
+    }
+    // Without a date, the next argument is the folder.
+    const TResult folderAfter = RunProgram({DIRSPAN_REPORT, "--compare", tree.Root(), "--tsv"}, {{StateOf(state)}});
+    EXPECT_EQ(folderAfter.status, 0) << folderAfter.err;
+}
+
+TEST(DirspanReportHistory, AHistoryThatCannotBeKeptChangesNothingElse)
+{
+    TempTree tree, state;
+    tree.File("a/x", 7);
+    state.File("dirspan", 1); // a file where the folder should be
+    const TResult plain = RunProgram({DIRSPAN_REPORT, tree.Root(), "--no-history"}, {{StateOf(state)}});
+    const TResult result = RunProgram({DIRSPAN_REPORT, tree.Root()}, {{StateOf(state)}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, plain.out);
+    const std::vector<std::string> said = SplitLines(result.err);
+    ASSERT_EQ(said.size(), 1u) << result.err;
+    EXPECT_TRUE(said[0].starts_with("dirspan-report: Count history not saved: ")) << said[0];
 }
 
 } // namespace

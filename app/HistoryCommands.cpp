@@ -1,0 +1,184 @@
+// The count history's commands: Show Changes, Sort by Change, Compare
+// With…, Keep History and Forget History, and its one message.
+#include "MainWindow.h"
+
+#include "CountChange.h"
+#include "DisplayText.h"
+#include "RoutineTrail.h"
+#include "WindowHistory.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace {
+
+// "3 Dec 2026, 14:05": a count among several of one day must be told apart.
+QString CountChoiceText(TCountTime time)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(time);
+    return DisplayText(CountDateText(time)) + ", " + at.toString("HH:mm");
+}
+
+const QString kLastCount = QStringLiteral("The last count");
+
+} // namespace
+
+void TfrmDirspan::BuildHistory(const TOptions &options)
+{
+    TWindowHistory::TOptions historyOptions;
+    historyOptions.File = options.HistoryFile;
+    historyOptions.SettingsFile = options.HistorySettingsFile;
+    if (options.HistoryClock)
+        historyOptions.Clock = options.HistoryClock;
+    CountHistory = new TWindowHistory(historyOptions, this);
+    CountHistory->setObjectName("CountHistory");
+
+    lblHistoryMessage = new QLabel(this);
+    lblHistoryMessage->setObjectName("lblHistoryMessage");
+    lblHistoryMessage->setWordWrap(true);
+    lblHistoryMessage->hide();
+    if (auto *column = qobject_cast<QBoxLayout *>(layout()))
+        column->addWidget(lblHistoryMessage);
+    connect(CountHistory, &TWindowHistory::Fault, this, [this](const QString &message) {
+        lblHistoryMessage->setText(message);
+        lblHistoryMessage->show();
+    });
+}
+
+void TfrmDirspan::AddHistoryItems(QMenu &menu)
+{
+    menu.addSeparator();
+    QAction *showChanges = menu.addAction("Show Changes");
+    showChanges->setObjectName("actShowChanges");
+    showChanges->setCheckable(true);
+    showChanges->setChecked(CountHistory->ShowChanges());
+    connect(showChanges, &QAction::triggered, this, Guarded([this] { ShowChangesClick(); }));
+
+    QAction *sortByChange = menu.addAction("Sort by Change");
+    sortByChange->setObjectName("actSortByChange");
+    sortByChange->setCheckable(true);
+    sortByChange->setChecked(CountHistory->SortByChange());
+    connect(sortByChange, &QAction::triggered, this, Guarded([this] { SortByChangeClick(); }));
+
+    QAction *compareWith = menu.addAction("Compare With…");
+    compareWith->setObjectName("actCompareWith");
+    connect(compareWith, &QAction::triggered, this, Guarded([this] { CompareWithClick(); }));
+
+    QAction *keep = menu.addAction("Keep History");
+    keep->setObjectName("actKeepHistory");
+    keep->setCheckable(true);
+    keep->setChecked(CountHistory->Recording());
+    connect(keep, &QAction::triggered, this, Guarded([this] { KeepHistoryClick(); }));
+
+    QAction *forget = menu.addAction("Forget History");
+    forget->setObjectName("actForgetHistory");
+    connect(forget, &QAction::triggered, this, Guarded([this] { ForgetHistoryClick(); }));
+}
+
+void TfrmDirspan::ShowChangesClick()
+{
+    Trail::Set("ShowChangesClick");
+    CountHistory->SetShowChanges(!CountHistory->ShowChanges());
+    // Sort by Change shows the changes: off together.
+    if (!CountHistory->ShowChanges() && CountHistory->SortByChange())
+        CountHistory->SetSortByChange(false);
+    RefreshFilterList();
+    actFindSizes->trigger();
+}
+
+void TfrmDirspan::SortByChangeClick()
+{
+    Trail::Set("SortByChangeClick");
+    CountHistory->SetSortByChange(!CountHistory->SortByChange());
+    if (CountHistory->SortByChange())
+        CountHistory->SetShowChanges(true);
+    RefreshFilterList();
+    actFindSizes->trigger();
+}
+
+void TfrmDirspan::KeepHistoryClick()
+{
+    Trail::Set("KeepHistoryClick");
+    CountHistory->SetRecording(!CountHistory->Recording());
+    RefreshFilterList();
+}
+
+void TfrmDirspan::CompareWithClick()
+{
+    Trail::Set("CompareWithClick");
+    const std::string filter = GetActiveFilterString();
+    const std::vector<TCountTime> times =
+        CountHistory->EarlierCounts(WorkingPath, filter, Measure, CountHistory->Now());
+    QStringList choices{kLastCount};
+    for (const TCountTime time : times)
+        choices << CountChoiceText(time);
+    auto *dialog = new QInputDialog(this);
+    dialog->setObjectName("CompareWithDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle("Compare With");
+    dialog->setLabelText(times.empty() ? QStringLiteral("This folder has no earlier count with this filter.")
+                                       : QStringLiteral("Compare the bars with the count of:"));
+    dialog->setComboBoxItems(choices);
+    dialog->setComboBoxEditable(false);
+    int current = 0;
+    if (compareChoice_ && compareChoice_->Path == WorkingPath && compareChoice_->Filter == filter &&
+        compareChoice_->Measure == Measure) {
+        const auto found = std::find(times.begin(), times.end(), compareChoice_->Time);
+        if (found != times.end())
+            current = static_cast<int>(found - times.begin()) + 1;
+    }
+    dialog->setTextValue(choices[current]);
+    connect(dialog, &QInputDialog::textValueSelected, this,
+            Guarded([this, choices, times, filter, path = WorkingPath, measure = Measure](const QString &choice) {
+                const qsizetype index = choices.indexOf(choice);
+                if (index <= 0)
+                    compareChoice_.reset();
+                else
+                    compareChoice_ = TCompareChoice{path, filter, measure, times[static_cast<std::size_t>(index - 1)]};
+                // A change to look at is shown.
+                if (!CountHistory->ShowChanges()) {
+                    CountHistory->SetShowChanges(true);
+                    RefreshFilterList();
+                }
+                actFindSizes->trigger();
+            }));
+    dialog->open();
+}
+
+void TfrmDirspan::ForgetHistoryClick()
+{
+    Trail::Set("ForgetHistoryClick");
+    auto *question = new QMessageBox(QMessageBox::Question, windowTitle(),
+                                     "Forget every count kept so far?", QMessageBox::Yes | QMessageBox::Cancel, this);
+    question->setObjectName("ForgetHistoryQuestion");
+    question->setInformativeText("The changes since earlier counts can no longer be shown. The history file "
+                                 "is deleted: " +
+                                 DisplayText(CountHistory->File()));
+    question->setDefaultButton(QMessageBox::Cancel);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, Guarded([this](int result) {
+                if (result != QMessageBox::Yes)
+                    return;
+                QString error;
+                if (!CountHistory->Forget(error)) {
+                    lblHistoryMessage->setText("The count history could not be deleted: " + error);
+                    lblHistoryMessage->show();
+                }
+                compareChoice_.reset();
+                actFindSizes->trigger();
+            }));
+    question->open();
+}
+
+std::optional<TCountTime> TfrmDirspan::ChosenEarlierCount(const std::string &path, const std::string &filter) const
+{
+    if (compareChoice_ && compareChoice_->Path == path && compareChoice_->Filter == filter &&
+        compareChoice_->Measure == Measure)
+        return compareChoice_->Time;
+    return std::nullopt;
+}

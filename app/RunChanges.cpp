@@ -1,0 +1,60 @@
+// What a run adds from the count history: the change of each bar since an
+// earlier count in its hint and, with Show Changes, after its label; with
+// Sort by Change, the bars in the order of their change.
+#include "MainWindow.h"
+
+#include "AnalysisCount.h"
+#include "Bar.h"
+#include "BarGraph.h"
+#include "BarHint.h"
+#include "DisplayText.h"
+#include "RoutineTrail.h"
+#include "WindowHistory.h"
+
+#include <QLabel>
+
+void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
+                                 const std::vector<TBarText> &bars, TCountTime runTime)
+{
+    Trail::Set("ShowRunChanges");
+    lblHistoryMessage->hide(); // said once, and seen until the next run
+    if (count.Cancelled) {
+        // What it collected is complete all the same.
+        CountHistory->Record(Engine, path, filter, Measure, count, runTime);
+        return;
+    }
+    // Compared before this run's own count is kept.
+    const TCountComparison comparison =
+        CountHistory->Compare(path, filter, Measure, count, bars, runTime, ChosenEarlierCount(path, filter));
+    CountHistory->Record(Engine, path, filter, Measure, count, runTime);
+
+    const bool showChanges = CountHistory->ShowChanges() || CountHistory->SortByChange();
+    if (showChanges)
+        BarGraph1->Title().append(comparison.Found
+                                      ? "Compared with the count of " + DisplayText(CountDateText(comparison.Time))
+                                      : QStringLiteral("No earlier count to compare with"));
+    if (!comparison.Found)
+        return;
+    const TCountTime now = CountHistory->Now();
+    auto changeOf = [&](const TBar *bar) {
+        const auto found = comparison.ByBar.find(bar->StringData());
+        return found == comparison.ByBar.end() ? TCountChange{} : found->second;
+    };
+    for (TBar *bar : BarGraph1->Bars()) {
+        const TCountChange change = changeOf(bar);
+        const QString line = ChangeSinceLine(change, comparison.Time, now);
+        if (!line.isEmpty())
+            bar->SetHint(bar->Hint() + '\n' + line);
+        if (showChanges)
+            bar->SetLabelSuffix(ChangeLabelText(change), ChangeColour(change));
+    }
+    if (CountHistory->SortByChange())
+        BarGraph1->Bars().Sort([&](const TBar *a, const TBar *b) {
+            const TCountChange ca = changeOf(a), cb = changeOf(b);
+            if (ChangeComesFirst(ca, cb))
+                return -1;
+            if (ChangeComesFirst(cb, ca))
+                return 1;
+            return BarSortCompareDescending(a->Value(), b->Value());
+        });
+}

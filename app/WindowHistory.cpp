@@ -1,0 +1,182 @@
+#include "WindowHistory.h"
+
+#include "CountRows.h"
+#include "FolderScanner.h"
+#include "HistoryDatabase.h"
+#include "HistoryPlace.h"
+#include "HistoryWriter.h"
+
+#include <QMetaObject>
+#include <QSettings>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// View settings such as Show Changes are state rather than configuration;
+// they live beside the history they are about.
+std::string DefaultSettingsFile()
+{
+    const std::string folder = HistoryFolder();
+    return folder.empty() ? std::string() : folder + "/settings.conf";
+}
+
+} // namespace
+
+TWindowHistory::TWindowHistory(TOptions options, QObject *parent)
+    : QObject(parent), file_(options.File.empty() ? HistoryFile() : options.File), clock_(std::move(options.Clock))
+{
+    const std::string settingsFile = options.SettingsFile.empty() ? DefaultSettingsFile() : options.SettingsFile;
+    settings_ = std::make_unique<QSettings>(QString::fromLocal8Bit(settingsFile), QSettings::IniFormat);
+    recording_ = settings_->value("History/Record", true).toBool();
+    showChanges_ = settings_->value("History/ShowChanges", false).toBool();
+    sortByChange_ = settings_->value("History/SortByChange", false).toBool();
+    retention_.EveryCountDays = std::clamp(settings_->value("History/EveryCountDays", 30).toInt(), 1, 3650);
+    retention_.KeepDays =
+        std::clamp(settings_->value("History/KeepDays", 365).toInt(), retention_.EveryCountDays, 36500);
+}
+
+TWindowHistory::~TWindowHistory()
+{
+    // Writes what is queued; its thread ends before this object does.
+    writer_.reset();
+}
+
+void TWindowHistory::SaveSetting(const char *key, bool value)
+{
+    // The folder is private whoever makes it first.
+    const std::string settingsFile = settings_->fileName().toStdString();
+    MakeHistoryFolder(settingsFile.substr(0, settingsFile.find_last_of('/')));
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+
+void TWindowHistory::SetRecording(bool on)
+{
+    recording_ = on;
+    SaveSetting("History/Record", on);
+}
+
+void TWindowHistory::SetShowChanges(bool on)
+{
+    showChanges_ = on;
+    SaveSetting("History/ShowChanges", on);
+}
+
+void TWindowHistory::SetSortByChange(bool on)
+{
+    sortByChange_ = on;
+    SaveSetting("History/SortByChange", on);
+}
+
+void TWindowHistory::Say(const QString &message)
+{
+    if (said_)
+        return;
+    said_ = true;
+    emit Fault(message);
+}
+
+THistoryWriter &TWindowHistory::Writer()
+{
+    if (!writer_) {
+        // The writer's thread hands its fault to this thread.
+        writer_ = std::make_unique<THistoryWriter>(file_, clock_, retention_, [this](const std::string &message) {
+            QMetaObject::invokeMethod(
+                this, [this, text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()))] { Say(text); },
+                Qt::QueuedConnection);
+        });
+    }
+    return *writer_;
+}
+
+THistoryDatabase &TWindowHistory::Reader()
+{
+    if (!reader_)
+        reader_ = std::make_unique<THistoryDatabase>(file_);
+    return *reader_;
+}
+
+void TWindowHistory::Record(const TFolderScanner &engine, const std::string &folder, const std::string &filter,
+                            TMeasure measure, const TFolderCount &count, TCountTime runTime)
+{
+    if (!recording_ || file_.empty())
+        return;
+    TCountBatch batch = MakeCountBatch(engine.FolderCache, folder, filter, measure, count, runTime);
+    // What was kept before is still what the cache answers: kept once, with
+    // the time it was counted.
+    std::set<std::string> &kept = kept_[{filter, measure}];
+    std::erase_if(batch.Rows, [&](const TCountRow &row) { return !kept.insert(row.Path).second; });
+    if (batch.Rows.empty())
+        return;
+    since_.try_emplace({filter, measure}, runTime);
+    Writer().Submit(std::move(batch));
+}
+
+TCountTime TWindowHistory::Before(const std::string &filter, TMeasure measure, TCountTime runTime) const
+{
+    const auto found = since_.find({filter, measure});
+    return found == since_.end() ? runTime : std::min(runTime, found->second);
+}
+
+TCountComparison TWindowHistory::Compare(const std::string &folder, const std::string &filter, TMeasure measure,
+                                         const TFolderCount &count, const std::vector<TBarText> &bars,
+                                         TCountTime runTime, std::optional<TCountTime> chosen)
+{
+    if (file_.empty())
+        return {};
+    const TCountTime before = chosen ? *chosen + 1 : Before(filter, measure, runTime);
+    TCountComparison comparison = CompareWithEarlierCount(Reader(), folder, filter, measure, count, bars, before);
+    if (!Reader().Status().Ok())
+        Say(QString::fromStdString(Reader().Status().Message));
+    return comparison;
+}
+
+std::vector<TCountTime> TWindowHistory::EarlierCounts(const std::string &folder, const std::string &filter,
+                                                      TMeasure measure, TCountTime runTime)
+{
+    if (file_.empty())
+        return {};
+    std::vector<TCountTime> times = Reader().CountTimes(AbsoluteFolder(folder), filter, measure);
+    const TCountTime before = Before(filter, measure, runTime);
+    std::erase_if(times, [&](TCountTime t) { return t >= before; });
+    std::reverse(times.begin(), times.end());
+    return times;
+}
+
+void TWindowHistory::CacheCleared(const std::string &filter, TMeasure measure)
+{
+    kept_.erase({filter, measure});
+    since_.erase({filter, measure});
+}
+
+void TWindowHistory::CacheCleared()
+{
+    kept_.clear();
+    since_.clear();
+}
+
+bool TWindowHistory::Forget(QString &error)
+{
+    reader_.reset();
+    std::string reason;
+    bool ok = true;
+    if (writer_) {
+        ok = writer_->Forget(reason);
+    } else if (!THistoryDatabase::Forget(file_)) {
+        ok = false;
+        reason = std::strerror(errno);
+    }
+    // What the cache holds was counted before; it is not kept again.
+    error = QString::fromStdString(reason);
+    return ok;
+}
+
+void TWindowHistory::WaitIdle()
+{
+    if (writer_)
+        writer_->WaitIdle();
+}

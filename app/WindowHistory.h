@@ -1,0 +1,108 @@
+#pragma once
+#include "AnalysisCount.h"
+#include "CountComparison.h"
+#include "HistoryClock.h"
+#include "Retention.h"
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QSettings;
+class THistoryDatabase;
+class THistoryWriter;
+class TFolderScanner;
+
+// The window's side of the count history: keeps what each run newly
+// counted (on the writer's thread), compares a run's bars with an earlier
+// count, and remembers the history settings between sessions.
+//
+// Totals the folder cache answers were counted earlier in the session and
+// are kept once, with the time they were counted; so the earlier count a
+// run is compared with is one made before the cache took them.
+class TWindowHistory : public QObject {
+    Q_OBJECT
+
+public:
+    struct TOptions {
+        std::string File;         // empty: the usual place (HistoryPlace.h)
+        std::string SettingsFile; // empty: settings.conf beside the usual history
+        THistoryClock Clock = SystemNow;
+    };
+
+    explicit TWindowHistory(TOptions options, QObject *parent = nullptr);
+    ~TWindowHistory() override;
+
+    // Settings, remembered between sessions.
+    bool Recording() const { return recording_; }
+    void SetRecording(bool on);
+    bool ShowChanges() const { return showChanges_; }
+    void SetShowChanges(bool on);
+    bool SortByChange() const { return sortByChange_; }
+    void SetSortByChange(bool on);
+    const TRetention &Retention() const { return retention_; }
+
+    TCountTime Now() const { return clock_(); }
+
+    // After a run that started at runTime: queues what it newly counted.
+    void Record(const TFolderScanner &engine, const std::string &folder, const std::string &filter,
+                TMeasure measure, const TFolderCount &count, TCountTime runTime);
+    // The run's bars against the last count of the folder made before the
+    // session counted it, or against the count made at `chosen`.
+    TCountComparison Compare(const std::string &folder, const std::string &filter, TMeasure measure,
+                             const TFolderCount &count, const std::vector<TBarText> &bars, TCountTime runTime,
+                             std::optional<TCountTime> chosen = std::nullopt);
+    // When the folder was counted before this session's counts of it, newest
+    // first: the choices of Compare With….
+    std::vector<TCountTime> EarlierCounts(const std::string &folder, const std::string &filter, TMeasure measure,
+                                          TCountTime runTime);
+
+    // The folder cache dropped these totals: the next run counts afresh.
+    void CacheCleared(const std::string &filter, TMeasure measure);
+    void CacheCleared();
+
+    // Deletes the database, after what is queued. False with a reason when
+    // it could not.
+    bool Forget(QString &error);
+
+    // Waits until what is queued is written (tests).
+    void WaitIdle();
+    const std::string &File() const { return file_; }
+
+signals:
+    // Once per window: the history could not be written or read. The run
+    // and its bars are not affected.
+    void Fault(const QString &message);
+
+private:
+    using TKey = std::pair<std::string, TMeasure>;
+
+    THistoryWriter &Writer();
+    THistoryDatabase &Reader();
+    // The time before which counts are earlier than what the cache holds.
+    TCountTime Before(const std::string &filter, TMeasure measure, TCountTime runTime) const;
+    void SaveSetting(const char *key, bool value);
+    void Say(const QString &message);
+
+    std::string file_;
+    THistoryClock clock_;
+    std::unique_ptr<QSettings> settings_;
+    bool recording_ = true;
+    bool showChanges_ = false;
+    bool sortByChange_ = false;
+    TRetention retention_;
+    bool said_ = false;
+    // Per filter string and measure, since the cache last dropped them: the
+    // folders kept, and when the first of them was counted.
+    std::map<TKey, std::set<std::string>> kept_;
+    std::map<TKey, TCountTime> since_;
+    std::unique_ptr<THistoryDatabase> reader_;
+    std::unique_ptr<THistoryWriter> writer_;
+};

@@ -1,0 +1,206 @@
+#include "MainWindowFixture.h"
+
+#include "WindowHistory.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+constexpr std::int64_t kDay = 24 * 60 * 60;
+
+// Dates in the hints are local: the tests read them in UTC.
+class HistoryWindowTest : public MainWindowTest {
+protected:
+    HistoryWindowTest()
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~HistoryWindowTest() override
+    {
+        unsetenv("TZ");
+        tzset();
+    }
+
+    static QAction *Item(const TfrmDirspan &w, const char *name)
+    {
+        for (QAction *action : w.pmnuFilters->actions())
+            if (action->objectName() == name)
+                return action;
+        return nullptr;
+    }
+
+    // The bars in their order: name, the text after it, and its hint's
+    // last line.
+    static std::vector<std::string> Shown(const TfrmDirspan &w)
+    {
+        std::vector<std::string> shown;
+        for (const TBar *bar : w.BarGraph1->Bars()) {
+            const std::string label = bar->BarLabel().toStdString();
+            const std::string hint = bar->Hint().toStdString();
+            shown.push_back(label.substr(label.rfind("   ") + 3) + "|" + bar->LabelSuffix().toStdString() + "|" +
+                            hint.substr(hint.rfind('\n') + 1));
+        }
+        return shown;
+    }
+
+    // Files added and removed between two counts.
+    void ChangeTheTree()
+    {
+        tree.File("data/big/deep/more.bin", 1024 * 1024);
+        std::filesystem::remove(tree.Path("data/small/b.txt"));
+        tree.File("data/new/n.bin", 500);
+    }
+
+    // Bars of equal value stand in either order.
+    static std::vector<std::string> Sorted(std::vector<std::string> lines)
+    {
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+    // Counts the data in one window, as a session of its own.
+    void CountInASession()
+    {
+        auto w = Open();
+        RunOn(*w, root);
+        w->CountHistory->WaitIdle();
+    }
+};
+
+TEST_F(HistoryWindowTest, ChangesSinceTheCountOfAnEarlierSession)
+{
+    CountInASession();
+    ChangeTheTree();
+    *historyNow += 12 * kDay;
+
+    auto w = Open();
+    RunOn(*w, root);
+    // Off by default: the bars look as ever, the hints tell the change.
+    EXPECT_FALSE(Item(*w, "actShowChanges")->isChecked());
+    EXPECT_FALSE(Item(*w, "actSortByChange")->isChecked());
+    EXPECT_EQ(w->BarGraph1->Title().size(), 3);
+    EXPECT_EQ(Sorted(Shown(*w)), Sorted({
+                             "big||+1.00 Mb since 3 Dec 2026, 12 days ago",
+                             "new||new since 3 Dec 2026, 12 days ago",
+                             "2 files||unchanged since 3 Dec 2026, 12 days ago",
+                             "small||-100.00 Bytes since 3 Dec 2026, 12 days ago",
+                             "empty||unchanged since 3 Dec 2026, 12 days ago",
+                         }));
+
+    Item(*w, "actShowChanges")->trigger();
+    w->BarGraph1->LayoutBars();
+    EXPECT_EQ(Lines(w->BarGraph1->Title()).back(), "Compared with the count of 3 Dec 2026");
+    EXPECT_EQ(Sorted(Shown(*w)), Sorted({
+                             "big|  +1.00 Mb|+1.00 Mb since 3 Dec 2026, 12 days ago",
+                             "new|  +500.00 Bytes|new since 3 Dec 2026, 12 days ago",
+                             "2 files||unchanged since 3 Dec 2026, 12 days ago",
+                             "small|  -100.00 Bytes|-100.00 Bytes since 3 Dec 2026, 12 days ago",
+                             "empty||unchanged since 3 Dec 2026, 12 days ago",
+                         }));
+    EXPECT_EQ(BarNamed(*w, "big")->LabelSuffixColour(), QColor(0xD9, 0x6B, 0x00)); // orange: grew
+    EXPECT_EQ(BarNamed(*w, "small")->LabelSuffixColour(), QColor(0x1E, 0x8C, 0x3A)); // green: shrank
+
+    Item(*w, "actSortByChange")->trigger();
+    w->BarGraph1->LayoutBars();
+    std::vector<std::string> order;
+    for (const TBar *bar : w->BarGraph1->Bars())
+        order.push_back(bar->BarLabel().toStdString().substr(bar->BarLabel().toStdString().rfind("   ") + 3));
+    EXPECT_EQ(order, (std::vector<std::string>{"big", "new", "small", "2 files", "empty"}));
+
+    // Both are remembered between sessions.
+    w.reset();
+    auto again = Open();
+    EXPECT_TRUE(Item(*again, "actShowChanges")->isChecked());
+    EXPECT_TRUE(Item(*again, "actSortByChange")->isChecked());
+    // Turning Show Changes off turns the order back too.
+    Item(*again, "actShowChanges")->trigger();
+    EXPECT_FALSE(Item(*again, "actSortByChange")->isChecked());
+}
+
+TEST_F(HistoryWindowTest, CompareWithAnEarlierDateAndForget)
+{
+    CountInASession();
+    *historyNow += 5 * kDay;
+    tree.File("data/big/deep/more.bin", 1000);
+    CountInASession();
+    *historyNow += 7 * kDay;
+    tree.File("data/big/deep/most.bin", 24);
+
+    auto w = Open();
+    RunOn(*w, root);
+    EXPECT_EQ(Shown(*w)[0], "big||+24.00 Bytes since 8 Dec 2026, 7 days ago");
+
+    Item(*w, "actCompareWith")->trigger();
+    auto *dialog = w->findChild<QInputDialog *>("CompareWithDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->comboBoxItems(),
+              (QStringList{"The last count", "8 Dec 2026, 12:00", "3 Dec 2026, 12:00"}));
+    dialog->setTextValue("3 Dec 2026, 12:00");
+    dialog->accept();
+    w->BarGraph1->LayoutBars();
+    EXPECT_EQ(Lines(w->BarGraph1->Title()).back(), "Compared with the count of 3 Dec 2026");
+    EXPECT_EQ(Shown(*w)[0], "big|  +1.00 Kb|+1.00 Kb since 3 Dec 2026, 12 days ago");
+    // The choice holds for this folder only.
+    RunOn(*w, tree.Path("data/big"));
+    EXPECT_EQ(Lines(w->BarGraph1->Title()).back(), "Compared with the count of 8 Dec 2026");
+
+    // Forget History asks first.
+    const std::string file = w->CountHistory->File();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    Item(*w, "actForgetHistory")->trigger();
+    auto *question = w->findChild<QMessageBox *>("ForgetHistoryQuestion");
+    ASSERT_NE(question, nullptr);
+    question->button(QMessageBox::Cancel)->click();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    Item(*w, "actForgetHistory")->trigger();
+    question = w->findChild<QMessageBox *>("ForgetHistoryQuestion");
+    ASSERT_NE(question, nullptr);
+    question->button(QMessageBox::Yes)->click();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    w->BarGraph1->LayoutBars();
+    EXPECT_EQ(Lines(w->BarGraph1->Title()).back(), "No earlier count to compare with");
+}
+
+TEST_F(HistoryWindowTest, RecordingCanBeTurnedOff)
+{
+    auto w = Open();
+    Item(*w, "actKeepHistory")->trigger();
+    EXPECT_FALSE(w->CountHistory->Recording());
+    RunOn(*w, root);
+    w->CountHistory->WaitIdle();
+    EXPECT_FALSE(std::filesystem::exists(w->CountHistory->File()));
+    w.reset();
+    EXPECT_FALSE(Item(*Open(), "actKeepHistory")->isChecked());
+}
+
+TEST_F(HistoryWindowTest, AHistoryThatCannotBeKeptIsSaidOnceAndTheBarsAreAsEver)
+{
+    tree.File("state", 1); // where the history's folder should be
+    auto w = Open();
+    RunOn(*w, root);
+    const std::vector<std::string> labels = BarLabels(*w);
+    EXPECT_EQ(labels.size(), 4u);
+    w->CountHistory->WaitIdle();
+    ASSERT_TRUE(WaitFor([&] { return w->lblHistoryMessage->isVisible(); }));
+    EXPECT_TRUE(w->lblHistoryMessage->text().startsWith("Count history not saved: ")) << w->lblHistoryMessage->text().toStdString();
+
+    tree.File("data/small/c.txt", 1);
+    w->tbtnRefresh->click();
+    w->CountHistory->WaitIdle();
+    QTest::qWait(50);
+    EXPECT_FALSE(w->lblHistoryMessage->isVisible()); // once
+    EXPECT_EQ(BarLabels(*w).size(), 4u);
+    ExpectIdle(*w);
+}
+
+} // namespace

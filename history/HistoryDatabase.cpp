@@ -1,0 +1,590 @@
+#include "HistoryDatabase.h"
+
+#include "HistoryPlace.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+struct THistoryDatabase::TError {
+    THistoryStatus::TFault Fault;
+    std::string Message;
+};
+
+// A prepared statement, finalized on every way out.
+class THistoryDatabase::TStatement {
+public:
+    TStatement(THistoryDatabase &owner, const char *sql) : owner_(owner)
+    {
+        owner_.Check(sqlite3_prepare_v2(owner_.db_, sql, -1, &statement_, nullptr), "prepare");
+    }
+    ~TStatement() { sqlite3_finalize(statement_); }
+    TStatement(const TStatement &) = delete;
+    TStatement &operator=(const TStatement &) = delete;
+
+    TStatement &Bind(int i, std::int64_t value)
+    {
+        owner_.Check(sqlite3_bind_int64(statement_, i, value), "bind");
+        return *this;
+    }
+    // Bytes, never text: a name that is not UTF-8 comes back as it went in.
+    TStatement &Bind(int i, const std::string &bytes)
+    {
+        owner_.Check(sqlite3_bind_blob64(statement_, i, bytes.data(), bytes.size(), SQLITE_TRANSIENT), "bind");
+        return *this;
+    }
+    // True while there is a row to read.
+    bool Step()
+    {
+        const int code = sqlite3_step(statement_);
+        if (code == SQLITE_ROW)
+            return true;
+        if (code != SQLITE_DONE)
+            owner_.Check(code, "step");
+        return false;
+    }
+    void Reset()
+    {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+    std::string Bytes(int column) const
+    {
+        const void *data = sqlite3_column_blob(statement_, column);
+        const int size = sqlite3_column_bytes(statement_, column);
+        return data ? std::string(static_cast<const char *>(data), static_cast<std::size_t>(size)) : std::string();
+    }
+
+private:
+    THistoryDatabase &owner_;
+    sqlite3_stmt *statement_ = nullptr;
+};
+
+namespace {
+
+using TFault = THistoryStatus::TFault;
+
+TFault FaultOfErrno(int error, TFault otherwise)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return TFault::Full;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return TFault::ReadOnly;
+    default:
+        return otherwise;
+    }
+}
+
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool Exists(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+THistoryDatabase::THistoryDatabase(std::string file, int busyTimeoutMs)
+    : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs)
+{
+}
+
+THistoryDatabase::~THistoryDatabase()
+{
+    Close();
+}
+
+void THistoryDatabase::ForgetStatements() noexcept
+{
+    childrenOf_.reset();
+    insertFolder_.reset();
+    ids_.clear();
+    loaded_.clear();
+    rootId_ = 0;
+}
+
+void THistoryDatabase::Close() noexcept
+{
+    ForgetStatements();
+    if (db_)
+        sqlite3_close_v2(db_);
+    db_ = nullptr;
+    schemaReady_ = false;
+}
+
+void THistoryDatabase::Check(int code, const char *what)
+{
+    if (code == SQLITE_OK)
+        return;
+    const int error = db_ ? sqlite3_system_errno(db_) : 0;
+    const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    TFault fault = TFault::Other;
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        fault = TFault::Locked;
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        fault = TFault::Corrupt;
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        fault = TFault::ReadOnly;
+        break;
+    case SQLITE_FULL:
+        fault = TFault::Full;
+        break;
+    case SQLITE_IOERR:
+        fault = FaultOfErrno(error, TFault::Other);
+        break;
+    case SQLITE_CANTOPEN:
+        fault = FaultOfErrno(error, TFault::Unavailable);
+        break;
+    default:
+        break;
+    }
+    throw TError{fault, std::string(what) + ": " + detail};
+}
+
+void THistoryDatabase::Exec(const char *sql)
+{
+    char *message = nullptr;
+    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    sqlite3_free(message);
+    Check(code, "exec");
+}
+
+void THistoryDatabase::Open(bool create)
+{
+    if (db_)
+        return;
+    if (create) {
+        const std::size_t slash = file_.find_last_of('/');
+        if (slash != std::string::npos && slash > 0 && !MakeHistoryFolder(file_.substr(0, slash))) {
+            const int error = errno;
+            throw TError{FaultOfErrno(error, TFault::Unavailable), file_.substr(0, slash) + ": " + std::strerror(error)};
+        }
+        // Made here rather than by SQLite so that it is private from the
+        // start; SQLite gives its WAL and shared-memory files the same mode.
+        const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            if (error != EEXIST && !(Exists(file_) && (error == EACCES || error == EROFS)))
+                throw TError{FaultOfErrno(error, TFault::Unavailable), file_ + ": " + std::strerror(error)};
+        } else {
+            ::close(fd);
+        }
+        // SQLite would open a write-protected file for reading without a
+        // word, and fail only later with a less telling error.
+        const std::string folder = slash == std::string::npos ? std::string(".") : file_.substr(0, std::max<std::size_t>(slash, 1));
+        if (::access(file_.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0) {
+            const int error = errno;
+            throw TError{FaultOfErrno(error, TFault::Unavailable), file_ + ": " + std::strerror(error)};
+        }
+    }
+    int code = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK && db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        code = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
+    if (code != SQLITE_OK) {
+        const std::string detail = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+        const int error = db_ ? sqlite3_system_errno(db_) : 0;
+        Close();
+        throw TError{FaultOfErrno(error, TFault::Unavailable), file_ + ": " + detail};
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    try {
+        // Checks the header at once, so a damaged file shows here. WAL lets
+        // readers go on while one connection writes; NORMAL syncs at each
+        // checkpoint, and a crash can lose at most the last run's rows.
+        if (create) {
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=NORMAL");
+            CreateSchema();
+        } else {
+            Exec("PRAGMA schema_version");
+        }
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void THistoryDatabase::CreateSchema()
+{
+    if (schemaReady_)
+        return;
+    // A folder is a name under its parent's id; the root "/" is the empty
+    // name under 0. A run is one count of one folder under one filter string
+    // and measure; its rows are that folder's subtree. Counts are kept in
+    // the order of their run, so that a run's rows are appended together
+    // rather than spread over the whole table.
+    Exec("CREATE TABLE IF NOT EXISTS folders("
+         " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL, UNIQUE(parent, name));"
+         "CREATE TABLE IF NOT EXISTS runs("
+         " id INTEGER PRIMARY KEY, time INTEGER NOT NULL, filter BLOB NOT NULL, measure INTEGER NOT NULL,"
+         " folder INTEGER NOT NULL);"
+         "CREATE TABLE IF NOT EXISTS counts("
+         " folder INTEGER NOT NULL, run INTEGER NOT NULL, total INTEGER NOT NULL, unreadable INTEGER NOT NULL,"
+         " PRIMARY KEY(run, folder)) WITHOUT ROWID;");
+    schemaReady_ = true;
+}
+
+std::int64_t THistoryDatabase::FolderId(const std::string &path, bool add)
+{
+    if (path.empty() || path[0] != '/')
+        return 0;
+    // The ancestors not yet known, nearest first.
+    std::vector<std::string> missing;
+    std::string at = WithoutTrailingSlash(path);
+    std::int64_t id = 0;
+    for (;;) {
+        if (const auto found = ids_.find(at); found != ids_.end()) {
+            id = found->second;
+            break;
+        }
+        missing.push_back(at);
+        if (at == "/")
+            break;
+        const std::size_t slash = at.find_last_of('/');
+        at = slash == 0 ? std::string("/") : at.substr(0, slash);
+    }
+    // A parent's children are read all at once, the first time one of them
+    // is looked for: a run's rows are mostly siblings of one another.
+    if (!childrenOf_)
+        childrenOf_ = std::make_unique<TStatement>(*this, "SELECT id, name FROM folders WHERE parent = ?1");
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+        if (*folder != "/" && loaded_.insert(id).second) {
+            const std::string parent = folder->substr(0, std::max<std::size_t>(folder->find_last_of('/'), 1));
+            const std::string lead = parent == "/" ? parent : parent + "/";
+            childrenOf_->Bind(1, id);
+            while (childrenOf_->Step())
+                ids_.emplace(lead + childrenOf_->Bytes(1), childrenOf_->Int(0));
+            childrenOf_->Reset();
+            if (const auto found = ids_.find(*folder); found != ids_.end()) {
+                id = found->second;
+                continue;
+            }
+        } else if (*folder == "/") {
+            // The root is the one folder without a parent to read it with.
+            if (!rootId_) {
+                TStatement root(*this, "SELECT id FROM folders WHERE parent = 0 AND name = ?1");
+                root.Bind(1, std::string());
+                if (root.Step())
+                    rootId_ = root.Int(0);
+            }
+            if (rootId_) {
+                id = rootId_;
+                ids_.emplace(*folder, id);
+                continue;
+            }
+        }
+        if (!add)
+            return 0;
+        if (!insertFolder_)
+            insertFolder_ = std::make_unique<TStatement>(*this, "INSERT INTO folders(parent, name) VALUES(?1, ?2)");
+        const std::string name = *folder == "/" ? std::string() : folder->substr(folder->find_last_of('/') + 1);
+        insertFolder_->Bind(1, id).Bind(2, name);
+        insertFolder_->Step();
+        insertFolder_->Reset();
+        id = sqlite3_last_insert_rowid(db_);
+        if (*folder == "/")
+            rootId_ = id;
+        loaded_.insert(id); // new: no children yet
+        ids_.emplace(*folder, id);
+    }
+    return id;
+}
+
+void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention)
+{
+    Open(true);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        // Ids are known only inside the write lock: another program may
+        // have dropped folders since our last transaction.
+        ForgetStatements();
+        TStatement run(*this, "INSERT INTO runs(time, filter, measure, folder) VALUES(?1, ?2, ?3, ?4)");
+        run.Bind(1, batch.Time)
+            .Bind(2, batch.Filter)
+            .Bind(3, static_cast<std::int64_t>(batch.Measure))
+            .Bind(4, FolderId(batch.Folder, true));
+        run.Step();
+        const std::int64_t runId = sqlite3_last_insert_rowid(db_);
+        TStatement row(*this, "INSERT OR REPLACE INTO counts(folder, run, total, unreadable) VALUES(?1, ?2, ?3, ?4)");
+        for (const TCountRow &count : batch.Rows) {
+            const std::int64_t folder = FolderId(count.Path, true);
+            if (folder == 0)
+                continue;
+            row.Bind(1, folder).Bind(2, runId).Bind(3, count.Total).Bind(4, count.Unreadable);
+            row.Step();
+            row.Reset();
+        }
+        Prune(now, retention);
+        Exec("COMMIT");
+    } catch (...) {
+        ForgetStatements();
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    ForgetStatements();
+}
+
+void THistoryDatabase::Prune(TCountTime now, const TRetention &retention)
+{
+    std::vector<std::int64_t> ids;
+    std::vector<TStoredCount> counts;
+    {
+        TStatement runs(*this, "SELECT id, time, folder, measure, filter FROM runs");
+        while (runs.Step()) {
+            ids.push_back(runs.Int(0));
+            counts.push_back({runs.Int(1), std::to_string(runs.Int(2)) + ' ' + std::to_string(runs.Int(3)) + ' ' +
+                                               runs.Bytes(4)});
+        }
+    }
+    const std::vector<bool> keep = CountsToKeep(counts, now, retention);
+    bool dropped = false;
+    TStatement drop(*this, "DELETE FROM runs WHERE id = ?1");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (keep[i])
+            continue;
+        drop.Bind(1, ids[i]);
+        drop.Step();
+        drop.Reset();
+        dropped = true;
+    }
+    if (!dropped)
+        return;
+    Exec("DELETE FROM counts WHERE run NOT IN (SELECT id FROM runs)");
+    // (A run's rows lie together, so this deletes ranges.)
+    // Folders no count, run or other folder refers to any more; a chain of
+    // them goes one level per pass.
+    for (;;) {
+        Exec("DELETE FROM folders WHERE id NOT IN (SELECT folder FROM counts) AND id NOT IN (SELECT folder FROM runs)"
+             " AND id NOT IN (SELECT parent FROM folders)");
+        if (sqlite3_changes(db_) == 0)
+            break;
+    }
+}
+
+std::string THistoryDatabase::MoveAside()
+{
+    std::string aside = file_ + ".corrupt";
+    for (int n = 2; Exists(aside); ++n)
+        aside = file_ + ".corrupt-" + std::to_string(n);
+    if (::rename(file_.c_str(), aside.c_str()) != 0) {
+        const int error = errno;
+        throw TError{TFault::Corrupt, "the count history " + file_ + " is damaged and could not be moved aside: " +
+                                          std::strerror(error)};
+    }
+    // The log belongs to the damaged file; the shared memory is rebuilt.
+    if (Exists(file_ + "-wal"))
+        ::rename((file_ + "-wal").c_str(), (aside + "-wal").c_str());
+    ::unlink((file_ + "-shm").c_str());
+    return aside;
+}
+
+THistoryStatus THistoryDatabase::Fail(const TError &error)
+{
+    THistoryStatus status{error.Fault, {}};
+    switch (error.Fault) {
+    case TFault::Locked:
+        status.Message = "Count history not saved: another program kept the database busy";
+        break;
+    case TFault::ReadOnly:
+        status.Message = "Count history not saved: " + file_ + " cannot be written";
+        break;
+    case TFault::Full:
+        status.Message = "Count history not saved: the disk is full";
+        break;
+    case TFault::Corrupt:
+    case TFault::Unavailable:
+    case TFault::Other:
+    case TFault::None:
+        status.Message = "Count history not saved: " + error.Message;
+        break;
+    }
+    return status;
+}
+
+THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now, const TRetention &retention)
+{
+    status_ = {};
+    try {
+        WriteOnce(batch, now, retention);
+    } catch (const TError &error) {
+        if (error.Fault == TFault::Corrupt) {
+            Close();
+            try {
+                const std::string aside = MoveAside();
+                status_ = {TFault::Corrupt, "The count history was damaged: moved aside to " + aside +
+                                                ", and a new one started"};
+                WriteOnce(batch, now, retention);
+            } catch (const TError &again) {
+                Close();
+                status_ = again.Fault == TFault::Corrupt ? THistoryStatus{TFault::Corrupt, again.Message}
+                                                         : Fail(again);
+            }
+        } else {
+            // Opened afresh next time: a lock or a full disk may pass.
+            Close();
+            status_ = Fail(error);
+        }
+    }
+    return status_;
+}
+
+bool THistoryDatabase::OpenForReading()
+{
+    status_ = {};
+    ForgetStatements();
+    if (db_)
+        return true;
+    if (!Exists(file_))
+        return false;
+    try {
+        Open(false);
+        return true;
+    } catch (const TError &error) {
+        status_ = {error.Fault, "Count history not read: " + error.Message};
+        return false;
+    }
+}
+
+std::vector<TCountTime> THistoryDatabase::CountTimes(const std::string &folder, const std::string &filter,
+                                                     TMeasure measure)
+{
+    std::vector<TCountTime> times;
+    if (!OpenForReading())
+        return times;
+    try {
+        const std::int64_t id = FolderId(folder, false);
+        if (id == 0)
+            return times;
+        TStatement query(*this, "SELECT DISTINCT r.time FROM runs r WHERE r.filter = ?2 AND r.measure = ?3"
+                                " AND EXISTS(SELECT 1 FROM counts c WHERE c.run = r.id AND c.folder = ?1)"
+                                " ORDER BY r.time");
+        query.Bind(1, id).Bind(2, filter).Bind(3, static_cast<std::int64_t>(measure));
+        while (query.Step())
+            times.push_back(query.Int(0));
+    } catch (const TError &error) {
+        status_ = {error.Fault, "Count history not read: " + error.Message};
+        Close();
+        times.clear();
+    }
+    return times;
+}
+
+std::optional<TCountTime> THistoryDatabase::LastCountBefore(const std::string &folder, const std::string &filter,
+                                                            TMeasure measure, TCountTime before)
+{
+    if (!OpenForReading())
+        return std::nullopt;
+    try {
+        const std::int64_t id = FolderId(folder, false);
+        if (id == 0)
+            return std::nullopt;
+        TStatement query(*this, "SELECT max(r.time) FROM runs r WHERE r.filter = ?2 AND r.measure = ?3"
+                                " AND r.time < ?4"
+                                " AND EXISTS(SELECT 1 FROM counts c WHERE c.run = r.id AND c.folder = ?1)");
+        query.Bind(1, id).Bind(2, filter).Bind(3, static_cast<std::int64_t>(measure)).Bind(4, before);
+        if (query.Step() && !query.IsNull(0))
+            return query.Int(0);
+    } catch (const TError &error) {
+        status_ = {error.Fault, "Count history not read: " + error.Message};
+        Close();
+    }
+    return std::nullopt;
+}
+
+std::optional<TCountRow> THistoryDatabase::FolderTotal(const std::string &folder, const std::string &filter,
+                                                       TMeasure measure, TCountTime time)
+{
+    if (!OpenForReading())
+        return std::nullopt;
+    try {
+        const std::int64_t id = FolderId(folder, false);
+        if (id == 0)
+            return std::nullopt;
+        TStatement query(*this, "SELECT c.total, c.unreadable FROM runs r JOIN counts c ON c.run = r.id"
+                                " WHERE c.folder = ?1 AND r.filter = ?2 AND r.measure = ?3 AND r.time = ?4"
+                                " ORDER BY r.id DESC LIMIT 1");
+        query.Bind(1, id).Bind(2, filter).Bind(3, static_cast<std::int64_t>(measure)).Bind(4, time);
+        if (query.Step())
+            return TCountRow{WithoutTrailingSlash(folder), query.Int(0), query.Int(1)};
+    } catch (const TError &error) {
+        status_ = {error.Fault, "Count history not read: " + error.Message};
+        Close();
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, TCountRow> THistoryDatabase::SubfolderTotals(const std::string &folder,
+                                                                   const std::string &filter, TMeasure measure,
+                                                                   TCountTime time)
+{
+    std::map<std::string, TCountRow> totals;
+    if (!OpenForReading())
+        return totals;
+    try {
+        const std::int64_t id = FolderId(folder, false);
+        if (id == 0)
+            return totals;
+        std::string prefix = WithoutTrailingSlash(folder);
+        if (prefix != "/")
+            prefix += '/';
+        // Of two runs at the same second, the later one's rows win.
+        TStatement query(*this, "SELECT f.name, c.total, c.unreadable FROM runs r"
+                                " CROSS JOIN folders f JOIN counts c ON c.run = r.id AND c.folder = f.id"
+                                " WHERE f.parent = ?1 AND r.time = ?2 AND r.filter = ?3 AND r.measure = ?4"
+                                " ORDER BY r.id");
+        query.Bind(1, id).Bind(2, time).Bind(3, filter).Bind(4, static_cast<std::int64_t>(measure));
+        while (query.Step()) {
+            std::string path = prefix + query.Bytes(0);
+            totals[path] = TCountRow{path, query.Int(1), query.Int(2)};
+        }
+    } catch (const TError &error) {
+        status_ = {error.Fault, "Count history not read: " + error.Message};
+        Close();
+        totals.clear();
+    }
+    return totals;
+}
+
+bool THistoryDatabase::Forget(const std::string &file)
+{
+    bool ok = true;
+    int firstError = 0;
+    for (const std::string &path : {file, file + "-wal", file + "-shm"}) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            if (ok)
+                firstError = errno;
+            ok = false;
+        }
+    }
+    if (!ok)
+        errno = firstError;
+    return ok;
+}

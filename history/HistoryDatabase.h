@@ -1,0 +1,89 @@
+#pragma once
+#include "CountBatch.h"
+#include "HistoryStatus.h"
+#include "Retention.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct sqlite3;
+
+// One connection to the count history, an SQLite database in WAL mode so
+// that several windows and reports share it. Used on one thread; opened at
+// its first use. Folder paths are stored as bytes, split into names under
+// their parent folder, so that the many counts of a deep tree stay small.
+class THistoryDatabase {
+public:
+    // busyTimeoutMs: how long a statement waits for another connection's
+    // write lock before the run's rows are given up.
+    explicit THistoryDatabase(std::string file, int busyTimeoutMs = DefaultBusyTimeoutMs);
+    ~THistoryDatabase();
+    THistoryDatabase(const THistoryDatabase &) = delete;
+    THistoryDatabase &operator=(const THistoryDatabase &) = delete;
+
+    static constexpr int DefaultBusyTimeoutMs = 2000;
+
+    // Stores one run's counts in one transaction, and drops the counts that
+    // retention no longer keeps at the time now. A damaged database is moved
+    // aside (file + ".corrupt") and the run written to a new one.
+    THistoryStatus Write(const TCountBatch &batch, TCountTime now, const TRetention &retention);
+
+    // When the folder was counted under the filter string and measure,
+    // oldest first.
+    std::vector<TCountTime> CountTimes(const std::string &folder, const std::string &filter, TMeasure measure);
+    // The newest count of the folder made before the time `before`.
+    std::optional<TCountTime> LastCountBefore(const std::string &folder, const std::string &filter, TMeasure measure,
+                                              TCountTime before);
+    // The folder's own total at the count of that time.
+    std::optional<TCountRow> FolderTotal(const std::string &folder, const std::string &filter, TMeasure measure,
+                                         TCountTime time);
+    // The totals of the folder's immediate subfolders at the count of that
+    // time, by full path.
+    std::map<std::string, TCountRow> SubfolderTotals(const std::string &folder, const std::string &filter,
+                                                     TMeasure measure, TCountTime time);
+
+    // How the last call went; queries that fail give nothing.
+    const THistoryStatus &Status() const noexcept { return status_; }
+
+    // Deletes the database file with its WAL and shared-memory files.
+    // Gives false, with errno set, when one of them could not be removed.
+    static bool Forget(const std::string &file);
+
+    const std::string &File() const noexcept { return file_; }
+
+private:
+    struct TError;
+    class TStatement;
+
+    void Open(bool create);
+    void Close() noexcept;
+    void CreateSchema();
+    void Exec(const char *sql);
+    void Check(int code, const char *what);
+    void WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention);
+    void Prune(TCountTime now, const TRetention &retention);
+    std::int64_t FolderId(const std::string &path, bool add);
+    void ForgetStatements() noexcept;
+    std::string MoveAside();
+    THistoryStatus Fail(const TError &error);
+    // Opens for a query; false when there is nothing to read.
+    bool OpenForReading();
+
+    std::string file_;
+    int busyTimeoutMs_;
+    sqlite3 *db_ = nullptr;
+    bool schemaReady_ = false;
+    THistoryStatus status_;
+    // Folder ids met in the current transaction or query, and the
+    // statements that find them.
+    std::unordered_map<std::string, std::int64_t> ids_;
+    std::unordered_set<std::int64_t> loaded_; // folders whose children are in ids_
+    std::int64_t rootId_ = 0;
+    std::unique_ptr<TStatement> childrenOf_, insertFolder_;
+};

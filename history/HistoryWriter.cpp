@@ -1,0 +1,131 @@
+#include "HistoryWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+TCountTime SystemNow()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+THistoryWriter::THistoryWriter(std::string file, THistoryClock clock, TRetention retention,
+                               std::function<void(const std::string &)> onFault)
+    : file_(std::move(file)), clock_(std::move(clock)), onFault_(std::move(onFault)), retention_(retention),
+      thread_([this] { Run(); })
+{
+}
+
+THistoryWriter::~THistoryWriter()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void THistoryWriter::Submit(TCountBatch batch)
+{
+    if (batch.Rows.empty())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.emplace_back(std::move(batch));
+    }
+    changed_.notify_all();
+}
+
+void THistoryWriter::WaitIdle()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+bool THistoryWriter::Forget(std::string &error)
+{
+    std::unique_lock lock(mutex_);
+    const std::uint64_t target = forgetsDone_ + 1 + static_cast<std::uint64_t>(std::count_if(
+                                                        queue_.begin(), queue_.end(), [](const TTask &task) {
+                                                            return std::holds_alternative<TForget>(task);
+                                                        }));
+    queue_.emplace_back(TForget{});
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return forgetsDone_ >= target; });
+    error = forgetError_;
+    return error.empty();
+}
+
+void THistoryWriter::SetRetention(const TRetention &retention)
+{
+    std::lock_guard lock(mutex_);
+    retention_ = retention;
+}
+
+std::optional<std::string> THistoryWriter::TakeMessage()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(message_, std::nullopt);
+}
+
+THistoryStatus THistoryWriter::LastStatus() const
+{
+    std::lock_guard lock(mutex_);
+    return last_;
+}
+
+void THistoryWriter::Run()
+{
+    // The connection lives and dies on this thread.
+    auto database = std::make_unique<THistoryDatabase>(file_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty())
+            return; // stopping, with nothing left to write
+        TTask task = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        const TRetention retention = retention_;
+        lock.unlock();
+
+        THistoryStatus status;
+        std::string forgetError;
+        const bool forget = std::holds_alternative<TForget>(task);
+        if (forget) {
+            // A fresh connection next time, to a new file.
+            database.reset();
+            if (!THistoryDatabase::Forget(file_))
+                forgetError = std::strerror(errno);
+            database = std::make_unique<THistoryDatabase>(file_);
+        } else {
+            status = database->Write(std::get<TCountBatch>(task), clock_(), retention);
+        }
+
+        bool report = false;
+        lock.lock();
+        busy_ = false;
+        if (forget) {
+            ++forgetsDone_;
+            forgetError_ = forgetError;
+        } else {
+            last_ = status;
+            if (!status.Ok() && !faulted_) {
+                faulted_ = true;
+                message_ = status.Message;
+                report = true;
+            }
+        }
+        changed_.notify_all();
+        if (report && onFault_) {
+            lock.unlock();
+            onFault_(status.Message);
+            lock.lock();
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include "CountBatch.h"
+#include "HistoryClock.h"
+#include "HistoryDatabase.h"
+#include "HistoryStatus.h"
+#include "Retention.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+
+// Writes runs' counts to the history on a thread of its own, so that a
+// slow disk or another program's lock never holds up a run. Batches are
+// written in the order given, one transaction each.
+class THistoryWriter {
+public:
+    // onFault, when given, runs on the writer's thread with the message of
+    // the first fault, once for the writer's life; later faults are kept
+    // quiet (the same disk is full again and again).
+    THistoryWriter(std::string file, THistoryClock clock = SystemNow, TRetention retention = {},
+                   std::function<void(const std::string &)> onFault = {});
+    // Writes what is queued, then stops.
+    ~THistoryWriter();
+    THistoryWriter(const THistoryWriter &) = delete;
+    THistoryWriter &operator=(const THistoryWriter &) = delete;
+
+    // Queues one run's counts and returns at once. A batch without rows is
+    // dropped.
+    void Submit(TCountBatch batch);
+    // Waits until everything queued so far is written (or failed).
+    void WaitIdle();
+    // Deletes the database once what is queued is done; waits for it.
+    // False, with a reason, when a file could not be removed.
+    bool Forget(std::string &error);
+    void SetRetention(const TRetention &retention);
+
+    // The first fault's message, once; nothing afterwards or when none.
+    std::optional<std::string> TakeMessage();
+    // How the last batch went.
+    THistoryStatus LastStatus() const;
+
+    const std::string &File() const noexcept { return file_; }
+
+private:
+    struct TForget {};
+    using TTask = std::variant<TCountBatch, TForget>;
+
+    void Run();
+
+    const std::string file_;
+    const THistoryClock clock_;
+    const std::function<void(const std::string &)> onFault_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<TTask> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::uint64_t forgetsDone_ = 0;
+    std::string forgetError_;
+    TRetention retention_;
+    THistoryStatus last_;
+    bool faulted_ = false;                // a fault has been reported
+    std::optional<std::string> message_;  // not yet taken
+    std::thread thread_;                  // last: starts when the rest is ready
+};

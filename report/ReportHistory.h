@@ -1,0 +1,36 @@
+#pragma once
+#include "AnalysisCount.h"
+#include "CountBatch.h"
+#include "CountChange.h"
+#include "CountComparison.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// "2026-12-03" (the whole day) or "2026-12-03T14:05[:30]", local time: the
+// moment up to which counts are looked at. Nothing when the text is not
+// such a date.
+std::optional<TCountTime> ParseCompareDate(const std::string &text);
+// Whether the text is meant as a date (four digits and a "-"), valid or not.
+bool LooksLikeDate(const std::string &text);
+
+// A change as one --tsv field: "+123", "-45", "0", "new", with ">=", "<="
+// or "~" in front when a total is incomplete; empty when not compared.
+std::string ChangeField(const TCountChange &change);
+// The same for the text form: "+1.21 Gb", "new", "unchanged".
+std::string ChangeColumn(const TCountChange &change);
+
+class THistoryWriter;
+class TFolderScanner;
+
+// Starts keeping the run's counts in the user's count history, on a thread
+// of its own; the writer's end waits for the write. Nothing without a home
+// folder to keep them in.
+std::unique_ptr<THistoryWriter> RecordCount(const TFolderScanner &scanner, const std::string &folder,
+                                            const std::string &filter, TMeasure measure, const TFolderCount &count,
+                                            TCountTime time);
+// Waits for the write; gives the message of a fault, if there was one.
+std::optional<std::string> FinishRecording(std::unique_ptr<THistoryWriter> writer);
