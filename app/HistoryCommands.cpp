@@ -32,7 +32,7 @@ void TfrmDirspan::BuildHistory(const TOptions &options)
 {
     TWindowHistory::TOptions historyOptions;
     historyOptions.File = options.HistoryFile;
-    historyOptions.SettingsFile = options.SettingsFile;
+    historyOptions.SettingsFile = options.HistorySettingsFile;
     if (options.HistoryClock)
         historyOptions.Clock = options.HistoryClock;
     CountHistory = new TWindowHistory(historyOptions, this);

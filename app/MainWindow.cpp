@@ -3,6 +3,7 @@
 #include "Artwork.h"
 #include "BarGraph.h"
 #include "ErrorReport.h"
+#include "FolderActions.h"
 #include "FilterFile.h"
 #include "FolderListing.h"
 #include "FolderPath.h"
@@ -12,6 +13,7 @@
 #include "ShellTreeView.h"
 #include "SiteAddresses.h"
 #include "UrlOpener.h"
+#include "Version.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -32,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -51,6 +54,7 @@ constexpr int kDropDownArrow = 14;
 TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
     : QWidget(parent),
       filterFolder_(options.FilterFolder),
+      settingsFile_(options.SettingsFile),
       exceptionHandler_([this](QObject *sender, const std::exception &e) { ApplicationEvents1Exception(sender, e); })
 {
     setObjectName("frmDirspan");
@@ -67,6 +71,7 @@ TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
             TDirspanApplication::HandleException(this, error);
         });
     }
+    RestoreRemembered(options.Arguments);
 }
 
 // Window destruction: the cache's records go with the engine.
@@ -310,18 +315,16 @@ void TfrmDirspan::ConnectHandlers()
         Guarded([&] { BarGraph1BarMouseDown(sender, button, shift, x, y); })();
     };
     ConnectNavigationKeys();
+    Actions = new TFolderActions(*this);
 }
 
 void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
 {
     Trail::Set("FormCreate");
-    setWindowTitle("Dirspan (v1.4)");
+    setWindowTitle("Dirspan (v" DIRSPAN_VERSION ")");
     filterPlace_ = filterFolder_.empty() ? FilterSet::FindFilterPlace()
                                          : FilterSet::FixedFilterPlace(FilterSet::FilterFilePath(filterFolder_));
-    const FilterSet::TLoadedFilters loaded = FilterSet::LoadFilterPlace(filterPlace_);
-    Filters = loaded.Lines;
-    loadedFilters_ = Filters;
-    filterFileIntact_ = loaded.Complete;
+    Filters = filterStore_.Load(filterPlace_);
     ActiveFilterIndex = 0;
     RefreshFilterList();
     // Hints show at once; each hinted widget keeps its hint up (kHintStays).
@@ -347,6 +350,7 @@ void TfrmDirspan::closeEvent(QCloseEvent *event)
 {
     try {
         FormClose();
+        SaveRemembered();
         event->accept();
         // A run under way would otherwise go on, hidden, to its end.
         Engine.CancelRequested = true;
@@ -363,16 +367,9 @@ void TfrmDirspan::FormClose()
     Trail::Set("FormClose");
     if (filterPlace_.File.empty())
         return; // start-up never found a place for it
-    if (!filterFileIntact_) {
-        // What the load could not take in is still on disk, and stays
-        // there: untouched, or kept beside the new list.
-        if (Filters == loadedFilters_)
-            return;
-        FilterSet::KeepAsBackup(filterPlace_.File);
-        filterFileIntact_ = true;
-    }
-    FilterSet::PrepareFilterFolder(filterPlace_);
-    FilterSet::SaveFilterFile(filterPlace_.File, Filters);
+    const FilterSet::TFilterSaveResult saved = filterStore_.Save(Filters);
+    if (!saved.Notice.empty())
+        std::fprintf(stderr, "dirspan: %s\n", saved.Notice.c_str());
 }
 
 bool TfrmDirspan::eventFilter(QObject *watched, QEvent *event)

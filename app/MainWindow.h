@@ -1,6 +1,7 @@
 #pragma once
 #include "FilterLines.h"
 #include "FilterLocation.h"
+#include "FilterStore.h"
 #include "FolderScanner.h"
 #include "HistoryClock.h"
 #include "ImageList.h"
@@ -27,6 +28,7 @@ class QToolBar;
 class QToolButton;
 class TBar;
 class TBarGraph;
+class TFolderActions;
 class TShellTreeView;
 class TWindowHistory;
 struct TBarText;
@@ -45,10 +47,14 @@ public:
         // Where "DirspanFilters.txt" is read and written; empty for the
         // usual place (FilterLocation.h).
         std::string FilterFolder;
+        // The file the window keeps its size, place, filter and folders in
+        // from one session to the next (WindowSettings.h); empty: nothing
+        // is kept.
+        std::string SettingsFile;
         // The count history and its view settings; empty for the usual
         // places (HistoryPlace.h). The clock gives the time of each count.
         std::string HistoryFile;
-        std::string SettingsFile;
+        std::string HistorySettingsFile;
         THistoryClock HistoryClock;
     };
 
@@ -88,6 +94,8 @@ public:
     FilterSet::FilterLines Filters;
     // File sizes, or the space files take on disk ("Size on Disk").
     TMeasure Measure = TMeasure::FileSize;
+    // The folders last analysed, newest first, across sessions.
+    std::vector<std::string> RecentFolders;
     // Every count kept, to show what changed since an earlier one.
     TWindowHistory *CountHistory = nullptr;
     QLabel *lblHistoryMessage = nullptr; // the history's one fault message
@@ -111,7 +119,11 @@ public:
     // The Obj of the loose-files bar: a mark that no path can imitate.
     static void *LooseFilesBarMark();
 
+    // The context menu of folders and bars, and the actions on folders.
+    TFolderActions *Actions = nullptr;
+
 protected:
+    friend class TFolderActions;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -149,10 +161,17 @@ private:
     void GoUpToParentFolder();
     void AnalyseDroppedFolder(const std::string &path);
     // Whether a command may act now: the one gate every command passes.
-    enum class TCommand { StartRun, Drop, Cancel };
+    // ChangeDisk: moving a folder to the trash, deleting it, or undoing a
+    // move to the trash.
+    enum class TCommand { StartRun, Drop, Cancel, ChangeDisk };
     bool Allows(TCommand command) const;
     void ShowVanishedFolder(const std::string &path);
 
+    // RememberedWindow.cpp: what the window keeps from one session to the next.
+    void RestoreRemembered(const std::vector<std::string> &arguments);
+    void RestoreSettings(const std::vector<std::string> &arguments);
+    void SaveRemembered();
+    void RememberAnalysedFolder();
     // The count history (HistoryCommands.cpp, RunChanges.cpp).
     void BuildHistory(const TOptions &options);
     void AddHistoryItems(QMenu &menu);
@@ -174,11 +193,10 @@ private:
     void tbtnFileFilterClick();
 
     std::string filterFolder_;
+    std::string settingsFile_;
     FilterSet::TFilterPlace filterPlace_;
-    // The list as loaded, and whether the load kept all of the file: a file
-    // cut short or unreadable is not written over unless the list changed.
-    FilterSet::FilterLines loadedFilters_;
-    bool filterFileIntact_ = false;
+    // The file as loaded: a close saves only this window's edits.
+    FilterSet::TFilterStore filterStore_;
     ScopedExceptionHandler exceptionHandler_;
 
     // What the bars on screen were counted from, keyed by StringData, so that

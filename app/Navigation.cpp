@@ -8,6 +8,7 @@
 #include "DisplayText.h"
 #include "FolderListing.h"
 #include "FolderPath.h"
+#include "FolderUrl.h"
 #include "RoutineTrail.h"
 #include "ShellTreeView.h"
 #include "UrlOpener.h"
@@ -30,15 +31,6 @@
 #include <utility>
 
 namespace {
-
-// A file URL made from the path's bytes, so that a folder whose name is not
-// valid UTF-8 still opens.
-QUrl FolderUrl(const std::string &path)
-{
-    const QByteArray bytes = QByteArray::fromStdString(path);
-    // Characters a path may hold as they are stay so, as in QUrl::fromLocalFile.
-    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/!$&'()*+,;=:@"), QUrl::StrictMode);
-}
 
 // The bytes of a local file URL's path; a name that is not valid UTF-8
 // survives, as it would not through QString.
@@ -143,6 +135,7 @@ bool TfrmDirspan::Allows(TCommand command) const
         return running;
     case TCommand::StartRun:
     case TCommand::Drop:
+    case TCommand::ChangeDisk:
         return !running;
     }
     return false;

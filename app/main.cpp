@@ -2,34 +2,37 @@
 #include "MainWindow.h"
 #include "TDirspanApplication.h"
 #include "TerminationSignals.h"
+#include "Version.h"
 #include "WalkPool.h"
+#include "WindowSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#ifndef DIRSPAN_VERSION
-#define DIRSPAN_VERSION "1.4"
-#endif
-
 namespace {
 
 const char *const kUsage =
-    "Usage: dirspan [FOLDER]\n"
+    "Usage: dirspan [--reset-settings] [FOLDER]\n"
     "Shows where the disk space goes: pick a folder in the folder tree on the\n"
     "left, and Dirspan draws one bar per subfolder, largest first.\n"
     "\n"
-    "  FOLDER     analyse this folder as soon as the window is open\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  FOLDER            analyse this folder as soon as the window is open;\n"
+    "                    without one, the folder of last time is analysed\n"
+    "  --reset-settings  forget the window's size and place, the filter, Size on\n"
+    "                    Disk, the last folder and the recent folders\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
     "\n"
     "Qt's own options, such as -platform or -style, are understood as well.\n"
     "\n"
     "The named file filters are kept in DirspanFilters.txt: beside the program\n"
     "when it runs from a folder the user can write and is not installed,\n"
-    "otherwise in $XDG_CONFIG_HOME/dirspan/ (by default ~/.config/dirspan/).\n";
+    "otherwise in $XDG_CONFIG_HOME/dirspan/ (by default ~/.config/dirspan/).\n"
+    "The window's own settings are kept in $XDG_CONFIG_HOME/dirspan/dirspan.conf.\n";
 
 void PrintUsage()
 {
@@ -65,12 +68,21 @@ int main(int argc, char **argv)
     // kept as bytes.
     TfrmDirspan::TOptions options;
     options.Arguments.assign(argv + 1, argv + argc);
+    options.SettingsFile = TWindowSettings::DefaultFile();
+    const auto reset = std::find(options.Arguments.begin(), options.Arguments.end(), "--reset-settings");
+    if (reset != options.Arguments.end()) {
+        options.Arguments.erase(reset);
+        TWindowSettings settings(options.SettingsFile);
+        if (!settings.Reset())
+            std::fprintf(stderr, "dirspan: the settings file %s %s.\n", settings.File().c_str(),
+                         settings.Problem().c_str());
+    }
     int status;
     {
         TfrmDirspan frmDirspan(options);
         frmDirspan.show();
         // Logout and shutdown close the window as the user would, so the
-        // filter list is saved.
+        // filter list and the window's settings are saved.
         TTerminationSignals endOfSession([&frmDirspan](int) { CloseWindowForSignal(frmDirspan); });
         status = app.exec();
     }

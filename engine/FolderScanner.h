@@ -1,4 +1,5 @@
 #pragma once
+#include "CacheCut.h"
 #include "Dirspan.h"
 #include "FolderListing.h"
 #include "Size.h"
@@ -82,6 +83,9 @@ public:
     void ClearFolderCache(std::string_view filter, TMeasure measure = TMeasure::FileSize);
     // Drops every record.
     void ClearFolderCache();
+    // A folder left the disk, or came back: see CacheCut.h.
+    TCacheCut CutFolder(const std::string &folder);
+    void PutFolderBack(TCacheCut cut);
 
     // Folder path ending in "/" -> its totals. Keys compare byte for byte:
     // Linux names are case-sensitive, and /d/Photos and /d/photos are two

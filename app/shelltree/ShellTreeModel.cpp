@@ -37,6 +37,26 @@ std::vector<std::string> SplitPath(const std::string &path)
     return components;
 }
 
+QString Text(const std::string &bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// A disk's label, or else its device, and what kind of disk it is.
+QString DiskDetail(const TMountedVolume &volume)
+{
+    QStringList parts;
+    if (!volume.label.empty())
+        parts << Text(volume.label);
+    else if (!volume.device.empty())
+        parts << Text(volume.device);
+    if (volume.removable)
+        parts << QStringLiteral("removable");
+    if (volume.network)
+        parts << QStringLiteral("network");
+    return parts.join(QStringLiteral(" \u00b7 "));
+}
+
 void Renumber(TShellTreeNode *parent, size_t from)
 {
     for (size_t i = from; i < parent->children.size(); ++i)
@@ -52,19 +72,15 @@ TShellTreeModel::TShellTreeModel(const std::vector<TMountedVolume> &volumes, QOb
     computerIcon_ = icons.icon(QFileIconProvider::Computer);
     volumeIcon_ = icons.icon(QFileIconProvider::Drive);
     folderIcon_ = icons.icon(QFileIconProvider::Folder);
+    removableIcon_ = QIcon::fromTheme(QStringLiteral("drive-removable-media"), volumeIcon_);
+    networkIcon_ = icons.icon(QFileIconProvider::Network);
+    recentIcon_ = QIcon::fromTheme(QStringLiteral("document-open-recent"), folderIcon_);
 
     computer_->kind = TShellTreeNode::Kind::Computer;
     computer_->caption = tr("Computer");
     computer_->listed = true;
     for (const auto &volume : volumes) {
-        auto node = std::make_unique<TShellTreeNode>();
-        node->kind = TShellTreeNode::Kind::Volume;
-        node->name = volume.mountPoint;
-        node->caption = QFile::decodeName(QByteArray::fromStdString(volume.mountPoint));
-        if (!volume.device.empty())
-            node->toolTip = QStringLiteral("%1 (%2)").arg(
-                QFile::decodeName(QByteArray::fromStdString(volume.device)),
-                QString::fromStdString(volume.fsType));
+        auto node = MakeVolumeNode(volume);
         node->parent = computer_.get();
         node->row = static_cast<int>(computer_->children.size());
         computer_->children.push_back(std::move(node));
@@ -127,11 +143,40 @@ QVariant TShellTreeModel::data(const QModelIndex &index, int role) const
         case TShellTreeNode::Kind::Computer:
             return computerIcon_;
         case TShellTreeNode::Kind::Volume:
-            return volumeIcon_;
+            return node->volume.network ? networkIcon_ : node->volume.removable ? removableIcon_ : volumeIcon_;
         case TShellTreeNode::Kind::Folder:
+        case TShellTreeNode::Kind::Recent:
             return folderIcon_;
+        case TShellTreeNode::Kind::RecentGroup:
+            return recentIcon_;
         }
         return {};
+    case DiskDetailRole:
+        if (node->kind != TShellTreeNode::Kind::Volume)
+            return {};
+        return DiskDetail(node->volume);
+    case DiskUsageTextRole:
+        if (node->kind != TShellTreeNode::Kind::Volume)
+            return {};
+        switch (node->usage.state) {
+        case TDiskUsage::State::Known:
+            return DiskSpaceText(node->usage.space);
+        case TDiskUsage::State::NotResponding:
+            return QStringLiteral("not responding");
+        case TDiskUsage::State::Failed:
+            return QStringLiteral("space unknown");
+        case TDiskUsage::State::Unknown:
+            return QString();
+        }
+        return {};
+    case DiskUsedRole:
+        if (node->kind != TShellTreeNode::Kind::Volume || node->usage.state != TDiskUsage::State::Known)
+            return {};
+        return UsedFraction(node->usage.space);
+    case DiskCriticalRole:
+        if (node->kind != TShellTreeNode::Kind::Volume || node->usage.state != TDiskUsage::State::Known)
+            return {};
+        return UsedFraction(node->usage.space) >= kCriticalUse;
     case Qt::ToolTipRole:
         return node->toolTip.isEmpty() ? QVariant() : QVariant(node->toolTip);
     case PathRole:
@@ -185,6 +230,138 @@ bool TShellTreeModel::IsListed(const QModelIndex &index) const
     return node && node->listed;
 }
 
+std::unique_ptr<TShellTreeNode> TShellTreeModel::MakeVolumeNode(const TMountedVolume &volume) const
+{
+    auto node = std::make_unique<TShellTreeNode>();
+    node->kind = TShellTreeNode::Kind::Volume;
+    node->name = volume.mountPoint;
+    node->caption = Text(volume.mountPoint);
+    node->volume = volume;
+    if (!volume.device.empty()) {
+        node->toolTip = QStringLiteral("%1 (%2)").arg(Text(volume.device), Text(volume.fsType));
+        if (!volume.label.empty())
+            node->toolTip.prepend(Text(volume.label) + QStringLiteral(": "));
+    }
+    return node;
+}
+
+void TShellTreeModel::SetVolumes(const std::vector<TMountedVolume> &volumes)
+{
+    const auto same = [](const TMountedVolume &a, const TMountedVolume &b) {
+        return a.mountPoint == b.mountPoint && a.device == b.device && a.fsType == b.fsType && a.label == b.label
+               && a.removable == b.removable && a.network == b.network;
+    };
+    const QModelIndex computer = IndexOf(computer_.get());
+    auto &children = computer_->children;
+    for (int row = static_cast<int>(children.size()) - 1; row >= 0; --row) {
+        TShellTreeNode *node = children[row].get();
+        if (node->kind != TShellTreeNode::Kind::Volume)
+            continue;
+        if (std::any_of(volumes.begin(), volumes.end(), [&](const auto &v) { return same(v, node->volume); }))
+            continue;
+        beginRemoveRows(computer, row, row);
+        Forget(node);
+        children.erase(children.begin() + row);
+        Renumber(computer_.get(), row);
+        endRemoveRows();
+    }
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const bool present = std::any_of(children.begin(), children.end(), [&](const auto &child) {
+            return child->kind == TShellTreeNode::Kind::Volume && same(child->volume, volumes[i]);
+        });
+        if (present)
+            continue;
+        const int disks = static_cast<int>(MountPoints().size());
+        const int row = std::min(static_cast<int>(i), disks);
+        auto node = MakeVolumeNode(volumes[i]);
+        node->parent = computer_.get();
+        beginInsertRows(computer, row, row);
+        children.insert(children.begin() + row, std::move(node));
+        Renumber(computer_.get(), row);
+        endInsertRows();
+    }
+}
+
+std::vector<std::string> TShellTreeModel::MountPoints() const
+{
+    std::vector<std::string> points;
+    for (const auto &child : computer_->children)
+        if (child->kind == TShellTreeNode::Kind::Volume)
+            points.push_back(child->name);
+    return points;
+}
+
+void TShellTreeModel::SetDiskUsage(const std::string &mountPoint, const TDiskUsage &usage)
+{
+    for (const auto &child : computer_->children) {
+        if (child->kind != TShellTreeNode::Kind::Volume || child->name != mountPoint)
+            continue;
+        child->usage = usage;
+        const QModelIndex index = IndexOf(child.get());
+        emit dataChanged(index, index);
+    }
+}
+
+bool TShellTreeModel::IsNotResponding(const QModelIndex &index) const
+{
+    const TShellTreeNode *node = NodeOf(index);
+    return node && node->kind == TShellTreeNode::Kind::Volume
+           && node->usage.state == TDiskUsage::State::NotResponding;
+}
+
+TShellTreeNode *TShellTreeModel::RecentGroup() const
+{
+    const auto &children = computer_->children;
+    if (!children.empty() && children.back()->kind == TShellTreeNode::Kind::RecentGroup)
+        return children.back().get();
+    return nullptr;
+}
+
+QModelIndex TShellTreeModel::RecentGroupIndex() const
+{
+    return IndexOf(RecentGroup());
+}
+
+void TShellTreeModel::SetRecentFolders(const std::vector<std::string> &paths)
+{
+    TShellTreeNode *group = RecentGroup();
+    if (group) {
+        std::vector<std::string> shown;
+        for (const auto &child : group->children)
+            shown.push_back(child->name);
+        if (shown == paths)
+            return;
+        // Replaced whole: ten rows at most, and a moved entry keeps no
+        // state worth keeping.
+        const int row = group->row;
+        beginRemoveRows(IndexOf(computer_.get()), row, row);
+        computer_->children.pop_back();
+        endRemoveRows();
+    }
+    if (paths.empty())
+        return;
+    auto node = std::make_unique<TShellTreeNode>();
+    node->kind = TShellTreeNode::Kind::RecentGroup;
+    node->caption = tr("Recent Folders");
+    node->listed = true;
+    node->parent = computer_.get();
+    node->row = static_cast<int>(computer_->children.size());
+    for (const auto &path : paths) {
+        auto recent = std::make_unique<TShellTreeNode>();
+        recent->kind = TShellTreeNode::Kind::Recent;
+        recent->name = path;
+        recent->caption = Text(path);
+        recent->toolTip = recent->caption;
+        recent->listed = true;
+        recent->parent = node.get();
+        recent->row = static_cast<int>(node->children.size());
+        node->children.push_back(std::move(recent));
+    }
+    beginInsertRows(IndexOf(computer_.get()), node->row, node->row);
+    computer_->children.push_back(std::move(node));
+    endInsertRows();
+}
+
 QModelIndex TShellTreeModel::IndexOfFolder(const std::string &path)
 {
     if (path.empty() || path.front() != '/' || !IsFolder(path))
@@ -215,6 +392,8 @@ TShellTreeNode *TShellTreeModel::VolumeHolding(const std::vector<std::string> &c
     TShellTreeNode *best = nullptr;
     size_t bestLength = 0;
     for (const auto &volume : computer_->children) {
+        if (volume->kind != TShellTreeNode::Kind::Volume)
+            continue;
         const std::vector<std::string> mount = SplitPath(volume->name);
         const bool holds = mount.size() <= components.size()
                            && std::equal(mount.begin(), mount.end(), components.begin());

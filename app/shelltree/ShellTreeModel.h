@@ -1,6 +1,7 @@
 #pragma once
 #include "FolderEntry.h"
 #include "FolderOrder.h"
+#include "DiskSpace.h"
 #include "MountTable.h"
 
 #include <QAbstractItemModel>
@@ -31,6 +32,15 @@ public:
     enum Role {
         // The node's path as bytes (QByteArray); empty for the computer.
         PathRole = Qt::UserRole + 1,
+        // Of a disk, and invalid for other nodes: the line under its mount
+        // point (its label or device, and whether it is removable or on the
+        // network), the text of its usage bar ("412 GB free of 1 TB", "not
+        // responding"), the share used (double, 0 to 1; invalid while
+        // unknown) and whether that share is critical.
+        DiskDetailRole,
+        DiskUsageTextRole,
+        DiskUsedRole,
+        DiskCriticalRole,
     };
 
     explicit TShellTreeModel(const std::vector<TMountedVolume> &volumes, QObject *parent = nullptr);
@@ -53,6 +63,22 @@ public:
     // from the start).
     bool IsListed(const QModelIndex &index) const;
 
+    // Brings the disks in line with a new list: disks gone are taken out
+    // with their folders, new ones put in at their place in the list; the
+    // disks that stay keep their folders and their place.
+    void SetVolumes(const std::vector<TMountedVolume> &volumes);
+    // The mount points of the disks, in the order listed.
+    std::vector<std::string> MountPoints() const;
+    // The latest word on a disk's space; the disk's row is redrawn.
+    void SetDiskUsage(const std::string &mountPoint, const TDiskUsage &usage);
+    // Whether the node is a disk that did not answer in time.
+    bool IsNotResponding(const QModelIndex &index) const;
+
+    // Lists the folders under "Recent Folders", the last group of the
+    // computer, which shows only while there are some.
+    void SetRecentFolders(const std::vector<std::string> &paths);
+    QModelIndex RecentGroupIndex() const;
+
     // The node of an existing folder given by its absolute path, found under
     // the volume with the longest mount point that holds it; the folders on
     // the way are added to the tree ahead of their listings where needed.
@@ -61,6 +87,8 @@ public:
 
 private:
     TShellTreeNode *NodeOf(const QModelIndex &index) const;
+    TShellTreeNode *RecentGroup() const;
+    std::unique_ptr<TShellTreeNode> MakeVolumeNode(const TMountedVolume &volume) const;
     QModelIndex IndexOf(const TShellTreeNode *node) const;
     TShellTreeNode *VolumeHolding(const std::vector<std::string> &components,
                                   size_t *consumed) const;
@@ -80,6 +108,9 @@ private:
     QIcon computerIcon_;
     QIcon volumeIcon_;
     QIcon folderIcon_;
+    QIcon removableIcon_;
+    QIcon networkIcon_;
+    QIcon recentIcon_;
     TFolderOrder order_;
     QFileSystemWatcher watcher_;
     QMultiHash<QString, TShellTreeNode *> watched_;

@@ -1,4 +1,7 @@
 #pragma once
+#include "DiskSpace.h"
+#include "MountTable.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -8,10 +11,13 @@
 // One node of the folder tree. The model owns the computer node; each node
 // owns its children.
 struct TShellTreeNode {
-    enum class Kind { Computer, Volume, Folder };
+    // The computer lists the disks (volumes) and, last, the group of recent
+    // folders, whose entries are shortcuts to folders anywhere.
+    enum class Kind { Computer, Volume, Folder, RecentGroup, Recent };
 
     Kind kind = Kind::Folder;
-    // A folder's name as bytes; a volume's mount point; empty for the computer.
+    // A folder's name as bytes; a volume's mount point; a recent folder's
+    // whole path; empty for the computer and the recent group.
     std::string name;
     QString caption;
     QString toolTip;
@@ -29,15 +35,20 @@ struct TShellTreeNode {
     bool relistWanted = false;
     // The text under which the folder is watched for changes; empty if not.
     QString watchedAs;
+    // A volume's mount and the last word on its space.
+    TMountedVolume volume;
+    TDiskUsage usage;
 
     // The node's folder path as bytes: "/" for the root, no trailing "/"
-    // for other folders, empty for the computer.
+    // for other folders, empty for the computer and the recent group.
     std::string Path() const
     {
         switch (kind) {
         case Kind::Computer:
+        case Kind::RecentGroup:
             return {};
         case Kind::Volume:
+        case Kind::Recent:
             return name;
         case Kind::Folder:
             break;

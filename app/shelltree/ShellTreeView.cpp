@@ -1,5 +1,8 @@
 #include "ShellTreeView.h"
 
+#include "DiskRowDelegate.h"
+#include "DiskSpaceWatch.h"
+#include "MountTableWatch.h"
 #include "ShellTreeModel.h"
 
 #include <QFont>
@@ -10,12 +13,22 @@
 #include <QScrollBar>
 #include <utility>
 
-TShellTreeView::TShellTreeView(QWidget *parent) : TShellTreeView(ReadDiskVolumes(), parent) {}
+TShellTreeView::TShellTreeView(QWidget *parent) : TShellTreeView(ReadDiskVolumes(), parent)
+{
+    // A stick plugged in or a share mounted shows up, and goes, at once.
+    auto *mounts = new TMountTableWatch(this);
+    connect(mounts, &TMountTableWatch::changed, this, [this] { SetVolumes(ReadDiskVolumes()); });
+}
 
 TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidget *parent)
-    : QTreeView(parent), model_(new TShellTreeModel(volumes, this))
+    : QTreeView(parent), model_(new TShellTreeModel(volumes, this)),
+      diskWatch_(new TDiskSpaceWatch(
+          [this](const std::string &mountPoint, const TDiskUsage &usage) { model_->SetDiskUsage(mountPoint, usage); },
+          this))
 {
     setModel(model_);
+    setItemDelegate(new TDiskRowDelegate(this));
+    diskWatch_->SetMountPoints(model_->MountPoints());
     setHeaderHidden(true);
     // Whole names and a horizontal scroll bar rather than names cut short in
     // a narrow pane.
@@ -24,7 +37,8 @@ TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidg
     setRootIsDecorated(false);
     setIndentation(19);
     setFrameShape(QFrame::NoFrame);
-    setUniformRowHeights(true);
+    // Disks take two lines.
+    setUniformRowHeights(false);
     setAnimated(false);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
@@ -51,6 +65,12 @@ TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidg
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TShellTreeView::KeepAnchorInPlace);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this] { anchor_ = QPersistentModelIndex(); });
+
+    // The recent folders show open, as the disks do.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent) {
+        if (parent == model_->ComputerIndex() && model_->RecentGroupIndex().isValid())
+            expand(model_->RecentGroupIndex());
+    });
 
     const QModelIndex computer = model_->ComputerIndex();
     expand(computer);
@@ -79,6 +99,14 @@ void TShellTreeView::SetPath(const std::string &path)
         expand(*above);
     setCurrentIndex(target);
     ShowAnchored(target, EnsureVisible);
+}
+
+void TShellTreeView::SetVolumes(const std::vector<TMountedVolume> &volumes)
+{
+    model_->SetVolumes(volumes);
+    diskWatch_->SetMountPoints(model_->MountPoints());
+    if (diskWatch_->IsRunning())
+        diskWatch_->AskAll();
 }
 
 void TShellTreeView::ExpandSelected()
@@ -134,12 +162,33 @@ void TShellTreeView::keyPressEvent(QKeyEvent *event)
     anchor_ = QPersistentModelIndex();
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && HasSelectedNode()) {
-        if (!event->isAutoRepeat())
+        if (!event->isAutoRepeat() && !model_->IsNotResponding(SelectedIndex()))
             emit enterPressed();
         event->accept();
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void TShellTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (model_->IsNotResponding(indexAt(event->position().toPoint()))) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void TShellTreeView::showEvent(QShowEvent *event)
+{
+    QTreeView::showEvent(event);
+    diskWatch_->Start();
+}
+
+void TShellTreeView::hideEvent(QHideEvent *event)
+{
+    diskWatch_->Stop();
+    QTreeView::hideEvent(event);
 }
 
 void TShellTreeView::ShowAnchored(const QModelIndex &index, ScrollHint hint)

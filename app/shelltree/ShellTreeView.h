@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+class TDiskSpaceWatch;
 class TShellTreeModel;
 
 // The folder tree of the main window: the computer on top, expanded and
@@ -22,6 +23,11 @@ class TShellTreeModel;
 // Return, the keyboard's double-click, emits enterPressed. A click on blank
 // space keeps the selection.
 //
+// Each disk shows its usage bar, asked for every few seconds while the tree
+// is shown (TDiskSpaceWatch); a disk that does not answer in time says so,
+// and a double-click or Enter on it does nothing, since looking into it
+// would hang the window.
+//
 // The selected node is drawn in the highlight colour while the tree has the
 // focus and in grey otherwise, so it stays in sight and the focus shows.
 class TShellTreeView : public QTreeView {
@@ -30,7 +36,8 @@ public:
     // What SelectedPath() gives for the computer node: no folder's path.
     static constexpr std::string_view ComputerPath{};
 
-    // Lists the disk volumes of /proc/self/mounts under the computer.
+    // Lists the disks of /proc/self/mountinfo under the computer, and follows
+    // the mounts and unmounts that come later.
     explicit TShellTreeView(QWidget *parent = nullptr);
     // Lists the given volumes under the computer, in that order.
     explicit TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidget *parent = nullptr);
@@ -45,6 +52,9 @@ public:
     // "Error setting path: "path"" when path names no folder.
     void SetPath(const std::string &path);
 
+    // Lists these disks from now on (TShellTreeModel::SetVolumes).
+    void SetVolumes(const std::vector<TMountedVolume> &volumes);
+
     // Expands the selected node one level (its children, not theirs).
     void ExpandSelected();
 
@@ -57,6 +67,7 @@ public:
     // scrolls, clicks or types in the tree, or another node is selected.
 
     TShellTreeModel *ShellModel() const { return model_; }
+    TDiskSpaceWatch *DiskWatch() const { return diskWatch_; }
 
     using QTreeView::edit;
 
@@ -71,6 +82,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QModelIndex SelectedIndex() const;
@@ -78,6 +92,7 @@ private:
     void KeepAnchorInPlace();
 
     TShellTreeModel *model_;
+    TDiskSpaceWatch *diskWatch_;
     QPersistentModelIndex anchor_;
     ScrollHint anchorHint_ = EnsureVisible;
     bool pressedOnBlank_ = false;

@@ -9,6 +9,7 @@
 #include "UrlOpener.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QFrame>
 #include <QScrollArea>
@@ -47,6 +48,14 @@ template <class F> bool WaitFor(F done)
     return done();
 }
 
+// The filter menu's items as a user sees them: the menu makes them when it
+// is about to show.
+inline QList<QAction *> FilterMenuItems(const TfrmDirspan &w)
+{
+    emit w.pmnuFilters->aboutToShow();
+    return w.pmnuFilters->actions();
+}
+
 inline std::vector<std::string> Lines(const QStringList &list)
 {
     std::vector<std::string> lines;
@@ -80,7 +89,7 @@ protected:
         // A history of the test's own, on a clock that moves only when the
         // test moves it: runs of one moment have no earlier count.
         options.HistoryFile = tree.Path("state/dirspan/history.sqlite");
-        options.SettingsFile = tree.Path("state/dirspan/settings.conf");
+        options.HistorySettingsFile = tree.Path("state/dirspan/settings.conf");
         options.HistoryClock = [now = historyNow] { return now->load(); };
         auto window = std::make_unique<TfrmDirspan>(options);
         window->show();

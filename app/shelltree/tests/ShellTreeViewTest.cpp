@@ -287,7 +287,8 @@ TEST_F(ShellTreeTest, KeyboardDoubleClickBlankClicksAndVisibleFocus)
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, blank);
     EXPECT_EQ(tree->SelectedPath(), root_ + "/a/b");
 
-    const QRect selected = tree->visualRect(tree->currentIndex());
+    // The row may reach past the viewport's right edge.
+    const QRect selected = tree->visualRect(tree->currentIndex()) & tree->viewport()->rect();
     auto highlight = [&] {
         return tree->viewport()->grab().toImage().pixelColor(selected.right() - 1, selected.center().y());
     };

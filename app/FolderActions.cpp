@@ -1,0 +1,459 @@
+// The context menu of folders and bars, and what its items do: analyse,
+// open in the file manager or a terminal, copy the path, move to the trash
+// (with Undo) and delete permanently.
+#include "FolderActions.h"
+
+#include "Bar.h"
+#include "BarGraph.h"
+#include "DisplayText.h"
+#include "FolderListing.h"
+#include "FolderPath.h"
+#include "FolderUrl.h"
+#include "MainWindow.h"
+#include "RemoveTree.h"
+#include "RoutineTrail.h"
+#include "ShellTreeModel.h"
+#include "ShellTreeView.h"
+#include "SizeText.h"
+#include "TDirspanApplication.h"
+#include "TerminalLauncher.h"
+#include "UrlOpener.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString SizeText(Size bytes)
+{
+    return DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes)));
+}
+
+QString Count(std::int64_t n)
+{
+    return QLocale().toString(static_cast<qlonglong>(n));
+}
+
+// A path's last name, for the short texts of the note.
+std::string LastName(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
+}
+
+bool IsInside(const std::string &path, const std::string &folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+QString Quoted(const std::string &path)
+{
+    return QStringLiteral("\u201C") + DisplayText(path) + QStringLiteral("\u201D");
+}
+
+} // namespace
+
+TFolderActions::TFolderActions(TfrmDirspan &window) : QObject(&window), Places(CurrentActPlaces()), w_(window)
+{
+    BuildNote();
+    ConnectKeys();
+    // A right click on a folder of the tree, which the tree's own press has
+    // already selected.
+    w_.ShellTreeView1->viewport()->installEventFilter(this);
+}
+
+// The mouse's context menu on the tree; on bars a press of any button
+// descends, as it always has, and no menu opens.
+bool TFolderActions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ContextMenu || watched != w_.ShellTreeView1->viewport())
+        return QObject::eventFilter(watched, event);
+    auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+    if (menuEvent->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex index = w_.ShellTreeView1->indexAt(menuEvent->pos());
+        if (index.isValid() && index == w_.ShellTreeView1->currentIndex())
+            if (const std::optional<TTarget> target = TreeTarget())
+                Guarded([&] { ShowMenu(*target, menuEvent->globalPos()); })();
+    }
+    return true;
+}
+
+void TFolderActions::ConnectKeys()
+{
+    auto key = [this](const QKeySequence &sequence, QWidget *owner, Qt::ShortcutContext context, auto command) {
+        auto *shortcut = new QShortcut(sequence, owner);
+        shortcut->setContext(context);
+        // Holding Delete must not go on to the next bar, and the next.
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, Guarded(command));
+    };
+    const auto treeMenu = [this] {
+        if (const std::optional<TTarget> target = TreeTarget()) {
+            const QRect row = w_.ShellTreeView1->visualRect(w_.ShellTreeView1->currentIndex());
+            ShowMenu(*target, w_.ShellTreeView1->viewport()->mapToGlobal(row.bottomLeft() + QPoint(16, 0)));
+        }
+    };
+    const auto barMenu = [this] {
+        if (const std::optional<TTarget> target = FocusedBarTarget()) {
+            QWidget *bar = QApplication::focusWidget();
+            ShowMenu(*target, bar->mapToGlobal(QPoint(bar->width() / 4, bar->height())));
+        }
+    };
+    for (const QKeySequence &menuKey : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        key(menuKey, w_.ShellTreeView1, Qt::WidgetShortcut, treeMenu);
+        key(menuKey, w_.BarGraph1, Qt::WidgetWithChildrenShortcut, barMenu);
+    }
+    const auto onTarget = [this](bool tree, void (TFolderActions::*act)(const TTarget &)) {
+        return [this, tree, act] {
+            const std::optional<TTarget> target = tree ? TreeTarget() : FocusedBarTarget();
+            if (target && !target->LooseFiles)
+                (this->*act)(*target);
+            else
+                QApplication::beep();
+        };
+    };
+    key(QKeySequence(Qt::Key_Delete), w_.ShellTreeView1, Qt::WidgetShortcut,
+        onTarget(true, &TFolderActions::MoveToTrash));
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Delete), w_.ShellTreeView1, Qt::WidgetShortcut,
+        onTarget(true, &TFolderActions::AskDeletePermanently));
+    key(QKeySequence(Qt::Key_Delete), w_.BarGraph1, Qt::WidgetWithChildrenShortcut,
+        onTarget(false, &TFolderActions::MoveToTrash));
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Delete), w_.BarGraph1, Qt::WidgetWithChildrenShortcut,
+        onTarget(false, &TFolderActions::AskDeletePermanently));
+    key(QKeySequence(Qt::CTRL | Qt::Key_Z), &w_, Qt::WindowShortcut, [this] { UndoTrash(); });
+}
+
+// The note under the graph after a move to the trash, with its Undo.
+void TFolderActions::BuildNote()
+{
+    note_ = new QFrame(&w_);
+    note_->setObjectName("panNote");
+    note_->setFrameShape(QFrame::StyledPanel);
+    note_->setAutoFillBackground(true);
+    QPalette pale = note_->palette();
+    pale.setColor(QPalette::Window, QColor(255, 248, 204));
+    note_->setPalette(pale);
+    auto *row = new QHBoxLayout(note_);
+    row->setContentsMargins(8, 3, 4, 3);
+    noteLabel_ = new QLabel(note_);
+    noteLabel_->setObjectName("lblNote");
+    noteLabel_->setTextFormat(Qt::PlainText);
+    noteLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(noteLabel_, 1);
+    undoButton_ = new QToolButton(note_);
+    undoButton_->setObjectName("btnUndo");
+    undoButton_->setText("Undo");
+    undoButton_->setToolTip("Put the folder back where it was (Ctrl+Z)");
+    row->addWidget(undoButton_);
+    auto *close = new QToolButton(note_);
+    close->setObjectName("btnCloseNote");
+    close->setText(QStringLiteral("\u2715"));
+    close->setAutoRaise(true);
+    close->setToolTip("Close");
+    row->addWidget(close);
+    connect(undoButton_, &QToolButton::clicked, this, Guarded([this] { UndoTrash(); }));
+    connect(close, &QToolButton::clicked, note_, &QWidget::hide);
+    // Between the graph and the status panel.
+    if (auto *column = qobject_cast<QVBoxLayout *>(w_.layout()))
+        column->insertWidget(column->indexOf(w_.panStatus), note_);
+    note_->hide();
+}
+
+void TFolderActions::ShowNote(const QString &text, bool undo)
+{
+    noteLabel_->setText(text);
+    noteLabel_->setToolTip(text);
+    undoButton_->setVisible(undo);
+    note_->show();
+}
+
+std::optional<TFolderActions::TTarget> TFolderActions::TreeTarget() const
+{
+    const std::string path = w_.ShellTreeView1->SelectedPath();
+    if (path.empty() || path.front() != '/')
+        return std::nullopt; // the computer node
+    TTarget target;
+    target.Path = path;
+    target.FromTree = true;
+    target.Captured = CaptureFolderIdentity(path, target.Identity, target.CaptureWhy);
+    return target;
+}
+
+std::optional<TFolderActions::TTarget> TFolderActions::FocusedBarTarget() const
+{
+    auto *bar = qobject_cast<TBar *>(QApplication::focusWidget());
+    if (!bar || bar->Graph() != w_.BarGraph1 || w_.BarGraph1->Bars().IndexOf(bar) < 0)
+        return std::nullopt;
+    TTarget target;
+    target.LooseFiles = bar->Obj() == TfrmDirspan::LooseFilesBarMark();
+    target.Path = target.LooseFiles ? bar->StringData().substr(1) : bar->StringData();
+    target.Captured = CaptureFolderIdentity(target.Path, target.Identity, target.CaptureWhy);
+    return target;
+}
+
+void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
+{
+    Trail::Set("ShowFolderMenu");
+    if (menu_)
+        menu_->close();
+    menu_ = new QMenu(&w_);
+    menu_->setObjectName("pmnuFolder");
+    menu_->setAttribute(Qt::WA_DeleteOnClose);
+    // Each item keeps its own copy of the target: whatever happens to the
+    // bars or the tree while the menu is open, it acts on this folder.
+    auto item = [this, &target](const QString &caption, const char *name, void (TFolderActions::*act)(const TTarget &)) {
+        QAction *action = menu_->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, Guarded([this, target, act] { (this->*act)(target); }));
+        return action;
+    };
+    if (!target.LooseFiles)
+        item("Analyse", "actAnalyse", &TFolderActions::Analyse);
+    item("Open in File Manager", "actOpenInFileManager", &TFolderActions::OpenInFileManager);
+    item("Open Terminal Here", "actOpenTerminal", &TFolderActions::OpenTerminal);
+    item("Copy Path", "actCopyPath", &TFolderActions::CopyPath);
+    if (!target.LooseFiles) {
+        menu_->addSeparator();
+        QAction *trash = item("Move to Trash", "actMoveToTrash", &TFolderActions::MoveToTrash);
+        QAction *erase = item("Delete Permanently\u2026", "actDeletePermanently", &TFolderActions::AskDeletePermanently);
+        // Shown for the keys; the window's own shortcuts do the work.
+        trash->setShortcut(QKeySequence(Qt::Key_Delete));
+        erase->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+        trash->setShortcutContext(Qt::WidgetShortcut);
+        erase->setShortcutContext(Qt::WidgetShortcut);
+        const bool running = !w_.Allows(TfrmDirspan::TCommand::ChangeDisk);
+        trash->setEnabled(!running);
+        erase->setEnabled(!running);
+    }
+    menu_->popup(globalPos);
+}
+
+std::string TFolderActions::WhyNot(const TTarget &target) const
+{
+    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+        return "A count is under way. Wait for it to end, or cancel it (Escape), then try again.";
+    if (target.LooseFiles)
+        return "The loose files are not a folder of their own.";
+    if (!target.Captured)
+        return target.CaptureWhy;
+    if (std::string changed = ChangedSince(target.Identity); !changed.empty())
+        return changed;
+    return WhyNotActOn(target.Identity, Places);
+}
+
+void TFolderActions::ShowMessage(const char *name, const QString &text, const std::string &path,
+                                 const QString &details)
+{
+    auto *message = new QMessageBox(QMessageBox::Information, w_.windowTitle(), text, QMessageBox::Ok, &w_);
+    message->setObjectName(name);
+    message->setInformativeText(DisplayText(path));
+    if (!details.isEmpty())
+        message->setDetailedText(details);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->open();
+}
+
+void TFolderActions::Analyse(const TTarget &target)
+{
+    Trail::Set("FolderMenuAnalyse");
+    if (!w_.Allows(TfrmDirspan::TCommand::StartRun) || !FolderExists(target.Path))
+        return;
+    w_.actAddWorkingPathToHistory->trigger();
+    w_.WorkingPath = target.Path;
+    w_.actFindSizes->trigger();
+}
+
+void TFolderActions::OpenInFileManager(const TTarget &target)
+{
+    Trail::Set("FolderMenuOpenInFileManager");
+    if (!OpenUrl(FolderUrl(target.Path)))
+        ShowMessage("NoFileManagerMessage", "There is no application to open folders with.", target.Path);
+}
+
+void TFolderActions::OpenTerminal(const TTarget &target)
+{
+    Trail::Set("FolderMenuOpenTerminal");
+    std::string error;
+    switch (OpenTerminalIn(target.Path, error)) {
+    case TTerminalResult::Started:
+        break;
+    case TTerminalResult::NoTerminal:
+        ShowMessage("NoTerminalMessage",
+                    "No terminal was found: neither xdg-terminal-exec nor x-terminal-emulator is installed, and "
+                    "TERMINAL names no program.",
+                    target.Path);
+        break;
+    case TTerminalResult::Failed:
+        ShowMessage("TerminalFailedMessage",
+                    "The terminal could not be started: " + QString::fromLocal8Bit(error.c_str()) + ".",
+                    target.Path);
+        break;
+    }
+}
+
+void TFolderActions::CopyPath(const TTarget &target)
+{
+    Trail::Set("FolderMenuCopyPath");
+    QGuiApplication::clipboard()->setMimeData(PathMimeData(target.Path));
+}
+
+void TFolderActions::MoveToTrash(const TTarget &target)
+{
+    Trail::Set("FolderMenuMoveToTrash");
+    if (const std::string why = WhyNot(target); !why.empty()) {
+        ShowMessage("CannotActMessage", DisplayText(why), target.Path);
+        return;
+    }
+    const TTrashOutcome outcome = ::MoveToTrash(target.Identity, Places);
+    if (!outcome.Done) {
+        if (!outcome.NoTrash) {
+            ShowMessage("CannotActMessage", DisplayText(outcome.Message), target.Path);
+            return;
+        }
+        // No trash can take it: say so, and leave the choice of deleting
+        // it for good to the user.
+        auto *message = new QMessageBox(QMessageBox::Information, w_.windowTitle(), DisplayText(outcome.Message),
+                                        QMessageBox::Cancel, &w_);
+        message->setObjectName("NoTrashMessage");
+        message->setInformativeText(DisplayText(target.Path));
+        QPushButton *erase = message->addButton("Delete Permanently\u2026", QMessageBox::DestructiveRole);
+        message->setDefaultButton(QMessageBox::Cancel);
+        message->setAttribute(Qt::WA_DeleteOnClose);
+        connect(message, &QMessageBox::finished, this, Guarded([this, message, erase, target] {
+                    if (message->clickedButton() == erase)
+                        AskDeletePermanently(target);
+                }));
+        message->open();
+        return;
+    }
+    TCacheCut cut = FolderLeft(target.Path);
+    lastTrash_ = TLastTrash{outcome.Folder, std::move(cut)};
+    ShowNote("Moved " + Quoted(LastName(target.Path)) + " to the trash.", true);
+}
+
+void TFolderActions::UndoTrash()
+{
+    Trail::Set("FolderMenuUndoTrash");
+    if (!lastTrash_)
+        return;
+    const std::string &path = lastTrash_->Folder.OriginalPath;
+    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk)) {
+        ShowMessage("CannotActMessage", "A count is under way. Wait for it to end, or cancel it (Escape), then try again.",
+                    path);
+        return;
+    }
+    const TTrashOutcome outcome = RestoreFromTrash(lastTrash_->Folder);
+    if (!outcome.Done) {
+        ShowMessage("CannotUndoMessage", DisplayText(outcome.Message), path);
+        return;
+    }
+    const std::string restored = path;
+    w_.Engine.PutFolderBack(std::move(lastTrash_->Cut));
+    lastTrash_.reset();
+    ShowNote("Put " + Quoted(LastName(restored)) + " back where it was.", false);
+    w_.actFindSizes->trigger();
+}
+
+void TFolderActions::AskDeletePermanently(const TTarget &target)
+{
+    Trail::Set("FolderMenuAskDeletePermanently");
+    if (const std::string why = WhyNot(target); !why.empty()) {
+        ShowMessage("CannotActMessage", DisplayText(why), target.Path);
+        return;
+    }
+    if (confirmation_)
+        return; // one question at a time
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string filter = w_.GetActiveFilterString();
+    const TTreeTally tally = TallyTree(target.Identity, filter);
+    QApplication::restoreOverrideCursor();
+    const bool onDisk = w_.Measure == TMeasure::DiskUsage;
+    const Size size = onDisk ? tally.DiskBytes : tally.Bytes;
+    QString facts = (tally.Files == 1 ? QStringLiteral("It holds 1 file, ")
+                                      : QStringLiteral("It holds %1 files, ").arg(Count(tally.Files))) +
+                    SizeText(size) + (onDisk ? QStringLiteral(" on disk.") : QStringLiteral("."));
+    if (w_.ActiveFilterIndex != 0) {
+        const Size uncounted = onDisk ? tally.DiskBytes - tally.MatchedDiskBytes : tally.Bytes - tally.MatchedBytes;
+        facts += "\nThis also deletes " + SizeText(uncounted) + " of files that the filter " +
+                 DisplayText(w_.GetActiveFilterName()) + " does not count.";
+    }
+    if (tally.Unreadable > 0)
+        facts += "\nSome folders in it could not be read, so it may hold more.";
+    confirmation_ = new QMessageBox(QMessageBox::Warning, w_.windowTitle(),
+                                    "Delete this folder and everything in it permanently? This cannot be undone.",
+                                    QMessageBox::Cancel, &w_);
+    confirmation_->setObjectName("DeleteConfirmation");
+    confirmation_->setInformativeText(DisplayText(target.Path) + "\n\n" + facts);
+    QPushButton *erase = confirmation_->addButton("Delete Permanently", QMessageBox::DestructiveRole);
+    erase->setObjectName("btnDeletePermanently");
+    // Enter, Space on the first focus, and Escape all keep the folder.
+    confirmation_->setDefaultButton(QMessageBox::Cancel);
+    confirmation_->setEscapeButton(QMessageBox::Cancel);
+    confirmation_->button(QMessageBox::Cancel)->setFocus();
+    confirmation_->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox *dialog = confirmation_;
+    connect(dialog, &QMessageBox::finished, this, Guarded([this, dialog, erase, target] {
+                confirmation_ = nullptr;
+                if (dialog->clickedButton() == erase)
+                    DeletePermanently(target);
+            }));
+    confirmation_->open();
+}
+
+void TFolderActions::DeletePermanently(const TTarget &target)
+{
+    Trail::Set("FolderMenuDeletePermanently");
+    // Checked again: the dialog may have stood open while things changed.
+    if (const std::string why = WhyNot(target); !why.empty()) {
+        ShowMessage("CannotActMessage", DisplayText(why), target.Path);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TRemoveOutcome outcome = RemoveTree(target.Identity, Places);
+    QApplication::restoreOverrideCursor();
+    if (!outcome.Refusal.empty()) {
+        ShowMessage("CannotActMessage", DisplayText(outcome.Refusal), target.Path);
+        return;
+    }
+    FolderLeft(target.Path);
+    if (outcome.Complete()) {
+        ShowNote("Deleted " + Quoted(LastName(target.Path)) + " permanently.", false);
+        return;
+    }
+    QString details;
+    for (const TNotRemoved &item : outcome.NotRemoved)
+        details += DisplayText(item.Path) + ": " + DisplayText(item.Why) + "\n";
+    const auto left = static_cast<std::int64_t>(outcome.NotRemoved.size());
+    ShowNote("Deleted part of " + Quoted(LastName(target.Path)) + ": " + Count(left) +
+                 (left == 1 ? " item" : " items") + " could not be removed.",
+             false);
+    ShowMessage("NotAllRemovedMessage",
+                (left == 1 ? QStringLiteral("1 item could not be removed; the details list it.")
+                           : QStringLiteral("%1 items could not be removed; the details list each of them.")
+                                 .arg(Count(left))),
+                target.Path, details);
+}
+
+TCacheCut TFolderActions::FolderLeft(const std::string &path)
+{
+    TCacheCut cut = w_.Engine.CutFolder(path);
+    // A working folder that went with it leaves the view to the folder
+    // that held it.
+    if (IsInside(w_.WorkingPath, path))
+        w_.WorkingPath = ParentFolderPath(path);
+    w_.actFindSizes->trigger();
+    return cut;
+}

@@ -1,0 +1,101 @@
+#pragma once
+#include "CacheCut.h"
+#include "FolderIdentity.h"
+#include "Trash.h"
+
+#include <QObject>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPoint>
+#include <QPointer>
+
+#include <optional>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+class TfrmDirspan;
+
+// What the user can do with a folder where Dirspan shows it: the context
+// menu of the tree's folders and of the focused bar, Delete, Shift+Delete,
+// and Undo (Ctrl+Z) of the last move to the trash.
+//
+// Every action acts on the folder as it was when the menu opened or the key
+// was pressed: its path, device and inode, checked again just before acting.
+// A folder renamed, replaced or removed in between is left alone, with a
+// message; so is any folder while a count is under way.
+class TFolderActions : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TFolderActions(TfrmDirspan &window);
+
+    // The folder an action is for, taken when it was asked for.
+    struct TTarget {
+        std::string Path;
+        bool LooseFiles = false; // the loose-files bar: its folder, nothing destructive
+        bool FromTree = false;
+        bool Captured = false;
+        TFolderIdentity Identity;
+        std::string CaptureWhy; // why there is no identity
+    };
+
+    // The targets as they are now: the tree's selected folder, the bar that
+    // has the keyboard focus. Empty when there is none.
+    std::optional<TTarget> TreeTarget() const;
+    std::optional<TTarget> FocusedBarTarget() const;
+
+    // Opens the context menu for the target at a point of the screen.
+    void ShowMenu(const TTarget &target, const QPoint &globalPos);
+
+    void Analyse(const TTarget &target);
+    void OpenInFileManager(const TTarget &target);
+    void OpenTerminal(const TTarget &target);
+    void CopyPath(const TTarget &target);
+    void MoveToTrash(const TTarget &target);
+    // Asks first; the dialog's default button is Cancel.
+    void AskDeletePermanently(const TTarget &target);
+    void UndoTrash();
+
+    // The menu now open (object name "pmnuFolder"), the confirmation now
+    // open ("DeleteConfirmation"), the note after a trash ("panNote").
+    QMenu *OpenMenu() const { return menu_; }
+    QMessageBox *OpenConfirmation() const { return confirmation_; }
+    QFrame *Note() const { return note_; }
+    QLabel *NoteLabel() const { return noteLabel_; }
+    QToolButton *UndoButton() const { return undoButton_; }
+
+    // The trash and the refusals act for these places; tests put their own.
+    TActPlaces Places;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildNote();
+    void ConnectKeys();
+    // Why the target must not be moved or deleted now; empty when it may.
+    std::string WhyNot(const TTarget &target) const;
+    void ShowMessage(const char *name, const QString &text, const std::string &path,
+                     const QString &details = QString());
+    void DeletePermanently(const TTarget &target);
+    // After the folder left the disk: the cache forgets it and the view is
+    // shown again, answered from the cache.
+    TCacheCut FolderLeft(const std::string &path);
+    void ShowNote(const QString &text, bool undo);
+
+    TfrmDirspan &w_;
+    QPointer<QMenu> menu_;
+    QPointer<QMessageBox> confirmation_;
+    QFrame *note_ = nullptr;
+    QLabel *noteLabel_ = nullptr;
+    QToolButton *undoButton_ = nullptr;
+
+    // The last folder moved to the trash, for Undo.
+    struct TLastTrash {
+        TTrashedFolder Folder;
+        TCacheCut Cut;
+    };
+    std::optional<TLastTrash> lastTrash_;
+};

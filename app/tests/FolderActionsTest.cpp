@@ -1,0 +1,474 @@
+// The context menu of folders and bars and what its items do, with the
+// faults other disk-usage tools have had: a menu outliving a refresh, a key
+// pressed into a confirmation, the focus moving under an open menu, a
+// folder renamed between the menu and the action.
+#include "MainWindowFixture.h"
+
+#include "AnalysisCount.h"
+#include "FolderActions.h"
+#include "TerminalLauncher.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+class FolderActionsTest : public MainWindowTest {
+protected:
+    std::unique_ptr<TfrmDirspan> OpenOnData()
+    {
+        auto w = Open();
+        QApplication::setActiveWindow(w.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        tree.Folder("home/.local/share");
+        w->Actions->Places.Home = tree.Path("home");
+        w->Actions->Places.DataHome = tree.Path("home/.local/share");
+        RunOn(*w, root);
+        window_ = w.get();
+        return w;
+    }
+
+    void Activate()
+    {
+        if (!QApplication::activeWindow() && window_) {
+            QApplication::setActiveWindow(window_);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // To the widget that has the keyboard in the window; a closed popup
+    // can leave the window inactive on the offscreen platform.
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        Activate();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window_->focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    void FocusBar(TfrmDirspan &w, const std::string &name)
+    {
+        Activate();
+        TBar *bar = BarNamed(w, name);
+        ASSERT_NE(bar, nullptr) << name;
+        w.BarGraph1->FocusBar(w.BarGraph1->Bars().IndexOf(bar));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), bar);
+    }
+
+    static std::vector<std::string> MenuItems(const TfrmDirspan &w)
+    {
+        std::vector<std::string> items;
+        QMenu *menu = w.Actions->OpenMenu();
+        if (!menu)
+            return items;
+        for (QAction *action : menu->actions())
+            items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        return items;
+    }
+
+    static QAction *MenuItem(const TfrmDirspan &w, const char *name)
+    {
+        QMenu *menu = w.Actions->OpenMenu();
+        return menu ? menu->findChild<QAction *>(name) : nullptr;
+    }
+
+    // As a click on the item does: the menu closes, then the item acts.
+    static void Choose(QAction *item)
+    {
+        ASSERT_NE(item, nullptr);
+        if (auto *menu = qobject_cast<QMenu *>(item->parent()))
+            menu->close();
+        item->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    // The bars as (path, value), for comparison with a fresh walk's.
+    static std::map<std::string, double> Bars(const TfrmDirspan &w)
+    {
+        std::map<std::string, double> bars;
+        for (const TBar *bar : w.BarGraph1->Bars())
+            bars[bar->StringData()] = bar->Value();
+        return bars;
+    }
+
+    static std::map<std::string, double> FreshBars(const std::string &folder, const std::string &filter = "*")
+    {
+        TFolderScanner scanner;
+        TFolderCount count;
+        CountFolder(scanner, folder, true, filter, count, {});
+        std::map<std::string, double> bars;
+        for (const TBarText &bar : MakeBarTexts(folder, count))
+            bars[bar.StringData] = static_cast<double>(bar.Value);
+        return bars;
+    }
+
+    template <class T> static T *Shown(const char *name)
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == name && widget->isVisible())
+                if (auto *found = qobject_cast<T *>(widget))
+                    return found;
+        return nullptr;
+    }
+
+    static void CloseMessages()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                box->reject();
+        QCoreApplication::processEvents();
+    }
+
+    std::string Trash() const { return tree.Path("home/.local/share/Trash"); }
+
+    TfrmDirspan *window_ = nullptr;
+};
+
+const std::vector<std::string> kFolderItems = {"Analyse", "Open in File Manager", "Open Terminal Here", "Copy Path",
+                                               "-", "Move to Trash", "Delete Permanently\u2026"};
+const std::vector<std::string> kLooseItems = {"Open in File Manager", "Open Terminal Here", "Copy Path"};
+
+TEST_F(FolderActionsTest, MenusOnTreeFoldersAndOnTheFocusedBar)
+{
+    auto w = OpenOnData();
+    // A right click on a folder of the tree.
+    w->ShellTreeView1->SetPath(tree.Path("data/small"));
+    const QRect row = w->ShellTreeView1->visualRect(w->ShellTreeView1->currentIndex());
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, row.center(),
+                                 w->ShellTreeView1->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(w->ShellTreeView1->viewport(), &rightClick);
+    EXPECT_EQ(MenuItems(*w), kFolderItems);
+    w->Actions->OpenMenu()->close();
+    QCoreApplication::processEvents();
+
+    // The Menu key and Shift+F10 in the tree, then on a bar and on the
+    // loose-files bar.
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}}) {
+        w->ShellTreeView1->setFocus();
+        Press(key, modifiers);
+        EXPECT_EQ(MenuItems(*w), kFolderItems);
+        w->Actions->OpenMenu()->close();
+        FocusBar(*w, "big");
+        Press(key, modifiers);
+        EXPECT_EQ(MenuItems(*w), kFolderItems);
+        w->Actions->OpenMenu()->close();
+        FocusBar(*w, "2 files");
+        Press(key, modifiers);
+        EXPECT_EQ(MenuItems(*w), kLooseItems);
+        w->Actions->OpenMenu()->close();
+        QCoreApplication::processEvents();
+    }
+
+    // A right press on a bar still descends, and opens no menu.
+    QTest::mousePress(BarNamed(*w, "small"), Qt::RightButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->WorkingPath, tree.Path("data/small"));
+    EXPECT_EQ(w->Actions->OpenMenu(), nullptr);
+}
+
+TEST_F(FolderActionsTest, TrashFromTheMenuUpdatesTheBarsAndUndoPutsItBack)
+{
+    auto w = OpenOnData();
+    FocusBar(*w, "big");
+    Press(Qt::Key_Menu);
+    const std::uint64_t listed = w->Engine.FoldersListed();
+    Choose(MenuItem(*w, "actMoveToTrash"));
+
+    EXPECT_FALSE(Exists(tree.Path("data/big")));
+    EXPECT_TRUE(Exists(Trash() + "/files/big/deep/a.bin"));
+    EXPECT_EQ(ReadFile(Trash() + "/info/big.trashinfo").substr(0, 19), "[Trash Info]\nPath=/");
+    EXPECT_EQ(Bars(*w), FreshBars(root));
+    EXPECT_EQ(BarNamed(*w, "big"), nullptr);
+    // Nothing deeper than the working folder's own subfolders was listed
+    // again (a run records the totals below its subfolders, not theirs).
+    EXPECT_LE(w->Engine.FoldersListed() - listed, 3u);
+    ASSERT_TRUE(w->Actions->Note()->isVisible());
+    EXPECT_EQ(w->Actions->NoteLabel()->text().toStdString(), "Moved \u201Cbig\u201D to the trash.");
+    EXPECT_TRUE(w->Actions->UndoButton()->isVisible());
+
+    // Ctrl+Z: back where it was, and in the bars again.
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Exists(tree.Path("data/big/deep/a.bin")));
+    EXPECT_FALSE(Exists(Trash() + "/info/big.trashinfo"));
+    EXPECT_EQ(Bars(*w), FreshBars(root));
+    EXPECT_NE(BarNamed(*w, "big"), nullptr);
+    EXPECT_FALSE(w->Actions->UndoButton()->isVisible());
+
+    // The Delete key on the tree's folder; Undo refused while something
+    // stands in its place.
+    w->ShellTreeView1->SetPath(tree.Path("data/small"));
+    w->ShellTreeView1->setFocus();
+    Press(Qt::Key_Delete);
+    EXPECT_FALSE(Exists(tree.Path("data/small")));
+    tree.File("data/small/newcomer", 5);
+    w->Actions->UndoButton()->click();
+    EXPECT_NE(Shown<QMessageBox>("CannotUndoMessage"), nullptr);
+    EXPECT_TRUE(Exists(Trash() + "/files/small/b.txt"));
+    CloseMessages();
+}
+
+TEST_F(FolderActionsTest, TrashInsideTheWorkingFolderFromTheTreeKeepsTheViewRight)
+{
+    auto w = OpenOnData();
+    w->ShellTreeView1->SetPath(tree.Path("data/big/deep"));
+    w->ShellTreeView1->setFocus();
+    Press(Qt::Key_Delete);
+    EXPECT_FALSE(Exists(tree.Path("data/big/deep")));
+    EXPECT_EQ(w->WorkingPath, root);
+    EXPECT_EQ(Bars(*w), FreshBars(root));
+    // The working folder itself: the view goes to the folder that held it.
+    RunOn(*w, tree.Path("data/small"));
+    w->ShellTreeView1->SetPath(tree.Path("data/small"));
+    w->ShellTreeView1->setFocus();
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(w->WorkingPath, root);
+    EXPECT_EQ(Bars(*w), FreshBars(root));
+}
+
+TEST_F(FolderActionsTest, BackToAFolderThatWentToTheTrashSaysItIsGone)
+{
+    auto w = OpenOnData();
+    QTest::mousePress(BarNamed(*w, "big"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->WorkingPath, tree.Path("data/big"));
+    w->tbtnBack->click();
+    ASSERT_EQ(w->WorkingPath, root);
+    // Into big again, and big itself goes to the trash: the view goes to
+    // the folder that held it.
+    QTest::mousePress(BarNamed(*w, "big"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    w->ShellTreeView1->SetPath(tree.Path("data/big"));
+    w->ShellTreeView1->setFocus();
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(w->WorkingPath, root);
+    EXPECT_EQ(Bars(*w), FreshBars(root));
+    // The history still holds root; Back leads there. A history entry of big
+    // itself shows the vanished-folder message.
+    w->History.push_back(tree.Path("data/big"));
+    w->tbtnBack->click();
+    EXPECT_EQ(Lines(w->BarGraph1->Title()),
+              (std::vector<std::string>{tree.Path("data/big"), "This folder no longer exists"}));
+    EXPECT_TRUE(w->BarGraph1->Bars().Count() == 0);
+}
+
+TEST_F(FolderActionsTest, ConfirmationNamesWhatGoesAndDefaultsToCancel)
+{
+    auto w = OpenOnData();
+    tree.File("data/big/photo.jpg", 1000);
+    // The filter Images, active; the view counts under it.
+    w->Filters = {"Images=*.jpg"};
+    w->ActiveFilterIndex = 1;
+    RunOn(*w, root);
+    FocusBar(*w, "big");
+    Press(Qt::Key_Delete, Qt::ShiftModifier);
+    QMessageBox *dialog = w->Actions->OpenConfirmation();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->informativeText().toStdString(),
+              tree.Path("data/big") +
+                  "\n\nIt holds 2 files, 3.91 Kb.\nThis also deletes 2.93 Kb of files that the filter Images does "
+                  "not count.");
+    EXPECT_EQ(dialog->defaultButton(), dialog->button(QMessageBox::Cancel));
+
+    // Keys pressed into the dialog: Delete does nothing, Return is Cancel.
+    QTest::keyClick(dialog, Qt::Key_Delete);
+    QTest::keyClick(dialog, Qt::Key_Delete, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Exists(tree.Path("data/big/deep/a.bin")));
+    EXPECT_EQ(w->Actions->OpenConfirmation(), dialog);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->Actions->OpenConfirmation(), nullptr);
+    EXPECT_TRUE(Exists(tree.Path("data/big/deep/a.bin")));
+
+    // Asked again and confirmed: gone, and the bars as a fresh walk's.
+    FocusBar(*w, "big");
+    Press(Qt::Key_Delete, Qt::ShiftModifier);
+    dialog = w->Actions->OpenConfirmation();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QPushButton *>("btnDeletePermanently")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Exists(tree.Path("data/big")));
+    EXPECT_EQ(Bars(*w), FreshBars(root, "*.jpg"));
+    EXPECT_FALSE(Exists(Trash() + "/files/big"));
+    EXPECT_EQ(w->Actions->NoteLabel()->text().toStdString(), "Deleted \u201Cbig\u201D permanently.");
+}
+
+TEST_F(FolderActionsTest, TheMenuActsOnItsFolderWhateverHappensWhileItIsOpen)
+{
+    auto w = OpenOnData();
+    // Refresh while the menu is open: the bars are new, and the focus has
+    // moved to another bar.
+    FocusBar(*w, "small");
+    Press(Qt::Key_Menu);
+    QAction *trash = MenuItem(*w, "actMoveToTrash");
+    ASSERT_NE(trash, nullptr);
+    tree.File("data/empty/now-largest", 50000);
+    w->tbtnRefresh->click();
+    QCoreApplication::processEvents();
+    FocusBar(*w, "empty");
+    Choose(trash);
+    EXPECT_FALSE(Exists(tree.Path("data/small")));
+    EXPECT_TRUE(Exists(tree.Path("data/empty/now-largest")));
+    EXPECT_TRUE(Exists(tree.Path("data/big/deep/a.bin")));
+    EXPECT_EQ(Bars(*w), FreshBars(root));
+
+    // Renamed between the menu and the action: nothing is done.
+    FocusBar(*w, "big");
+    Press(Qt::Key_Menu);
+    trash = MenuItem(*w, "actMoveToTrash");
+    std::filesystem::rename(tree.Path("data/big"), tree.Path("data/renamed"));
+    tree.Folder("data/big");
+    Choose(trash);
+    EXPECT_NE(Shown<QMessageBox>("CannotActMessage"), nullptr);
+    EXPECT_TRUE(Exists(tree.Path("data/renamed/deep/a.bin")));
+    EXPECT_TRUE(Exists(tree.Path("data/big")));
+    EXPECT_FALSE(Exists(Trash() + "/files/big"));
+    CloseMessages();
+}
+
+TEST_F(FolderActionsTest, NothingDestructiveDuringARun)
+{
+    auto w = OpenOnData();
+    w->Engine.ClearFolderCache();
+    std::vector<std::string> itemsDuringRun;
+    bool enabled = true;
+    w->OnBeforeSubfolder = [&](std::size_t i) {
+        if (i != 1)
+            return;
+        // The bars are disabled; the menu is asked for directly.
+        TFolderActions::TTarget target;
+        target.Path = tree.Path("data/small");
+        target.Captured = CaptureFolderIdentity(target.Path, target.Identity, target.CaptureWhy);
+        w->Actions->ShowMenu(target, QPoint(0, 0));
+        enabled = MenuItem(*w, "actMoveToTrash")->isEnabled() || MenuItem(*w, "actDeletePermanently")->isEnabled();
+        w->Actions->MoveToTrash(target);
+        w->Actions->AskDeletePermanently(target);
+        w->Actions->OpenMenu()->close();
+    };
+    RunOn(*w, root);
+    w->OnBeforeSubfolder = nullptr;
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(Exists(tree.Path("data/small/b.txt")));
+    EXPECT_EQ(w->Actions->OpenConfirmation(), nullptr);
+    EXPECT_NE(Shown<QMessageBox>("CannotActMessage"), nullptr);
+    CloseMessages();
+}
+
+TEST_F(FolderActionsTest, CopyPathKeepsANameThatIsNotUtf8)
+{
+    auto w = OpenOnData();
+    const std::string odd = "caf\xE9 'x'";
+    tree.File("data/" + odd + "/f", 10);
+    RunOn(*w, root);
+    FocusBar(*w, "f\xEF\xBF\xBD 'x'"); // drawn with a replacement character
+    Press(Qt::Key_Menu);
+    Choose(MenuItem(*w, "actCopyPath"));
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->urls().size(), 1);
+    const QByteArray encoded = data->urls().front().toEncoded();
+    EXPECT_EQ(QByteArray::fromPercentEncoding(encoded.mid(7)).toStdString(), tree.Path("data/" + odd));
+    EXPECT_EQ(data->text().toStdString(), "$'" + tree.Path("data/") + "caf\\xe9 \\'x\\''");
+
+    FocusBar(*w, "small");
+    Press(Qt::Key_Menu);
+    Choose(MenuItem(*w, "actCopyPath"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), tree.Path("data/small"));
+}
+
+TEST_F(FolderActionsTest, TerminalAndFileManagerThroughTheirSeams)
+{
+    auto w = OpenOnData();
+    std::vector<std::pair<std::string, std::string>> started;
+    const ScopedTerminalStarter starter([&](const std::string &program, const std::string &folder, std::string &) {
+        started.emplace_back(program, folder);
+        return true;
+    });
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char *oldTerminal = std::getenv("TERMINAL");
+    const std::string oldTerminalValue = oldTerminal ? oldTerminal : "";
+    tree.File("bin/x-terminal-emulator", 10);
+    ::chmod(tree.Path("bin/x-terminal-emulator").c_str(), 0755);
+    tree.Folder("nothing");
+    ::setenv("PATH", tree.Path("bin").c_str(), 1);
+    ::unsetenv("TERMINAL");
+
+    FocusBar(*w, "small");
+    Press(Qt::Key_Menu);
+    Choose(MenuItem(*w, "actOpenTerminal"));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], std::make_pair(tree.Path("bin/x-terminal-emulator"), tree.Path("data/small")));
+
+    // The loose-files bar opens its folder.
+    FocusBar(*w, "2 files");
+    Press(Qt::Key_Menu);
+    Choose(MenuItem(*w, "actOpenInFileManager"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), root);
+
+    // No terminal anywhere: said so.
+    ::setenv("PATH", tree.Path("nothing").c_str(), 1);
+    FocusBar(*w, "small");
+    Press(Qt::Key_Menu);
+    Choose(MenuItem(*w, "actOpenTerminal"));
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_NE(Shown<QMessageBox>("NoTerminalMessage"), nullptr);
+    CloseMessages();
+    // $TERMINAL last.
+    ::setenv("TERMINAL", tree.Path("bin/x-terminal-emulator").c_str(), 1);
+    EXPECT_EQ(FindTerminal(), tree.Path("bin/x-terminal-emulator"));
+
+    ::setenv("PATH", oldPath.c_str(), 1);
+    if (oldTerminal)
+        ::setenv("TERMINAL", oldTerminalValue.c_str(), 1);
+    else
+        ::unsetenv("TERMINAL");
+}
+
+} // namespace
+
+namespace {
+
+// The real starter, with a stand-in for a terminal that writes where it
+// was started.
+TEST(TerminalLauncher, StartsTheProgramDetachedInTheFolder)
+{
+    TempTree tree;
+    const std::string folder = tree.Path("caf\xE9 folder");
+    tree.Folder("caf\xE9 folder");
+    WriteFile(tree.Path("term"), "#!/bin/sh\npwd -P > \"$DIRSPAN_TEST_TERMINAL_OUT.part\"\n"
+                                 "mv \"$DIRSPAN_TEST_TERMINAL_OUT.part\" \"$DIRSPAN_TEST_TERMINAL_OUT\"\n");
+    ::chmod(tree.Path("term").c_str(), 0755);
+    ::setenv("DIRSPAN_TEST_TERMINAL_OUT", tree.Path("out").c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(StartDetachedIn(tree.Path("term"), folder, error)) << error;
+    EXPECT_TRUE(WaitFor([&] { return Exists(tree.Path("out")); }));
+    EXPECT_EQ(ReadFile(tree.Path("out")), folder + "\n");
+    ::unsetenv("DIRSPAN_TEST_TERMINAL_OUT");
+
+    EXPECT_FALSE(StartDetachedIn(tree.Path("term"), tree.Path("no such folder"), error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(StartDetachedIn(tree.Path("missing-program"), folder, error));
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "CacheCut.h"
+
+#include "FolderScanner.h"
+#include "RoutineTrail.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+std::string AsKey(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The cache keys of the folders above the one keyed `key`, nearest last.
+std::vector<std::string> AncestorKeys(const std::string &key)
+{
+    std::vector<std::string> keys;
+    for (std::size_t slash = key.find('/'); slash != std::string::npos && slash + 1 < key.size();
+         slash = key.find('/', slash + 1))
+        keys.push_back(key.substr(0, slash + 1));
+    return keys;
+}
+
+// Adds (sign +1) or takes off (-1) the folder's totals from an ancestor's
+// record, dropping the totals that cannot be corrected exactly.
+void Adjust(TDirspan &ancestor, const TDirspan *own, const std::string &key, int sign)
+{
+    std::vector<TDirspan::TFilterSize> kept;
+    for (TDirspan::TFilterSize &total : ancestor.FilterSizes) {
+        const TDirspan::TFilterSize *part = own ? own->Find(total.Filter, total.Measure) : nullptr;
+        // A file of several names inside the folder may have another
+        // outside it, which the ancestor counted once for both.
+        if (!part || (part->Linked && !part->Linked->empty()))
+            continue;
+        total.Value += sign * part->Value;
+        TUnreadable &unreadable = total.Unreadable;
+        if (sign < 0) {
+            unreadable.Count = std::max<std::int64_t>(0, unreadable.Count - part->Unreadable.Count);
+            std::erase_if(unreadable.First, [&](const auto &entry) {
+                return entry.first + "/" == key || StartsWith(entry.first, key);
+            });
+        } else {
+            unreadable.Add(part->Unreadable);
+        }
+        kept.push_back(std::move(total));
+    }
+    ancestor.FilterSizes = std::move(kept);
+}
+
+} // namespace
+
+TCacheCut CutFolderFromCache(TFolderCacheMap &cache, const std::string &folder)
+{
+    TCacheCut cut;
+    cut.Folder = AsKey(folder);
+    const auto own = cache.find(std::string_view(cut.Folder));
+    for (const std::string &ancestor : AncestorKeys(cut.Folder)) {
+        const auto found = cache.find(std::string_view(ancestor));
+        if (found != cache.end())
+            Adjust(found->second, own == cache.end() ? nullptr : &own->second, cut.Folder, -1);
+    }
+    auto it = cache.lower_bound(std::string_view(cut.Folder));
+    while (it != cache.end() && StartsWith(it->first, cut.Folder)) {
+        auto node = cache.extract(it++);
+        cut.Records.emplace_back(std::move(node.key()), std::move(node.mapped()));
+    }
+    return cut;
+}
+
+void PutFolderBackInCache(TFolderCacheMap &cache, TCacheCut cut)
+{
+    const TDirspan *own = nullptr;
+    for (const auto &[path, record] : cut.Records)
+        if (path == cut.Folder)
+            own = &record;
+    for (const std::string &ancestor : AncestorKeys(cut.Folder)) {
+        const auto found = cache.find(std::string_view(ancestor));
+        if (found != cache.end())
+            Adjust(found->second, own, cut.Folder, +1);
+    }
+    for (auto &[path, record] : cut.Records)
+        cache.insert_or_assign(std::move(path), std::move(record));
+}
+
+// The scanner's side: the cut under the cache lock, which workers of a
+// walk still winding down may hold.
+
+TCacheCut TFolderScanner::CutFolder(const std::string &folder)
+{
+    Trail::Set("CutFolder");
+    std::unique_lock lock(state_->CacheLock);
+    return CutFolderFromCache(FolderCache, folder);
+}
+
+void TFolderScanner::PutFolderBack(TCacheCut cut)
+{
+    Trail::Set("PutFolderBack");
+    std::unique_lock lock(state_->CacheLock);
+    PutFolderBackInCache(FolderCache, std::move(cut));
+}

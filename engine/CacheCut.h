@@ -1,0 +1,29 @@
+#pragma once
+#include "Dirspan.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+using TFolderCacheMap = std::map<std::string, TDirspan, std::less<>>;
+
+// The cache records of a folder that left the disk (trashed or deleted):
+// its own and those of every folder below it, kept so that an Undo can put
+// them back.
+struct TCacheCut {
+    std::string Folder; // as a cache key, ending in "/"
+    std::vector<std::pair<std::string, TDirspan>> Records;
+};
+
+// Drops the folder's records and those below it. The folders above it keep
+// a total only where it can be corrected exactly: a total of a filter and
+// measure for which the folder's own total is known loses that total (and
+// its unreadable folders), unless the folder holds files of several names
+// counted in a size on disk (another name may lie outside it); every other
+// total of theirs is dropped, to be counted again when asked for.
+TCacheCut CutFolderFromCache(TFolderCacheMap &cache, const std::string &folder);
+
+// Undoes a cut when the folder is back where it was: its records return and
+// the folders above it gain its totals again, on the same terms.
+void PutFolderBackInCache(TFolderCacheMap &cache, TCacheCut cut);
