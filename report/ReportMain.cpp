@@ -7,6 +7,7 @@
 #include "FolderListing.h"
 #include "NameText.h"
 #include "ReportOptions.h"
+#include "ScanCommands.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
+// Where the report goes: standard error when standard output may carry a
+// saved scan, nowhere with --quiet.
+std::FILE *g_report = stdout;
 
 void OnInterrupt(int)
 {
@@ -35,7 +39,7 @@ struct TWriteError {
 
 void Write(const std::string &text)
 {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+    if (g_report && std::fwrite(text.data(), 1, text.size(), g_report) != text.size())
         throw TWriteError{errno};
 }
 
@@ -75,7 +79,7 @@ int Report(const TReportOptions &options)
         FinishOutput();
         return 0;
     }
-    if (!FolderExists(options.Folder))
+    if (options.Scan.empty() && !FolderExists(options.Folder))
         return Fail("no such folder: " + ForStderr(options.Folder));
 
     std::string filter = "*", filterName = "All files";
@@ -126,8 +130,19 @@ int Report(const TReportOptions &options)
         if (g_interrupted)
             scanner.CancelRequested = true;
     };
-    CountFolder(scanner, options.Folder, true, filter, count, hooks,
-                options.DiskUsage ? TMeasure::DiskUsage : TMeasure::FileSize);
+    const TMeasure measure = options.DiskUsage ? TMeasure::DiskUsage : TMeasure::FileSize;
+    std::string folder = options.Folder, error;
+    if (!options.Scan.empty()) {
+        if (!CountScan(options.Scan, options.Folder, filter, measure, count, folder, error))
+            return Fail(ForStderr(error));
+    } else if (!options.Export.empty()) {
+        g_report = options.Quiet ? nullptr : stderr;
+        if (!ExportFolder(options.Folder, options.Export, filter, measure, [] { return g_interrupted != 0; }, count,
+                          error))
+            return Fail(ForStderr(error));
+    } else {
+        CountFolder(scanner, options.Folder, true, filter, count, hooks, measure);
+    }
     if (g_interrupted)
         count.Cancelled = true;
     if (progress)
@@ -138,7 +153,7 @@ int Report(const TReportOptions &options)
         std::fprintf(stderr, "dirspan-report: %lld more folders could not be read\n",
                      static_cast<long long>(count.ErrorCount - static_cast<std::int64_t>(count.Errors.size())));
 
-    std::vector<TBarText> bars = MakeBarTexts(options.Folder, count);
+    std::vector<TBarText> bars = MakeBarTexts(folder, count);
     std::stable_sort(bars.begin(), bars.end(), [](const TBarText &a, const TBarText &b) {
         return BarSortCompareDescending(static_cast<double>(a.Value), static_cast<double>(b.Value)) < 0;
     });
@@ -152,9 +167,9 @@ int Report(const TReportOptions &options)
             std::fputs("Cancelled\n", stderr);
     } else {
         // Names reach a terminal escaped; anything else gets them as they are.
-        const bool terminal = isatty(STDOUT_FILENO);
+        const bool terminal = isatty(g_report == stderr ? STDERR_FILENO : STDOUT_FILENO);
         auto shown = [terminal](const std::string &name) { return terminal ? TerminalText(name) : name; };
-        Write(shown(options.Folder) + "\n");
+        Write(shown(folder) + "\n");
         // What could not be read is said on standard error and in the exit
         // status; the printed lines stay what scripts already read.
         for (const std::string &line : CountTitleLines(shown(filterName), count))

@@ -14,6 +14,9 @@ struct TReportOptions {
     bool Null = false;      // --null: the same records, raw, each ended by NUL
     unsigned Threads = 0;   // --threads N; 0 for the engine's own choice
     bool DiskUsage = false; // --disk-usage: allocated space, hard links once
+    std::string Scan;       // --scan FILE: a saved scan instead of the disk; Folder is then in it
+    std::string Export;     // --export FILE ("-" for standard output)
+    bool Quiet = false;     // --quiet: with --export, no report
     bool Help = false;
     bool Version = false;
 };

@@ -1,0 +1,115 @@
+#include "ScanCounter.h"
+
+#include "Wildcard.h"
+
+#include <cerrno>
+
+namespace {
+
+// As many as a walk keeps for a front end to list.
+constexpr std::size_t kMaxErrors = 10000;
+
+} // namespace
+
+TScanCounter::TScanCounter(std::string folder, std::string filter, TMeasure measure)
+    : folder_(std::move(folder)), filter_(std::move(filter)), measure_(measure), matchAll_(filter_ == "*"),
+      countFolderBlocks_(measure == TMeasure::DiskUsage && filter_ == "*")
+{
+    count_.Measure = measure;
+}
+
+void TScanCounter::AddUnreadable(TFrame &frame)
+{
+    if (count_.Errors.size() < kMaxErrors)
+        count_.Errors.emplace_back(path_, EACCES);
+    ++count_.ErrorCount;
+    frame.Unreadable.Add(path_, EACCES);
+}
+
+void TScanCounter::BeginFolder(const TScanEntry &folder)
+{
+    TFrame frame;
+    if (frames_.empty()) {
+        path_ = folder_;
+        frame.ReadError = folder.ReadError;
+        frames_.push_back(std::move(frame));
+        return;
+    }
+    TFrame &parent = frames_.back();
+    parent.HadEntries = true;
+    frame.PathLength = path_.size();
+    if (path_.empty() || path_.back() != '/')
+        path_ += '/';
+    path_.append(folder.Name);
+    const bool top = frames_.size() == 1;
+    frame.Skipped = parent.Skipped || folder.Excluded == TScanExcluded::KernelFs;
+    if (top) {
+        count_.Folders.push_back(path_);
+        count_.Sizes.push_back(0);
+        count_.Unreadable.emplace_back();
+        count_.Pseudo.push_back(frame.Skipped ? 1 : 0);
+    }
+    frame.ReadError = folder.ReadError;
+    frame.OwnBlocks = countFolderBlocks_ ? folder.DSize : 0;
+    frames_.push_back(std::move(frame));
+}
+
+void TScanCounter::File(const TScanEntry &file)
+{
+    TFrame &frame = frames_.back();
+    frame.HadEntries = true;
+    if (frame.Skipped || !(matchAll_ || FileMatchesFilter(file.Name, filter_)))
+        return;
+    if (frames_.size() == 1)
+        ++count_.LooseCount;
+    if (file.ReadError) {
+        frame.FileFailure = true;
+        return;
+    }
+    if (measure_ == TMeasure::FileSize) {
+        frame.Total += file.ASize;
+    } else if (!file.HardLinked) {
+        frame.Total += file.DSize;
+    } else if (frame.Linked.try_emplace(TInodeKey{file.Device, file.Inode}, file.DSize).second) {
+        // Another name of a file already counted in this folder adds nothing.
+        frame.Total += file.DSize;
+    }
+}
+
+void TScanCounter::EndFolder()
+{
+    TFrame frame = std::move(frames_.back());
+    frames_.pop_back();
+    if (!frame.Skipped) {
+        if (frame.ReadError || frame.FileFailure)
+            AddUnreadable(frame);
+        // A folder that could not be opened has no blocks of its own in a
+        // walk's total: the walk never got to look at it.
+        if (!(frame.ReadError && !frame.HadEntries))
+            frame.Total += frame.OwnBlocks;
+    }
+    if (frames_.empty()) {
+        count_.LooseTotal = frame.Total;
+        count_.LooseUnreadable = std::move(frame.Unreadable);
+        count_.RunningTotal += count_.LooseTotal;
+        done_ = true;
+        return;
+    }
+    path_.resize(frame.PathLength);
+    if (frames_.size() == 1) {
+        // The run's subfolders are counted each on its own, as the bars are.
+        const std::size_t i = count_.Folders.size() - 1;
+        count_.Sizes[i] = frame.Total;
+        count_.Unreadable[i] = std::move(frame.Unreadable);
+        count_.RunningTotal += frame.Total;
+        return;
+    }
+    TFrame &parent = frames_.back();
+    parent.Unreadable.Add(frame.Unreadable);
+    // A file with names in two subfolders is in both their totals but
+    // counts once in the parent's.
+    for (const auto &[inode, size] : frame.Linked)
+        if (!parent.Linked.try_emplace(inode, size).second)
+            frame.Total -= size;
+    parent.Total += frame.Total;
+}
