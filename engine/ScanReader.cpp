@@ -128,9 +128,10 @@ public:
             Fail("not an ncdu JSON scan: expected '['");
         in_.Get();
         SkipSpace();
+        const std::uint64_t majorAt = in_.Offset();
         const std::uint64_t major = Version("not an ncdu JSON scan: expected the format's major version");
         if (major != 1)
-            Fail("format version " + std::to_string(major) + " is not read (only version 1 is)");
+            Fail("format version " + std::to_string(major) + " is not read (only version 1 is)", majorAt);
         Expect(',', "expected ',' after the major version");
         SkipSpace();
         header_.MinorVersion = static_cast<int>(Version("expected the format's minor version"));
