@@ -41,8 +41,12 @@ bool CountScan(const std::string &file, const std::string &folderInScan, const s
         folder = root;
     else if (folderInScan.front() == '/')
         folder = folderInScan;
-    else
-        folder = (root.back() == '/' ? root : root + "/") + folderInScan;
+    else {
+        std::string relative = folderInScan;
+        while (!relative.empty() && relative.back() == '/')
+            relative.pop_back();
+        folder = relative.empty() || relative == "." ? root : (root.back() == '/' ? root : root + "/") + relative;
+    }
     CountScanFolder(tree, found, folder, filter, measure, count);
     return true;
 }

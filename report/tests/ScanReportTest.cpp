@@ -33,7 +33,7 @@ std::string ReadAll(const std::string &path)
 
 // Runs a program with exact argument bytes, in the C locale, its output
 // collected through files so that neither stream can block the other.
-TRun Run(const std::vector<std::string> &argv, const TempTree &scratch)
+TRun RunTool(const std::vector<std::string> &argv, const TempTree &scratch)
 {
     const std::string out = scratch.Path("run.out"), err = scratch.Path("run.err");
     posix_spawn_file_actions_t actions;
@@ -111,8 +111,8 @@ void ExpectScanReportsAsWalk(const TempTree &tree, const std::string &scan, cons
                              const std::vector<std::vector<std::string>> &forms = kReportOptions)
 {
     for (const std::vector<std::string> &options : forms) {
-        const TRun walk = Run(With({DIRSPAN_REPORT, tree.Root()}, options), scratch);
-        const TRun fromScan = Run(With({DIRSPAN_REPORT, "--scan", scan}, options), scratch);
+        const TRun walk = RunTool(With({DIRSPAN_REPORT, tree.Root()}, options), scratch);
+        const TRun fromScan = RunTool(With({DIRSPAN_REPORT, "--scan", scan}, options), scratch);
         std::string shown;
         for (const std::string &o : options)
             shown += o + " ";
@@ -130,33 +130,33 @@ TEST(ScanReport, ExportThenScanGivesTheWalksReport)
     ::chmod(tree.Path("locked").c_str(), 0);
     const std::string scan = scratch.Path("ours.json");
 
-    const TRun quiet = Run({DIRSPAN_REPORT, tree.Root(), "--export", scan, "--quiet"}, scratch);
+    const TRun quiet = RunTool({DIRSPAN_REPORT, tree.Root(), "--export", scan, "--quiet"}, scratch);
     EXPECT_EQ(quiet.Status, 3) << quiet.Err;
     EXPECT_EQ(quiet.Out, "");
     EXPECT_NE(quiet.Err.find("cannot read '" + tree.Path("locked") + "'"), std::string::npos) << quiet.Err;
     ExpectScanReportsAsWalk(tree, scan, scratch);
 
     // The report goes to standard error beside a scan on standard output.
-    const TRun walk = Run({DIRSPAN_REPORT, tree.Root(), "--tsv"}, scratch);
-    const TRun toStdout = Run({DIRSPAN_REPORT, tree.Root(), "--export", "-", "--tsv"}, scratch);
+    const TRun walk = RunTool({DIRSPAN_REPORT, tree.Root(), "--tsv"}, scratch);
+    const TRun toStdout = RunTool({DIRSPAN_REPORT, tree.Root(), "--export", "-", "--tsv"}, scratch);
     EXPECT_EQ(toStdout.Status, 3);
     EXPECT_TRUE(toStdout.Out.starts_with("[1,2,{\"progname\":\"dirspan\""));
     EXPECT_NE(toStdout.Err.find(walk.Out), std::string::npos) << toStdout.Err;
     std::ofstream(scratch.Path("piped.json"), std::ios::binary) << toStdout.Out;
-    EXPECT_EQ(Run({DIRSPAN_REPORT, "--scan", scratch.Path("piped.json"), "--tsv"}, scratch).Out, walk.Out);
+    EXPECT_EQ(RunTool({DIRSPAN_REPORT, "--scan", scratch.Path("piped.json"), "--tsv"}, scratch).Out, walk.Out);
 
     // A folder inside the scan, by its full path and relative to the root.
     const std::string inner = tree.Path("deep/deep");
-    const TRun innerWalk = Run({DIRSPAN_REPORT, inner}, scratch);
-    EXPECT_EQ(Run({DIRSPAN_REPORT, "--scan", scan, inner}, scratch).Out, innerWalk.Out);
-    EXPECT_EQ(Run({DIRSPAN_REPORT, "--scan", scan, "deep/deep/"}, scratch).Out, innerWalk.Out);
-    const TRun missing = Run({DIRSPAN_REPORT, "--scan", scan, "no/such"}, scratch);
+    const TRun innerWalk = RunTool({DIRSPAN_REPORT, inner}, scratch);
+    EXPECT_EQ(RunTool({DIRSPAN_REPORT, "--scan", scan, inner}, scratch).Out, innerWalk.Out);
+    EXPECT_EQ(RunTool({DIRSPAN_REPORT, "--scan", scan, "deep/deep/"}, scratch).Out, innerWalk.Out);
+    const TRun missing = RunTool({DIRSPAN_REPORT, "--scan", scan, "no/such"}, scratch);
     EXPECT_EQ(missing.Status, 2);
     EXPECT_NE(missing.Err.find("no folder no/such in the scan"), std::string::npos) << missing.Err;
 
     // ncdu reads the whole scan: its own export of it reads as ours does.
     if (Have("ncdu")) {
-        const TRun ncdu = Run({"ncdu", "-f", scan, "-o", scratch.Path("ncdu.json")}, scratch);
+        const TRun ncdu = RunTool({"ncdu", "-f", scan, "-o", scratch.Path("ncdu.json")}, scratch);
         ASSERT_EQ(ncdu.Status, 0) << ncdu.Err;
         ExpectScanReportsAsWalk(tree, scratch.Path("ncdu.json"), scratch);
     }
@@ -167,12 +167,12 @@ TEST(ScanReport, BrokenScanIsAnErrorWithItsPlace)
 {
     TempTree scratch;
     std::ofstream(scratch.Path("cut.json")) << R"([1,2,{},[{"name":"/r"},{"name":"f","asize":1)";
-    const TRun cut = Run({DIRSPAN_REPORT, "--scan", scratch.Path("cut.json")}, scratch);
+    const TRun cut = RunTool({DIRSPAN_REPORT, "--scan", scratch.Path("cut.json")}, scratch);
     EXPECT_EQ(cut.Status, 2);
     EXPECT_EQ(cut.Out, "");
-    EXPECT_NE(cut.Err.find("ends before its last folder is closed (truncated?) at byte 41"), std::string::npos)
+    EXPECT_NE(cut.Err.find("ends before its last folder is closed (truncated?) at byte 44"), std::string::npos)
         << cut.Err;
-    const TRun none = Run({DIRSPAN_REPORT, "--scan", scratch.Path("none.json")}, scratch);
+    const TRun none = RunTool({DIRSPAN_REPORT, "--scan", scratch.Path("none.json")}, scratch);
     EXPECT_EQ(none.Status, 2);
     EXPECT_NE(none.Err.find("No such file"), std::string::npos) << none.Err;
 }
@@ -213,13 +213,13 @@ TEST(ScanReport, GduReadsOursAndWeReadNcduAndGdu)
     TempTree tree, scratch;
     MakeTree(tree, kPlainNames, false);
     const std::string ours = scratch.Path("ours.json");
-    ASSERT_EQ(Run({DIRSPAN_REPORT, tree.Root(), "--export", ours, "--quiet"}, scratch).Status, 0);
+    ASSERT_EQ(RunTool({DIRSPAN_REPORT, tree.Root(), "--export", ours, "--quiet"}, scratch).Status, 0);
     if (!Have("ncdu") || !Have("gdu"))
         GTEST_SKIP() << "ncdu and gdu are not installed (tools/setup.sh installs them)";
 
-    const TRun gdu = Run({"gdu", "-f", ours, "-n", "-p", "--no-prefix"}, scratch);
+    const TRun gdu = RunTool({"gdu", "-f", ours, "-n", "-p", "--no-prefix"}, scratch);
     ASSERT_EQ(gdu.Status, 0) << gdu.Err;
-    const TRun walk = Run({DIRSPAN_REPORT, tree.Root(), "--tsv", "--disk-usage"}, scratch);
+    const TRun walk = RunTool({DIRSPAN_REPORT, tree.Root(), "--tsv", "--disk-usage"}, scratch);
     const std::map<std::string, std::string> expected = TsvFolders(walk.Out, tree.Root());
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(GduFolders(gdu.Out), expected) << gdu.Out;
@@ -228,9 +228,9 @@ TEST(ScanReport, GduReadsOursAndWeReadNcduAndGdu)
     // sizes and marks only the later names of a hard-linked file, so its
     // scans are compared by the files' sizes.
     const std::string ncduScan = scratch.Path("ncdu.json"), gduScan = scratch.Path("gdu.json");
-    ASSERT_EQ(Run({"ncdu", "-o", ncduScan, tree.Root()}, scratch).Status, 0);
+    ASSERT_EQ(RunTool({"ncdu", "-o", ncduScan, tree.Root()}, scratch).Status, 0);
     ExpectScanReportsAsWalk(tree, ncduScan, scratch);
-    ASSERT_EQ(Run({"gdu", "-n", "-p", "-o", gduScan, tree.Root()}, scratch).Status, 0);
+    ASSERT_EQ(RunTool({"gdu", "-n", "-p", "-o", gduScan, tree.Root()}, scratch).Status, 0);
     ExpectScanReportsAsWalk(tree, gduScan, scratch,
                             {{}, {"--tsv"}, {"--pattern", "*.jpg;*.gif;?a*"}});
     // Compressed, as scans travel.
