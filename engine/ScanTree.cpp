@@ -87,6 +87,13 @@ void TScanTree::EndFolder()
         throw std::logic_error("a folder ended that was not begun");
     nodes_[open_.back()].End = static_cast<std::uint32_t>(nodes_.size());
     open_.pop_back();
+    if (open_.empty()) {
+        // The vectors grow by doubling, so up to half of what they hold can
+        // be room never used: it goes back once nothing more comes.
+        nodes_.shrink_to_fit();
+        names_.shrink_to_fit();
+        open_.shrink_to_fit();
+    }
 }
 
 std::uint32_t TScanTree::FindFolder(std::string_view path) const
