@@ -1,10 +1,12 @@
 #include "ScanTree.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 TScanEntry TScanTree::Entry(std::uint32_t i) const
 {
-    const TNode &node = nodes_[i];
+    const TNode &node = Node(i);
     TScanEntry entry;
     entry.Name = Name(i);
     entry.ASize = node.ASize;
@@ -22,14 +24,25 @@ TScanEntry TScanTree::Entry(std::uint32_t i) const
 
 std::size_t TScanTree::MemoryUsed() const noexcept
 {
-    return nodes_.capacity() * sizeof(TNode) + names_.capacity() + devices_.capacity() * sizeof(std::uint64_t) +
-           open_.capacity() * sizeof(std::uint32_t);
+    return nodes_.size() * kChunk * sizeof(TNode) + nameBytes_ + devices_.capacity() * sizeof(std::uint64_t) +
+           open_.capacity() * sizeof(std::uint32_t) +
+           (nodes_.capacity() + names_.capacity()) * sizeof(std::unique_ptr<char[]>);
 }
 
-void TScanTree::Reserve(std::size_t entries, std::size_t nameBytes)
+std::uint64_t TScanTree::AddName(std::string_view name)
 {
-    nodes_.reserve(entries);
-    names_.reserve(nameBytes);
+    if (name.size() > nameRoom_ - nameUsed_) {
+        // A name never spans two chunks; a longer one gets one of its own.
+        const std::size_t room = std::max(kNameChunk, name.size());
+        names_.push_back(std::make_unique_for_overwrite<char[]>(room));
+        nameBytes_ += room;
+        nameUsed_ = 0;
+        nameRoom_ = room;
+    }
+    const std::uint64_t offset = (static_cast<std::uint64_t>(names_.size() - 1) << 32) | nameUsed_;
+    std::memcpy(names_.back().get() + nameUsed_, name.data(), name.size());
+    nameUsed_ += name.size();
+    return offset;
 }
 
 std::uint32_t TScanTree::DeviceIndex(std::uint64_t device)
@@ -46,17 +59,17 @@ std::uint32_t TScanTree::DeviceIndex(std::uint64_t device)
 
 std::uint32_t TScanTree::Add(const TScanEntry &entry)
 {
-    if (nodes_.size() >= None - 1 || entry.Name.size() > UINT32_MAX)
+    if (size_ >= None - 1 || entry.Name.size() > UINT32_MAX)
         throw std::length_error("the scan holds too many entries");
-    if (!nodes_.empty() && open_.empty())
+    if (size_ != 0 && open_.empty())
         throw std::logic_error("an entry after the scan's root folder");
     TNode node;
-    node.NameOffset = names_.size();
+    node.NameOffset = AddName(entry.Name);
     node.ASize = entry.ASize;
     node.DSize = entry.DSize;
     node.Inode = entry.Inode;
     node.Parent = open_.empty() ? None : open_.back();
-    node.End = static_cast<std::uint32_t>(nodes_.size() + 1);
+    node.End = size_ + 1;
     node.NameLength = static_cast<std::uint32_t>(entry.Name.size());
     node.DeviceIndex = DeviceIndex(entry.Device);
     node.Links = entry.Links;
@@ -64,9 +77,10 @@ std::uint32_t TScanTree::Add(const TScanEntry &entry)
                                            (entry.ReadError ? HasReadError : 0) |
                                            (entry.NotRegular ? IsNotRegular : 0));
     node.Excluded = entry.Excluded;
-    names_.insert(names_.end(), entry.Name.begin(), entry.Name.end());
-    nodes_.push_back(node);
-    return static_cast<std::uint32_t>(nodes_.size() - 1);
+    if ((size_ & (kChunk - 1)) == 0)
+        nodes_.push_back(std::make_unique_for_overwrite<TNode[]>(kChunk));
+    At(size_) = node;
+    return size_++;
 }
 
 void TScanTree::BeginFolder(const TScanEntry &folder)
@@ -85,20 +99,13 @@ void TScanTree::EndFolder()
 {
     if (open_.empty())
         throw std::logic_error("a folder ended that was not begun");
-    nodes_[open_.back()].End = static_cast<std::uint32_t>(nodes_.size());
+    At(open_.back()).End = size_;
     open_.pop_back();
-    if (open_.empty()) {
-        // The vectors grow by doubling, so up to half of what they hold can
-        // be room never used: it goes back once nothing more comes.
-        nodes_.shrink_to_fit();
-        names_.shrink_to_fit();
-        open_.shrink_to_fit();
-    }
 }
 
 std::uint32_t TScanTree::FindFolder(std::string_view path) const
 {
-    if (nodes_.empty())
+    if (size_ == 0)
         return None;
     std::string_view root = Name(0);
     // "/a/b/" is "/a/b"; "/" stays itself.
@@ -124,8 +131,8 @@ std::uint32_t TScanTree::FindFolder(std::string_view path) const
         if (piece.empty() || piece == ".")
             continue;
         std::uint32_t found = None;
-        for (std::uint32_t child = folder + 1; child < nodes_[folder].End; child = nodes_[child].End)
-            if ((nodes_[child].Flags & IsFolder) && Name(child) == piece) {
+        for (std::uint32_t child = folder + 1; child < Node(folder).End; child = Node(child).End)
+            if (Folder(child) && Name(child) == piece) {
                 found = child;
                 break;
             }
