@@ -137,8 +137,8 @@ int Report(const TReportOptions &options)
             return Fail(ForStderr(error));
     } else if (!options.Export.empty()) {
         g_report = options.Quiet ? nullptr : stderr;
-        if (!ExportFolder(options.Folder, options.Export, filter, measure, [] { return g_interrupted != 0; }, count,
-                          error))
+        if (!ExportFolder(options.Folder, options.Export, filter, measure, options.Threads,
+                          [] { return g_interrupted != 0; }, count, error))
             return Fail(ForStderr(error));
     } else {
         CountFolder(scanner, options.Folder, true, filter, count, hooks, measure);

@@ -1,10 +1,12 @@
 #include "ScanCommands.h"
 
 #include "ExportWalk.h"
+#include "ParallelExportWalk.h"
 #include "ScanCounter.h"
 #include "ScanQuery.h"
 #include "ScanReader.h"
 #include "ScanWriter.h"
+#include "WalkThreads.h"
 
 #include <cerrno>
 #include <cstring>
@@ -52,7 +54,7 @@ bool CountScan(const std::string &file, const std::string &folderInScan, const s
 }
 
 bool ExportFolder(const std::string &folder, const std::string &file, const std::string &filter, TMeasure measure,
-                  const std::function<bool()> &stop, TFolderCount &count, std::string &error)
+                  unsigned threads, const std::function<bool()> &stop, TFolderCount &count, std::string &error)
 {
     const bool toStdout = file == "-";
     int fd = STDOUT_FILENO;
@@ -72,9 +74,19 @@ bool ExportFolder(const std::string &folder, const std::string &file, const std:
     try {
         TScanWriter writer(fd, "dirspan", "1.4", static_cast<std::int64_t>(std::time(nullptr)));
         TScanCounter counter(folder, filter, measure);
-        TExportWalk walk(writer, &counter);
-        walk.ShouldStop = stop;
-        if (!walk.Run(folder)) {
+        if (threads == 0)
+            threads = DefaultWalkThreads(folder);
+        bool done;
+        if (threads <= 1) {
+            TExportWalk walk(writer, &counter);
+            walk.ShouldStop = stop;
+            done = walk.Run(folder);
+        } else {
+            TParallelExportWalk walk(writer, &counter, threads);
+            walk.ShouldStop = stop;
+            done = walk.Run(folder);
+        }
+        if (!done) {
             count = std::move(counter.Count());
             count.Cancelled = true;
             abandon();

@@ -17,6 +17,8 @@ bool CountScan(const std::string &file, const std::string &folderInScan, const s
 // counts it on the way as the report's own walk does. When stop says so
 // the walk ends with count.Cancelled and a named file is removed, as it is
 // on an error: a half scan is never left looking whole. False, with a
-// message, when the folder or the file cannot be used or written.
+// message, when the folder or the file cannot be used or written. threads:
+// worker threads that list ahead of the writer; 0 chooses by the disk, as a
+// walk does; 1 walks on the caller's thread alone.
 bool ExportFolder(const std::string &folder, const std::string &file, const std::string &filter, TMeasure measure,
-                  const std::function<bool()> &stop, TFolderCount &count, std::string &error);
+                  unsigned threads, const std::function<bool()> &stop, TFolderCount &count, std::string &error);

@@ -3,6 +3,7 @@
 #include "AnalysisCount.h"
 #include "AsNobody.h"
 #include "ExportWalk.h"
+#include "ParallelExportWalk.h"
 #include "FolderScanner.h"
 #include "ScanCounter.h"
 #include "ScanQuery.h"
@@ -42,6 +43,14 @@ void MakeTree(const TempTree &tree, unsigned seed)
     tree.Chain("deep", 300, 3);
 }
 
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::vector<std::pair<std::string, int>> Sorted(std::vector<std::pair<std::string, int>> v)
 {
     std::sort(v.begin(), v.end());
@@ -78,16 +87,24 @@ void CheckRoundTrip(const TempTree &tree, const std::string &scanPath, const std
             TFolderCount walk;
             CountFolder(scanner, tree.Root(), false, filter, walk, {}, measure);
 
-            const int fd = ::open(scanPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            ASSERT_GE(fd, 0);
-            TScanWriter writer(fd, "dirspan", "test", 1);
-            TScanCounter counter(tree.Root(), filter, measure);
-            TExportWalk exportWalk(writer, &counter);
-            ASSERT_TRUE(exportWalk.Run(tree.Root()));
-            writer.Finish();
-            ::close(fd);
-            ASSERT_TRUE(counter.Done());
-            ExpectSameCount(walk, counter.Count(), "export walk, " + what);
+            // One thread alone, and workers listing ahead.
+            for (const unsigned workers : {0u, 1u, 3u}) {
+                const int fd = ::open(scanPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                ASSERT_GE(fd, 0);
+                TScanWriter writer(fd, "dirspan", "test", 1);
+                TScanCounter counter(tree.Root(), filter, measure);
+                if (workers == 0) {
+                    TExportWalk exportWalk(writer, &counter);
+                    ASSERT_TRUE(exportWalk.Run(tree.Root()));
+                } else {
+                    TParallelExportWalk exportWalk(writer, &counter, workers);
+                    ASSERT_TRUE(exportWalk.Run(tree.Root()));
+                }
+                writer.Finish();
+                ::close(fd);
+                ASSERT_TRUE(counter.Done());
+                ExpectSameCount(walk, counter.Count(), "export walk, " + std::to_string(workers) + " workers, " + what);
+            }
 
             const TScanTree scan = LoadScan(scanPath);
             ASSERT_EQ(scan.Name(0), tree.Root());
@@ -133,14 +150,6 @@ TEST(ScanCount, UnreadableFoldersMarkedAsTheWalkMarksThem)
     CheckRoundTrip(tree, out.Path("scan.json"), {"a", "a/b"});
     ::chmod(tree.Path("a/b/locked").c_str(), 0755);
     ::chmod(tree.Path("locked-top").c_str(), 0755);
-}
-
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 TEST(ScanWriter, WritesWhatTheFormatAsks)
@@ -208,6 +217,42 @@ TEST(ScanWriter, WritesWhatTheFormatAsks)
     EXPECT_EQ(back.Device(3), 5u);
 }
 
+// The same entries in the same order whatever the number of workers, and
+// a stop that leaves nothing behind.
+TEST(ExportWalk, WorkersFeedInTheWalksOrder)
+{
+    TempTree tree;
+    MakeTree(tree, 13);
+    TempTree out;
+    std::vector<std::string> texts;
+    for (const unsigned workers : {0u, 1u, 2u, 5u}) {
+        const std::string path = out.Path("w" + std::to_string(workers) + ".json");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        TScanWriter writer(fd, "dirspan", "test", 1);
+        if (workers == 0) {
+            TExportWalk walk(writer);
+            ASSERT_TRUE(walk.Run(tree.Root()));
+        } else {
+            TParallelExportWalk walk(writer, nullptr, workers);
+            ASSERT_TRUE(walk.Run(tree.Root()));
+        }
+        writer.Finish();
+        ::close(fd);
+        texts.push_back(ReadAll(path));
+    }
+    for (std::size_t i = 1; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], texts[0]) << i;
+    for (const int after : {1, 10, 40}) {
+        TScanTree scan;
+        TParallelExportWalk walk(scan, nullptr, 3);
+        int asked = 0;
+        walk.ShouldStop = [&] { return ++asked > after; };
+        EXPECT_FALSE(walk.Run(tree.Root()));
+        EXPECT_FALSE(scan.Complete());
+    }
+}
+
 TEST(ExportWalk, OpensFoldersPastTheDescriptorWindow)
 {
     // Deeper than the descriptors it keeps: folders are reopened name by
@@ -216,15 +261,22 @@ TEST(ExportWalk, OpensFoldersPastTheDescriptorWindow)
     const int depth = static_cast<int>(TExportWalk::MaxOpen) * 3 + 7;
     tree.Chain("d", depth, 2);
     tree.File("d/side/f", 5); // a second subfolder at the top, walked after the chain
-    TScanTree scan;
-    TExportWalk walk(scan);
-    ASSERT_TRUE(walk.Run(tree.Root()));
-    std::size_t folders = 0, files = 0;
-    for (std::uint32_t i = 0; i < scan.Size(); ++i)
-        (scan.Folder(i) ? folders : files)++;
-    EXPECT_EQ(folders, static_cast<std::size_t>(depth) + 2);
-    EXPECT_EQ(files, static_cast<std::size_t>(depth) + 1);
-    EXPECT_NE(scan.FindFolder("d/side"), TScanTree::None);
+    for (const unsigned workers : {0u, 2u}) {
+        TScanTree scan;
+        if (workers == 0) {
+            TExportWalk walk(scan);
+            ASSERT_TRUE(walk.Run(tree.Root()));
+        } else {
+            TParallelExportWalk walk(scan, nullptr, workers);
+            ASSERT_TRUE(walk.Run(tree.Root()));
+        }
+        std::size_t folders = 0, files = 0;
+        for (std::uint32_t i = 0; i < scan.Size(); ++i)
+            (scan.Folder(i) ? folders : files)++;
+        EXPECT_EQ(folders, static_cast<std::size_t>(depth) + 2) << workers;
+        EXPECT_EQ(files, static_cast<std::size_t>(depth) + 1) << workers;
+        EXPECT_NE(scan.FindFolder("d/side"), TScanTree::None) << workers;
+    }
 }
 
 } // namespace
