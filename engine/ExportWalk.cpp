@@ -116,6 +116,7 @@ void TExportWalk::EnterFolder(TFrame &frame, const struct stat &st, TScanEntry e
         }
     }
     entry.ReadError = IsReadFailure(error);
+    entry.ReadErrno = entry.ReadError ? error : 0;
     Begin(entry);
     (void)st;
     for (const char *p = fileNames_.data(), *end = p + fileNames_.size(); p < end; p += std::strlen(p) + 1) {
@@ -127,6 +128,7 @@ void TExportWalk::EnterFolder(TFrame &frame, const struct stat &st, TScanEntry e
             failed.Name = p;
             failed.Device = static_cast<std::uint64_t>(frame.Device);
             failed.ReadError = true;
+            failed.ReadErrno = errno;
             File(failed);
             continue;
         }
@@ -153,6 +155,7 @@ bool TExportWalk::Run(const std::string &folder)
             throw std::system_error(error, std::generic_category(), folder);
         TScanEntry entry = EntryOf(rootName, st);
         entry.ReadError = IsReadFailure(error);
+        entry.ReadErrno = entry.ReadError ? error : 0;
         Begin(entry);
         End();
         return true;
@@ -224,6 +227,7 @@ void TExportWalk::EnterChild(std::size_t parentIndex, const std::string &name)
             return;
         }
         entry.ReadError = IsReadFailure(error);
+        entry.ReadErrno = entry.ReadError ? error : 0;
         Begin(entry);
         End();
         return;

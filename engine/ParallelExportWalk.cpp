@@ -113,8 +113,8 @@ void TParallelExportWalk::ListOpen(TNode *node)
                 node->Gone = true;
             else if (!S_ISDIR(node->St.st_mode))
                 node->NotFolder = true; // a file or link put in its place since the listing
-            else
-                node->ReadError = IsReadFailure(error);
+            else if ((node->ReadError = IsReadFailure(error)))
+                node->ReadErrno = error;
             ChildOpened(node->Parent);
             return;
         }
@@ -156,7 +156,8 @@ void TParallelExportWalk::ListOpen(TNode *node)
             list.append(d->d_name, std::strlen(d->d_name) + 1);
         }
     }
-    node->ReadError = IsReadFailure(error);
+    if ((node->ReadError = IsReadFailure(error)))
+        node->ReadErrno = error;
     std::string kept;
     for (std::size_t at = 0; at < node->Names.size();) {
         const char *name = node->Names.c_str() + at;
@@ -285,6 +286,7 @@ bool TParallelExportWalk::Run(const std::string &folder)
             throw std::system_error(error, std::generic_category(), folder);
         TScanEntry entry = EntryOf(rootName, st);
         entry.ReadError = IsReadFailure(error);
+        entry.ReadErrno = entry.ReadError ? error : 0;
         sink_.BeginFolder(entry);
         if (second_)
             second_->BeginFolder(entry);
@@ -336,6 +338,7 @@ bool TParallelExportWalk::Run(const std::string &folder)
             return false;
         }
         entry.ReadError = node->ReadError;
+        entry.ReadErrno = node->ReadErrno;
         if (node->Pseudo)
             entry.Excluded = TScanExcluded::KernelFs;
         begin(entry);
@@ -346,6 +349,7 @@ bool TParallelExportWalk::Run(const std::string &folder)
                 failed.Name = fileName;
                 failed.Device = static_cast<std::uint64_t>(node->St.st_dev);
                 failed.ReadError = true;
+                failed.ReadErrno = f.Error;
                 file(failed);
             } else {
                 file(EntryOf(fileName, f.St));

@@ -51,6 +51,7 @@ private:
         bool InQueue = false, Orphaned = false; // under the queue's lock
         // What listing found.
         bool Gone = false, NotFolder = false, Pseudo = false, ReadError = false;
+        int ReadErrno = 0;
         struct stat St {};
         std::string Names; // of the files, NUL-terminated each
         std::vector<TFile> Files;

@@ -20,10 +20,11 @@ TScanCounter::TScanCounter(std::string folder, std::string filter, TMeasure meas
 
 void TScanCounter::AddUnreadable(TFrame &frame)
 {
+    const int error = frame.Error ? frame.Error : EACCES;
     if (count_.Errors.size() < kMaxErrors)
-        count_.Errors.emplace_back(path_, EACCES);
+        count_.Errors.emplace_back(path_, error);
     ++count_.ErrorCount;
-    frame.Unreadable.Add(path_, EACCES);
+    frame.Unreadable.Add(path_, error);
 }
 
 void TScanCounter::BeginFolder(const TScanEntry &folder)
@@ -32,6 +33,7 @@ void TScanCounter::BeginFolder(const TScanEntry &folder)
     if (frames_.empty()) {
         path_ = folder_;
         frame.ReadError = folder.ReadError;
+        frame.Error = folder.ReadErrno;
         frames_.push_back(std::move(frame));
         return;
     }
@@ -50,6 +52,7 @@ void TScanCounter::BeginFolder(const TScanEntry &folder)
         count_.Pseudo.push_back(frame.Skipped ? 1 : 0);
     }
     frame.ReadError = folder.ReadError;
+    frame.Error = folder.ReadErrno;
     frame.OwnBlocks = countFolderBlocks_ ? folder.DSize : 0;
     frames_.push_back(std::move(frame));
 }
@@ -64,6 +67,8 @@ void TScanCounter::File(const TScanEntry &file)
         ++count_.LooseCount;
     if (file.ReadError) {
         frame.FileFailure = true;
+        if (!frame.ReadError)
+            frame.Error = file.ReadErrno;
         return;
     }
     if (measure_ == TMeasure::FileSize) {

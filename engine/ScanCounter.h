@@ -14,8 +14,8 @@
 // file systems marked as not counted. Under the size on disk a file of
 // several hard links counts once in each folder's total, and with the
 // filter "*" each folder's own blocks count too, except the run folder's.
-// A scan says only that a folder had a read error, not which: it is counted
-// as a permission error, the common case.
+// A scan file says only that a folder had a read error, not which: it is
+// counted as a permission error, the common case.
 //
 // The first folder fed is the run folder; its path for the bars is the one
 // given here, not its name in the scan.
@@ -47,6 +47,7 @@ private:
         Size OwnBlocks = 0;
         std::size_t PathLength = 0; // of path_ before this folder's name
         bool Skipped = false;       // on a kernel file system, or below one
+        int Error = 0;              // the folder's read error, or a file's
         bool ReadError = false;
         bool FileFailure = false;   // a file whose attributes were not read
         bool HadEntries = false;

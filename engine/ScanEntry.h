@@ -25,6 +25,7 @@ struct TScanEntry {
     bool Folder = false;
     bool HardLinked = false; // several names: counted once per folder total
     bool ReadError = false;
+    int ReadErrno = 0;       // why, when known (a scan file does not say)
     bool NotRegular = false; // neither a regular file nor a folder
     TScanExcluded Excluded = TScanExcluded::None;
 };
