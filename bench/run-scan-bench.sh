@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Saved scans on the 300,000-file tree: dirspan-report --export against
-# ncdu -o and against the report's own walk (--tsv), warm, medians of
-# alternating runs; then the load of an export holding four copies of the
+# Saved scans on the 300,000-file tree: dirspan-report --export (with its
+# default workers and with one thread) against ncdu -o and against the
+# report's own walk (--tsv), warm, medians of alternating runs; then the load of an export holding four copies of the
 # tree (time and peak memory) against ncdu -f and gdu -f loading it.
 #   bench/run-scan-bench.sh [RUNS]
 set -euo pipefail
@@ -15,13 +15,14 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 run_export() { "$report" "$bench_tree" --export "$out/ours.json" --quiet; }
+run_export_t1() { "$report" "$bench_tree" --export "$out/ours.json" --quiet --threads 1; }
 run_ncdu() { ncdu -0 -o "$out/ncdu.json" "$bench_tree"; }
 run_walk() { "$report" "$bench_tree" --tsv; }
 run_walk_t1() { "$report" "$bench_tree" --tsv --threads 1; }
 
 echo "tree: $bench_tree; $(nproc) cores; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== warm: $runs runs each, alternating (ratios to --export)"
-bench_compare "$runs" export ncdu walk walk_t1
+bench_compare "$runs" export export_t1 ncdu walk walk_t1
 
 run_export
 "$bench_build/bin/dirspan-scan-bench" --copies 4 "$out/ours.json" "$out/four.json"
