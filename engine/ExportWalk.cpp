@@ -14,7 +14,9 @@ namespace {
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-TScanEntry EntryOf(std::string_view name, const struct stat &st)
+} // namespace
+
+TScanEntry ScanEntryOf(std::string_view name, const struct stat &st)
 {
     TScanEntry entry;
     entry.Name = name;
@@ -29,12 +31,12 @@ TScanEntry EntryOf(std::string_view name, const struct stat &st)
     return entry;
 }
 
-// Failures that leave a total short; a folder gone since its parent was
-// listed, or a link put in its place, simply holds nothing.
-bool IsReadFailure(int error)
+bool IsScanReadFailure(int error)
 {
     return error != 0 && error != ENOENT && error != ENOTDIR && error != ELOOP;
 }
+
+namespace {
 
 bool IsDotOrDotDot(const char *name)
 {
@@ -91,7 +93,7 @@ std::string TExportWalk::RootName(const std::string &folder)
     return name;
 }
 
-void TExportWalk::EnterFolder(TFrame &frame, const struct stat &st, TScanEntry entry)
+void TExportWalk::EnterFolder(TFrame &frame, TScanEntry entry)
 {
     // Every name first, so that a listing cut short is known before the
     // folder's own entry is written.
@@ -115,14 +117,13 @@ void TExportWalk::EnterFolder(TFrame &frame, const struct stat &st, TScanEntry e
             list.append(d->d_name, std::strlen(d->d_name) + 1);
         }
     }
-    entry.ReadError = IsReadFailure(error);
+    entry.ReadError = IsScanReadFailure(error);
     entry.ReadErrno = entry.ReadError ? error : 0;
     Begin(entry);
-    (void)st;
     for (const char *p = fileNames_.data(), *end = p + fileNames_.size(); p < end; p += std::strlen(p) + 1) {
         struct stat fst;
         if (::fstatat(frame.Fd, p, &fst, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (!IsReadFailure(errno))
+            if (!IsScanReadFailure(errno))
                 continue;
             TScanEntry failed;
             failed.Name = p;
@@ -137,7 +138,7 @@ void TExportWalk::EnterFolder(TFrame &frame, const struct stat &st, TScanEntry e
             frame.Subfolders.append(p, std::strlen(p) + 1);
             continue;
         }
-        File(EntryOf(p, fst));
+        File(ScanEntryOf(p, fst));
     }
 }
 
@@ -153,8 +154,8 @@ bool TExportWalk::Run(const std::string &folder)
         const int error = errno;
         if (!StatAnyLength(folder.c_str(), st, true) || !S_ISDIR(st.st_mode))
             throw std::system_error(error, std::generic_category(), folder);
-        TScanEntry entry = EntryOf(rootName, st);
-        entry.ReadError = IsReadFailure(error);
+        TScanEntry entry = ScanEntryOf(rootName, st);
+        entry.ReadError = IsScanReadFailure(error);
         entry.ReadErrno = entry.ReadError ? error : 0;
         Begin(entry);
         End();
@@ -170,7 +171,7 @@ bool TExportWalk::Run(const std::string &folder)
     root.Inode = st.st_ino;
     frames_.push_back(std::move(root));
     try {
-        EnterFolder(frames_.back(), st, EntryOf(rootName, st));
+        EnterFolder(frames_.back(), ScanEntryOf(rootName, st));
         while (!frames_.empty()) {
             if (ShouldStop && ShouldStop()) {
                 for (TFrame &frame : frames_)
@@ -220,13 +221,13 @@ void TExportWalk::EnterChild(std::size_t parentIndex, const std::string &name)
         const int error = errno;
         if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return; // gone
-        TScanEntry entry = EntryOf(name, st);
+        TScanEntry entry = ScanEntryOf(name, st);
         if (!entry.Folder) {
             // A file or link put in its place since the listing.
             File(entry);
             return;
         }
-        entry.ReadError = IsReadFailure(error);
+        entry.ReadError = IsScanReadFailure(error);
         entry.ReadErrno = entry.ReadError ? error : 0;
         Begin(entry);
         End();
@@ -236,7 +237,7 @@ void TExportWalk::EnterChild(std::size_t parentIndex, const std::string &name)
         ::close(fd);
         return;
     }
-    TScanEntry entry = EntryOf(name, st);
+    TScanEntry entry = ScanEntryOf(name, st);
     if (st.st_dev != parentDevice && pseudo_.IsPseudo(FdPath(fd).c_str(), st.st_dev)) {
         ::close(fd);
         entry.Excluded = TScanExcluded::KernelFs;
@@ -251,7 +252,7 @@ void TExportWalk::EnterChild(std::size_t parentIndex, const std::string &name)
     frame.Inode = st.st_ino;
     frames_.push_back(std::move(frame));
     LimitOpen();
-    EnterFolder(frames_.back(), st, entry);
+    EnterFolder(frames_.back(), entry);
 }
 
 // Keeps the root's descriptor and those of the deepest MaxOpen folders.

@@ -6,6 +6,14 @@
 #include <string>
 #include <vector>
 
+// A folder's or file's attributes as a scan entry of the given name.
+TScanEntry ScanEntryOf(std::string_view name, const struct stat &st);
+
+// Whether a failure to open or look at an entry leaves a total short: a
+// folder gone since its parent was listed, or a link put in its place,
+// simply holds nothing.
+bool IsScanReadFailure(int error);
+
 // Walks a folder depth first on the caller's thread and feeds every entry
 // to a sink (and to a second one, say a counter beside a writer) in the
 // order a saved scan lists them: a folder, its files, then each subfolder's
@@ -48,7 +56,7 @@ private:
     void End();
     // Lists the open folder and feeds it and its files; keeps the names of
     // its subfolders in the frame for later.
-    void EnterFolder(TFrame &frame, const struct stat &st, TScanEntry entry);
+    void EnterFolder(TFrame &frame, TScanEntry entry);
     void EnterChild(std::size_t parent, const std::string &name);
     bool Reopen(std::size_t i);
     void LimitOpen();

@@ -15,26 +15,6 @@ namespace {
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-TScanEntry EntryOf(std::string_view name, const struct stat &st)
-{
-    TScanEntry entry;
-    entry.Name = name;
-    entry.ASize = static_cast<Size>(st.st_size);
-    entry.DSize = static_cast<Size>(st.st_blocks) * 512;
-    entry.Device = static_cast<std::uint64_t>(st.st_dev);
-    entry.Inode = static_cast<std::uint64_t>(st.st_ino);
-    entry.Links = static_cast<std::uint32_t>(st.st_nlink);
-    entry.Folder = S_ISDIR(st.st_mode);
-    entry.HardLinked = !entry.Folder && st.st_nlink > 1;
-    entry.NotRegular = !entry.Folder && !S_ISREG(st.st_mode);
-    return entry;
-}
-
-bool IsReadFailure(int error)
-{
-    return error != 0 && error != ENOENT && error != ENOTDIR && error != ELOOP;
-}
-
 bool IsDotOrDotDot(const char *name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -113,7 +93,7 @@ void TParallelExportWalk::ListOpen(TNode *node)
                 node->Gone = true;
             else if (!S_ISDIR(node->St.st_mode))
                 node->NotFolder = true; // a file or link put in its place since the listing
-            else if ((node->ReadError = IsReadFailure(error)))
+            else if ((node->ReadError = IsScanReadFailure(error)))
                 node->ReadErrno = error;
             ChildOpened(node->Parent);
             return;
@@ -156,7 +136,7 @@ void TParallelExportWalk::ListOpen(TNode *node)
             list.append(d->d_name, std::strlen(d->d_name) + 1);
         }
     }
-    if ((node->ReadError = IsReadFailure(error)))
+    if ((node->ReadError = IsScanReadFailure(error)))
         node->ReadErrno = error;
     std::string kept;
     for (std::size_t at = 0; at < node->Names.size();) {
@@ -165,7 +145,7 @@ void TParallelExportWalk::ListOpen(TNode *node)
         TFile file{kept.size(), 0, {}};
         if (::fstatat(node->Fd, name, &file.St, AT_SYMLINK_NOFOLLOW) != 0)
             file.Error = errno;
-        if (file.Error && !IsReadFailure(file.Error)) {
+        if (file.Error && !IsScanReadFailure(file.Error)) {
             // Gone since the listing.
         } else if (!file.Error && S_ISDIR(file.St.st_mode)) {
             subfolders.append(name, length + 1); // the listing did not say what it is
@@ -284,8 +264,8 @@ bool TParallelExportWalk::Run(const std::string &folder)
         struct stat st;
         if (!StatAnyLength(folder.c_str(), st, true) || !S_ISDIR(st.st_mode))
             throw std::system_error(error, std::generic_category(), folder);
-        TScanEntry entry = EntryOf(rootName, st);
-        entry.ReadError = IsReadFailure(error);
+        TScanEntry entry = ScanEntryOf(rootName, st);
+        entry.ReadError = IsScanReadFailure(error);
         entry.ReadErrno = entry.ReadError ? error : 0;
         sink_.BeginFolder(entry);
         if (second_)
@@ -332,7 +312,7 @@ bool TParallelExportWalk::Run(const std::string &folder)
         Fed();
         if (node->Gone)
             return false;
-        TScanEntry entry = EntryOf(name, node->St);
+        TScanEntry entry = ScanEntryOf(name, node->St);
         if (node->NotFolder) {
             file(entry);
             return false;
@@ -352,7 +332,7 @@ bool TParallelExportWalk::Run(const std::string &folder)
                 failed.ReadErrno = f.Error;
                 file(failed);
             } else {
-                file(EntryOf(fileName, f.St));
+                file(ScanEntryOf(fileName, f.St));
             }
         }
         // What was fed is not needed again.

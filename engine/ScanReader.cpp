@@ -373,9 +373,7 @@ private:
                 }
             } else if (c == '-' || (c >= '0' && c <= '9')) {
                 in_.Get();
-                while ((c2() >= '0' && c2() <= '9') || c2() == '.' || c2() == 'e' || c2() == 'E' || c2() == '+' ||
-                       c2() == '-')
-                    in_.Get();
+                SkipFraction();
             } else if (c == 't' || c == 'f' || c == 'n') {
                 const char *word = c == 't' ? "true" : c == 'f' ? "false" : "null";
                 for (const char *w = word; *w; ++w)
@@ -407,7 +405,6 @@ private:
             }
         }
     }
-    int c2() { return in_.Peek(); }
 
     // A key and its colon.
     void ObjectKey()
@@ -456,6 +453,7 @@ private:
         }
     }
 
+    // The rest of a number: digits, fraction and exponent.
     void SkipFraction()
     {
         int c;
@@ -556,7 +554,6 @@ private:
             entry.ASize = entry.DSize = 0;
         if (__builtin_add_overflow(asum_, entry.ASize, &asum_) || __builtin_add_overflow(dsum_, entry.DSize, &dsum_))
             Fail("sizes that add up to more than a total can hold", start);
-        ++entries_;
     }
 
     void Tree()
@@ -616,7 +613,6 @@ private:
     std::string key_, name_, scratch_;
     bool gdu_ = false;
     Size asum_ = 0, dsum_ = 0;
-    std::uint64_t entries_ = 0;
 };
 
 } // namespace
