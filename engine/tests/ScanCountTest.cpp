@@ -125,6 +125,45 @@ void CheckRoundTrip(const TempTree &tree, const std::string &scanPath, const std
     }
 }
 
+// What only a scan file can hold here: folders on kernel file systems, read
+// errors of folders and of files, hard links marked as ncdu marks them.
+TEST(ScanCount, MarksFromTheScanFile)
+{
+    TempTree out;
+    const std::string path = out.Path("marks.json");
+    std::ofstream(path) << R"([1,2,{},[{"name":"/r","asize":4096,"dsize":4096},)"
+                           R"([{"name":"proc","excluded":"kernfs"}],)"
+                           R"([{"name":"a","asize":4096,"dsize":4096},)"
+                           R"([{"name":"sys","dsize":4096,"excluded":"kernfs"}],)"
+                           R"({"name":"f.jpg","asize":10,"dsize":4096},)"
+                           R"([{"name":"locked","dsize":4096,"read_error":true}],)"
+                           R"({"name":"bad","read_error":true}],)"
+                           R"({"name":"l1","asize":5,"dsize":4096,"ino":1,"hlnkc":true},)"
+                           R"({"name":"l2","asize":5,"dsize":4096,"ino":1,"hlnkc":true}]])";
+    const TScanTree scan = LoadScan(path);
+    TFolderCount disk, size;
+    CountScanFolder(scan, 0, "/r", "*", TMeasure::DiskUsage, disk);
+    CountScanFolder(scan, 0, "/r", "*", TMeasure::FileSize, size);
+    EXPECT_EQ(disk.Folders, (std::vector<std::string>{"/r/proc", "/r/a"}));
+    EXPECT_EQ(disk.Pseudo, (std::vector<char>{1, 0}));
+    // a: its own blocks and f.jpg's; nothing of the folder that could not be
+    // opened nor of the kernel file system below it.
+    EXPECT_EQ(disk.Sizes, (std::vector<Size>{0, 8192}));
+    EXPECT_EQ(disk.LooseTotal, 4096) << "two names of one file count once";
+    EXPECT_EQ(disk.LooseCount, 2);
+    EXPECT_EQ(size.Sizes, (std::vector<Size>{0, 10}));
+    EXPECT_EQ(size.LooseTotal, 10);
+    EXPECT_EQ(disk.Unreadable[1].Count, 2); // locked, and a for its file "bad"
+    EXPECT_EQ(Sorted(disk.Errors),
+              (std::vector<std::pair<std::string, int>>{{"/r/a", EACCES}, {"/r/a/locked", EACCES}}));
+    EXPECT_EQ(disk.ErrorCount, 2);
+    TFolderCount inside;
+    CountScanFolder(scan, scan.FindFolder("a"), "/r/a", "*", TMeasure::DiskUsage, inside);
+    EXPECT_EQ(inside.LooseTotal, 4096);
+    EXPECT_EQ(inside.LooseCount, 2) << "a file that could not be looked at still counts as one";
+    EXPECT_EQ(inside.Sizes, (std::vector<Size>{0, 0}));
+}
+
 TEST(ScanCount, ScanAnswersAsTheWalk)
 {
     TempTree tree;
