@@ -87,6 +87,12 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
                                    const std::string &filterName)
 {
     Trail::Set("RefreshForFolder");
+    // The one place a run starts: an event handled inside a run (a queued
+    // drop, a timer, a key) cannot start another in the middle of it.
+    if (!Allows(TCommand::StartRun))
+        return;
+    runState_ = TRunState::Running;
+    TOnExit idle{[this] { runState_ = TRunState::Idle; }};
     const std::optional<std::map<std::string, Size>> lastCount = std::exchange(lastCount_, std::nullopt);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ShellTreeView1->setEnabled(false);
@@ -134,15 +140,15 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         // The label and the position always name what the run waits for
         // when the window paints.
         const auto showProgress = [&](std::size_t i) {
-            if (i < count.Folders.size()) {
+            if (i < count.Rows.size()) {
                 ProgressBar1->setValue(static_cast<int>(i + 1));
-                SetTextIfChanged(lblCurrentFolder, DisplayText(count.Folders[i]));
+                SetTextIfChanged(lblCurrentFolder, DisplayText(count.Rows[i].Path));
             } else if (i == TCountHooks::LooseFiles) {
                 SetTextIfChanged(lblCurrentFolder, DisplayText(path));
             }
         };
         TCountHooks hooks;
-        hooks.Listed = [&] { ProgressBar1->setMaximum(static_cast<int>(count.Folders.size())); };
+        hooks.Listed = [&] { ProgressBar1->setMaximum(static_cast<int>(count.Rows.size())); };
         // Subfolders the cache answers come faster than anyone can click:
         // handling events for each of them would make a descent into
         // counted folders slow for nothing, so it is done every few
@@ -171,23 +177,23 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             QCoreApplication::processEvents();
         };
         CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
-        for (const std::string &line : CountTitleLines(filterName, count))
-            if (line != "Cancelled")
-                BarGraph1->Title().append(DisplayText(line));
+        const TCountTitle title = MakeCountTitle(filterName, count);
+        BarGraph1->Title().append(DisplayText(title.Filter));
+        BarGraph1->Title().append(DisplayText(title.Total));
+        if (!title.Unreadable.empty())
+            BarGraph1->Title().append(DisplayText(title.Unreadable));
     }
 
     BarGraph1->ClearBars();
     BarGraph1->SetCanvasFont(BarGraph1->Font());
     shown_ = TShownCount{};
     if (count.Cancelled) {
-        BarGraph1->Title().append("Cancelled");
+        BarGraph1->Title().append(kCancelledLine);
     } else {
         const std::vector<TBarText> bars = MakeBarTexts(path, count);
         // A total that misses folders it could not read says so on its bar:
         // it is only a lower bound.
-        const auto incomplete = [&](std::size_t i) {
-            return i < count.Unreadable.size() && count.Unreadable[i].Count > 0;
-        };
+        const auto incomplete = [&](std::size_t i) { return bars[i].Unreadable.Count > 0; };
         std::vector<QString> leads;
         std::vector<int> leadWidths;
         leads.reserve(bars.size());
@@ -199,7 +205,6 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         // The arrows stand in one column, 100 pixels in, or further when a
         // size text is wider: a label never starts left of its bar.
         const int arrowColumn = std::max(100, leadWidths.empty() ? 0 : *std::ranges::max_element(leadWidths));
-        const std::string looseFiles = "*" + path;
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const TBarText &bar = bars[i];
             std::optional<Size> before;
@@ -210,12 +215,12 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             }
             QString hint = BarHint(bar.Value, count.RunningTotal, before);
             if (incomplete(i))
-                hint += '\n' + UnreadableHint(count.Unreadable[i]);
-            else if (i < count.Pseudo.size() && count.Pseudo[i])
+                hint += '\n' + UnreadableHint(bar.Unreadable);
+            else if (bar.Kind == TRowKind::PseudoFileSystem)
                 hint += '\n' + QStringLiteral("Not counted: a kernel file system, whose files take no disk space");
             TBar *added = BarGraph1->AddBar(leads[i] + DisplayText(bar.Tail), arrowColumn - leadWidths[i],
                                             static_cast<double>(bar.Value), bar.StringData, hint,
-                                            bar.StringData == looseFiles ? LooseFilesBarMark() : nullptr);
+                                            bar.Kind == TRowKind::LooseFiles ? LooseFilesBarMark() : nullptr);
             added->setToolTipDuration(kHintStays);
             if (incomplete(i))
                 added->SetFontColour(kIncompleteColour);

@@ -136,7 +136,9 @@ private:
     bool HandleMouseBackAndForward(QObject *watched, QEvent *event);
     void GoUpToParentFolder();
     void AnalyseDroppedFolder(const std::string &path);
-    bool IsRunning() const;
+    // Whether a command may act now: the one gate every command passes.
+    enum class TCommand { StartRun, Drop, Cancel };
+    bool Allows(TCommand command) const;
     void ShowVanishedFolder(const std::string &path);
 
     void FilterClick(int position);
@@ -160,6 +162,10 @@ private:
         std::map<std::string, Size> Sizes;
     };
     TShownCount shown_;
+    // Whether a run is under way: set only by RefreshForFolder, for its whole
+    // length, whatever widgets it disables on the way.
+    enum class TRunState { Idle, Running };
+    TRunState runState_ = TRunState::Idle;
     QShortcut *cancelKey_ = nullptr; // Escape, live during a run
     // Set by Refresh for the run it starts; that run's hints tell the change.
     std::optional<std::map<std::string, Size>> lastCount_;

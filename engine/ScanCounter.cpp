@@ -15,7 +15,10 @@ TScanCounter::TScanCounter(std::string folder, std::string filter, TMeasure meas
     : folder_(std::move(folder)), filter_(std::move(filter)), measure_(measure), matchAll_(filter_ == "*"),
       countFolderBlocks_(measure == TMeasure::DiskUsage && filter_ == "*")
 {
+    count_.Path = folder_;
     count_.Measure = measure;
+    count_.Loose.Kind = TRowKind::LooseFiles;
+    count_.Loose.Path = folder_;
 }
 
 void TScanCounter::AddUnreadable(TFrame &frame)
@@ -34,6 +37,9 @@ void TScanCounter::BeginFolder(const TScanEntry &folder)
         path_ = folder_;
         frame.ReadError = folder.ReadError;
         frame.Error = folder.ReadErrno;
+        frame.Skipped = folder.Excluded == TScanExcluded::KernelFs;
+        // The walk looks at the run's folder even when it cannot list it.
+        runBlocks_ = countFolderBlocks_ && !frame.Skipped ? folder.DSize : 0;
         frames_.push_back(std::move(frame));
         return;
     }
@@ -46,10 +52,11 @@ void TScanCounter::BeginFolder(const TScanEntry &folder)
     const bool top = frames_.size() == 1;
     frame.Skipped = parent.Skipped || folder.Excluded == TScanExcluded::KernelFs;
     if (top) {
-        count_.Folders.push_back(path_);
-        count_.Sizes.push_back(0);
-        count_.Unreadable.emplace_back();
-        count_.Pseudo.push_back(frame.Skipped ? 1 : 0);
+        TFolderRow row;
+        row.Kind = frame.Skipped ? TRowKind::PseudoFileSystem : TRowKind::Subfolder;
+        row.Path = path_;
+        row.Counted = true;
+        count_.Rows.push_back(std::move(row));
     }
     frame.ReadError = folder.ReadError;
     frame.Error = folder.ReadErrno;
@@ -64,7 +71,7 @@ void TScanCounter::File(const TScanEntry &file)
     if (frame.Skipped || !(matchAll_ || FileMatchesFilter(file.Name, filter_)))
         return;
     if (frames_.size() == 1)
-        ++count_.LooseCount;
+        ++count_.Loose.Files;
     if (file.ReadError) {
         frame.FileFailure = true;
         if (!frame.ReadError)
@@ -75,7 +82,7 @@ void TScanCounter::File(const TScanEntry &file)
         frame.Total += file.ASize;
     } else if (!file.HardLinked) {
         frame.Total += file.DSize;
-    } else if (frame.Linked.try_emplace(TInodeKey{file.Device, file.Inode}, file.DSize).second) {
+    } else if (frame.Linked.try_emplace(TInode{static_cast<dev_t>(file.Device), static_cast<ino_t>(file.Inode)}, file.DSize).second) {
         // Another name of a file already counted in this folder adds nothing.
         frame.Total += file.DSize;
     }
@@ -93,20 +100,30 @@ void TScanCounter::EndFolder()
         if (!(frame.ReadError && !frame.HadEntries))
             frame.Total += frame.OwnBlocks;
     }
+    // A row's multi-link files met in an earlier row, or among the loose
+    // files, count once in the run's total.
+    const auto meet = [this](const TFrame &row) {
+        for (const auto &[inode, size] : row.Linked)
+            if (!seen_.try_emplace(inode, size).second)
+                countedTwice_ += size;
+    };
     if (frames_.empty()) {
-        count_.LooseTotal = frame.Total;
-        count_.LooseUnreadable = std::move(frame.Unreadable);
-        count_.RunningTotal += count_.LooseTotal;
+        count_.Loose.Total = frame.Total;
+        count_.Loose.Unreadable = std::move(frame.Unreadable);
+        count_.Loose.Counted = true;
+        meet(frame);
+        count_.RunningTotal += count_.Loose.Total - countedTwice_ + runBlocks_;
         done_ = true;
         return;
     }
     path_.resize(frame.PathLength);
     if (frames_.size() == 1) {
         // The run's subfolders are counted each on its own, as the bars are.
-        const std::size_t i = count_.Folders.size() - 1;
-        count_.Sizes[i] = frame.Total;
-        count_.Unreadable[i] = std::move(frame.Unreadable);
+        TFolderRow &row = count_.Rows.back();
+        row.Total = frame.Total;
+        row.Unreadable = std::move(frame.Unreadable);
         count_.RunningTotal += frame.Total;
+        meet(frame);
         return;
     }
     TFrame &parent = frames_.back();

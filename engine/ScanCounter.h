@@ -4,16 +4,16 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Counts one folder of a scan as it is fed, entry by entry, and gives the
-// same answer a walk of that folder gives (see CountFolder): each
-// subfolder's total of the matching files, the folder's own files' total
-// and count, the folders that could not be read, and subfolders on kernel
-// file systems marked as not counted. Under the size on disk a file of
-// several hard links counts once in each folder's total, and with the
-// filter "*" each folder's own blocks count too, except the run folder's.
+// same answer a walk of that folder gives (see CountFolder): a row per
+// subfolder with its total of the matching files, the folder's own files'
+// total and count, the folders that could not be read, and subfolders on
+// kernel file systems marked as not counted. Under the size on disk a file
+// of several hard links counts once in each folder's total and once in the
+// run's, and with the filter "*" each folder's own blocks count too: the run
+// folder's in the run's total only.
 // A scan file says only that a folder had a read error, not which: it is
 // counted as a permission error, the common case.
 //
@@ -32,16 +32,6 @@ public:
     TFolderCount &Count() noexcept { return count_; }
 
 private:
-    struct TInodeKey {
-        std::uint64_t Device, Inode;
-        bool operator==(const TInodeKey &) const = default;
-    };
-    struct TInodeKeyHash {
-        std::size_t operator()(const TInodeKey &k) const noexcept
-        {
-            return std::hash<std::uint64_t>()(k.Inode * 31u + k.Device);
-        }
-    };
     struct TFrame {
         Size Total = 0;
         Size OwnBlocks = 0;
@@ -52,7 +42,7 @@ private:
         bool FileFailure = false;   // a file whose attributes were not read
         bool HadEntries = false;
         TUnreadable Unreadable;
-        std::unordered_map<TInodeKey, Size, TInodeKeyHash> Linked;
+        TLinkedFiles Linked;
     };
 
     void AddUnreadable(TFrame &frame);
@@ -63,6 +53,11 @@ private:
     const bool matchAll_;
     const bool countFolderBlocks_;
     std::vector<TFrame> frames_;
+    Size runBlocks_ = 0; // the run folder's own, for the run's total
+    // Size on disk: the multi-link files of the rows and loose files met so
+    // far, and what their second meetings added to the rows' sum.
+    TLinkedFiles seen_;
+    Size countedTwice_ = 0;
     std::string path_; // of the open folder
     TFolderCount count_;
     bool done_ = false;

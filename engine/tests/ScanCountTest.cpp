@@ -57,22 +57,28 @@ std::vector<std::pair<std::string, int>> Sorted(std::vector<std::pair<std::strin
     return v;
 }
 
+void ExpectSameRow(const TFolderRow &walk, const TFolderRow &scan, const std::string &what)
+{
+    EXPECT_EQ(scan.Kind, walk.Kind) << what;
+    EXPECT_EQ(scan.Path, walk.Path) << what;
+    EXPECT_EQ(scan.Total, walk.Total) << what;
+    EXPECT_EQ(scan.Files, walk.Files) << what;
+    EXPECT_EQ(scan.Counted, walk.Counted) << what;
+    EXPECT_EQ(scan.Unreadable.Count, walk.Unreadable.Count) << what;
+    EXPECT_EQ(Sorted(scan.Unreadable.First), Sorted(walk.Unreadable.First)) << what;
+}
+
 void ExpectSameCount(const TFolderCount &walk, const TFolderCount &scan, const std::string &what)
 {
-    EXPECT_EQ(scan.Folders, walk.Folders) << what;
-    EXPECT_EQ(scan.Sizes, walk.Sizes) << what;
-    EXPECT_EQ(scan.LooseTotal, walk.LooseTotal) << what;
-    EXPECT_EQ(scan.LooseCount, walk.LooseCount) << what;
+    EXPECT_EQ(scan.Path, walk.Path) << what;
+    ASSERT_EQ(scan.Rows.size(), walk.Rows.size()) << what;
+    for (std::size_t i = 0; i < walk.Rows.size(); ++i)
+        ExpectSameRow(walk.Rows[i], scan.Rows[i], what + " " + walk.Rows[i].Path);
+    ExpectSameRow(walk.Loose, scan.Loose, what + ", loose files");
     EXPECT_EQ(scan.RunningTotal, walk.RunningTotal) << what;
-    EXPECT_EQ(scan.Pseudo, walk.Pseudo) << what;
-    ASSERT_EQ(scan.Unreadable.size(), walk.Unreadable.size()) << what;
-    for (std::size_t i = 0; i < walk.Unreadable.size(); ++i) {
-        EXPECT_EQ(scan.Unreadable[i].Count, walk.Unreadable[i].Count) << what << " " << walk.Folders[i];
-        EXPECT_EQ(Sorted(scan.Unreadable[i].First), Sorted(walk.Unreadable[i].First)) << what;
-    }
-    EXPECT_EQ(scan.LooseUnreadable.Count, walk.LooseUnreadable.Count) << what;
     EXPECT_EQ(scan.ErrorCount, walk.ErrorCount) << what;
     EXPECT_EQ(Sorted(scan.Errors), Sorted(walk.Errors)) << what;
+    EXPECT_FALSE(scan.Cancelled) << what;
 }
 
 // Exports the folder, checking the export walk's own count on the way, then
@@ -144,24 +150,32 @@ TEST(ScanCount, MarksFromTheScanFile)
     TFolderCount disk, size;
     CountScanFolder(scan, 0, "/r", "*", TMeasure::DiskUsage, disk);
     CountScanFolder(scan, 0, "/r", "*", TMeasure::FileSize, size);
-    EXPECT_EQ(disk.Folders, (std::vector<std::string>{"/r/proc", "/r/a"}));
-    EXPECT_EQ(disk.Pseudo, (std::vector<char>{1, 0}));
+    ASSERT_EQ(disk.Rows.size(), 2u);
+    EXPECT_EQ(disk.Rows[0].Path, "/r/proc");
+    EXPECT_EQ(disk.Rows[0].Kind, TRowKind::PseudoFileSystem);
+    EXPECT_EQ(disk.Rows[1].Path, "/r/a");
+    EXPECT_EQ(disk.Rows[1].Kind, TRowKind::Subfolder);
     // a: its own blocks and f.jpg's; nothing of the folder that could not be
     // opened nor of the kernel file system below it.
-    EXPECT_EQ(disk.Sizes, (std::vector<Size>{0, 8192}));
-    EXPECT_EQ(disk.LooseTotal, 4096) << "two names of one file count once";
-    EXPECT_EQ(disk.LooseCount, 2);
-    EXPECT_EQ(size.Sizes, (std::vector<Size>{0, 10}));
-    EXPECT_EQ(size.LooseTotal, 10);
-    EXPECT_EQ(disk.Unreadable[1].Count, 2); // locked, and a for its file "bad"
+    EXPECT_EQ(disk.Rows[0].Total, 0);
+    EXPECT_EQ(disk.Rows[1].Total, 8192);
+    EXPECT_EQ(disk.Loose.Total, 4096) << "two names of one file count once";
+    EXPECT_EQ(disk.Loose.Files, 2);
+    EXPECT_EQ(disk.RunningTotal, 4096 + 8192 + 4096) << "with the run folder's own blocks";
+    EXPECT_EQ(size.Rows[1].Total, 10);
+    EXPECT_EQ(size.Loose.Total, 10);
+    EXPECT_EQ(size.RunningTotal, 20);
+    EXPECT_EQ(disk.Rows[1].Unreadable.Count, 2); // locked, and a for its file "bad"
     EXPECT_EQ(Sorted(disk.Errors),
               (std::vector<std::pair<std::string, int>>{{"/r/a", EACCES}, {"/r/a/locked", EACCES}}));
     EXPECT_EQ(disk.ErrorCount, 2);
     TFolderCount inside;
     CountScanFolder(scan, scan.FindFolder("a"), "/r/a", "*", TMeasure::DiskUsage, inside);
-    EXPECT_EQ(inside.LooseTotal, 4096);
-    EXPECT_EQ(inside.LooseCount, 2) << "a file that could not be looked at still counts as one";
-    EXPECT_EQ(inside.Sizes, (std::vector<Size>{0, 0}));
+    EXPECT_EQ(inside.Loose.Total, 4096);
+    EXPECT_EQ(inside.Loose.Files, 2) << "a file that could not be looked at still counts as one";
+    ASSERT_EQ(inside.Rows.size(), 2u);
+    EXPECT_EQ(inside.Rows[0].Total, 0);
+    EXPECT_EQ(inside.Rows[1].Total, 0);
 }
 
 TEST(ScanCount, ScanAnswersAsTheWalk)
