@@ -55,7 +55,6 @@ void TScanCounter::BeginFolder(const TScanEntry &folder)
         TFolderRow row;
         row.Kind = frame.Skipped ? TRowKind::PseudoFileSystem : TRowKind::Subfolder;
         row.Path = path_;
-        row.Counted = true;
         count_.Rows.push_back(std::move(row));
     }
     frame.ReadError = folder.ReadError;
@@ -122,6 +121,7 @@ void TScanCounter::EndFolder()
         TFolderRow &row = count_.Rows.back();
         row.Total = frame.Total;
         row.Unreadable = std::move(frame.Unreadable);
+        row.Counted = true; // a walk stopped inside it leaves it out
         count_.RunningTotal += frame.Total;
         meet(frame);
         return;
