@@ -198,10 +198,13 @@ void TParallelExportWalk::Work()
                 delete node;
                 continue;
             }
+            // Claimed under the lock: once the caller has listed and fed it
+            // itself, it may free it as soon as it is out of the queue.
+            int waiting = 0;
+            if (!node->State.compare_exchange_strong(waiting, 1, std::memory_order_acq_rel))
+                continue;
         }
-        int waiting = 0;
-        if (node->State.compare_exchange_strong(waiting, 1, std::memory_order_acq_rel))
-            List(node);
+        List(node);
     }
 }
 
