@@ -5,9 +5,11 @@
 #include "AnalysisCount.h"
 #include "BarGraph.h"
 #include "BarHint.h"
+#include "DesktopFont.h"
 #include "DisplayText.h"
 #include "FolderListing.h"
 #include "HintTiming.h"
+#include "NameMarks.h"
 #include "OnExit.h"
 #include "RoutineTrail.h"
 #include "RunFocus.h"
@@ -79,7 +81,7 @@ void TfrmDirspan::actFindSizesExecute()
     Trail::Set("actFindSizesExecute");
     const std::string filter = GetActiveFilterString();
     const std::string filterName = GetActiveFilterName();
-    const TRunFocus keepFocus(*ShellTreeView1, *BarGraph1);
+    const TRunFocus keepFocus(*ShellTreeView1, *BarGraph1, std::exchange(focusAfterRun_, {}));
     RefreshForFolder(WorkingPath, true, filter, filterName);
 }
 
@@ -198,10 +200,14 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         }
         // The arrows stand in one column, 100 pixels in, or further when a
         // size text is wider: a label never starts left of its bar.
-        const int arrowColumn = std::max(100, leadWidths.empty() ? 0 : *std::ranges::max_element(leadWidths));
+        const int arrowColumn =
+            std::max(DesktopFont::Scaled(100), leadWidths.empty() ? 0 : *std::ranges::max_element(leadWidths));
         const std::string looseFiles = "*" + path;
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const TBarText &bar = bars[i];
+            // Only a total known to be nothing: one that missed folders may be more.
+            if (HideEmptyFolders && bar.Value == 0 && !incomplete(i))
+                continue;
             std::optional<Size> before;
             if (lastCount) {
                 const auto found = lastCount->find(bar.StringData);
@@ -209,6 +215,9 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
                     before = found->second;
             }
             QString hint = BarHint(bar.Value, count.RunningTotal, before);
+            // A name that reads as another one shows its hidden characters.
+            if (HasInvisibleMarks(DisplayText(bar.Tail)))
+                hint = WithVisibleMarks(DisplayText(bar.Tail)) + '\n' + hint;
             if (incomplete(i))
                 hint += '\n' + UnreadableHint(count.Unreadable[i]);
             else if (i < count.Pseudo.size() && count.Pseudo[i])

@@ -26,6 +26,7 @@ class QToolBar;
 class QToolButton;
 class TBar;
 class TBarGraph;
+class TLocationField;
 class TShellTreeView;
 
 // The program's one window: the folder tree at the left, the bar graph of
@@ -48,6 +49,7 @@ public:
 
     // Controls, from the top.
     QFrame *Panel1;
+    TLocationField *panLocation; // Ctrl+L: a folder typed or pasted
     QToolBar *ToolBar1;
     QToolButton *tbtnFileFilter;
     QToolButton *tbtnBack;
@@ -73,12 +75,15 @@ public:
 
     // State, for the life of the window.
     std::vector<std::string> History; // earlier working paths, oldest first
+    std::vector<std::string> Forward; // folders Back left, the next one last
     std::string WorkingPath;          // the folder the last run was asked to analyse
     TFolderScanner Engine;            // owns FolderCache and CancelRequested
     int ActiveFilterIndex = 0;        // 0: all files; n: line n of Filters
     FilterSet::FilterLines Filters;
     // File sizes, or the space files take on disk ("Size on Disk").
     TMeasure Measure = TMeasure::FileSize;
+    // Leaves out the bars of folders that hold nothing under the filter.
+    bool HideEmptyFolders = false;
 
     std::string GetActiveFilterString();
     std::string GetActiveFilterName();
@@ -112,6 +117,7 @@ private:
     void BuildStatusPanel();
     void ConnectHandlers();
     void LayoutStatusPanel();
+    void FitToolBar();
     void PlaceOnScreen();
 
     void FormCreate(const std::vector<std::string> &arguments);
@@ -139,6 +145,13 @@ private:
     bool IsRunning() const;
     void ShowVanishedFolder(const std::string &path);
 
+    void ConnectConventionKeys();
+    void GoForward();
+    void ShowLocationField();
+    void AnalyseLocation(const std::string &path);
+    void ShowArgumentMessage(const std::string &argument);
+    void HideEmptyFoldersClick();
+
     void FilterClick(int position);
     void SizeOnDiskClick();
     void tbtnFileFilterClick();
@@ -157,10 +170,16 @@ private:
         std::string Path;
         std::string Filter;
         TMeasure Measure = TMeasure::FileSize;
+    // Leaves out the bars of folders that hold nothing under the filter.
+    bool HideEmptyFolders = false;
         std::map<std::string, Size> Sizes;
     };
     TShownCount shown_;
     QShortcut *cancelKey_ = nullptr; // Escape, live during a run
+    bool forwarding_ = false;        // a push by Forward keeps the Forward list
+    // The folder a Back left: after the run its bar, or the bar leading to
+    // it, takes the focus if a bar had it.
+    std::string focusAfterRun_;
     // Set by Refresh for the run it starts; that run's hints tell the change.
     std::optional<std::map<std::string, Size>> lastCount_;
 };

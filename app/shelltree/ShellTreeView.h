@@ -3,6 +3,7 @@
 #include "ShellTreeError.h"
 
 #include <QTreeView>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ class TShellTreeModel;
 // the click has selected the node, so SelectedPath() names it; Enter or
 // Return, the keyboard's double-click, emits enterPressed. A click on blank
 // space keeps the selection.
+//
+// Names are as wide as the pane: a name that does not fit ends in "…", and
+// its hint shows it whole.
 //
 // The selected node is drawn in the highlight colour while the tree has the
 // focus and in grey otherwise, so it stays in sight and the focus shows.
@@ -58,6 +62,18 @@ public:
 
     TShellTreeModel *ShellModel() const { return model_; }
 
+    // Whether the node's name is cut to fit the pane.
+    bool NameCut(const QModelIndex &index) const;
+    // How a name shows in a node's hint; the name itself when unset.
+    std::function<QString(const QString &name)> HintName;
+    // The node's hint: its name as HintName shows it, when the node shows
+    // the name cut or HintName changes it; empty otherwise.
+    QString NameHint(const QModelIndex &index) const;
+
+    // The selection's grey while the tree has no focus, between the base
+    // and the text colour.
+    static QColor InactiveSelection(const QColor &base, const QColor &text);
+
     using QTreeView::edit;
 
 signals:
@@ -71,8 +87,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    void UseDesktopColours();
     QModelIndex SelectedIndex() const;
     void ShowAnchored(const QModelIndex &index, ScrollHint hint);
     void KeepAnchorInPlace();

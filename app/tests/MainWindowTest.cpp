@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, FilterFileIsReadAtStartAndWrittenAtClose)
     {
         auto w = Open();
         EXPECT_EQ(w->Filters, (std::vector<std::string>{"Images=*.jpg;*.gif", "Texts=*.txt", "Music=*.mp3"}));
-        EXPECT_EQ(w->pmnuFilters->actions().size(), 4 + 2); // and a separator, "Size on Disk"
+        EXPECT_EQ(w->pmnuFilters->actions().size(), 4 + 3); // and a separator, "Size on Disk", "Hide Empty Folders"
         w->ActiveFilterIndex = 2;
         RunOn(*w, root);
         EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: Texts");
@@ -417,17 +417,18 @@ TEST_F(MainWindowTest, SizeOnDiskIsAMeasureOfItsOwn)
     ASSERT_GE(filterLines.size(), 2u);
     EXPECT_EQ(filterLines[1], "Filter: All files");
 
-    // The last item of the filter menu, after a separator.
+    // After the filters and a separator, before "Hide Empty Folders".
+    const auto sizeOnDiskItem = [&] { return w->pmnuFilters->actions().at(w->pmnuFilters->actions().size() - 2); };
     const QList<QAction *> items = w->pmnuFilters->actions();
-    ASSERT_GE(items.size(), 3);
-    QAction *sizeOnDisk = items.back();
+    ASSERT_GE(items.size(), 4);
+    QAction *sizeOnDisk = sizeOnDiskItem();
     EXPECT_EQ(sizeOnDisk->text(), "Size on Disk");
-    EXPECT_TRUE(items[items.size() - 2]->isSeparator());
+    EXPECT_TRUE(items[items.size() - 3]->isSeparator());
     EXPECT_FALSE(sizeOnDisk->isChecked());
     sizeOnDisk->trigger();
     w->BarGraph1->LayoutBars();
     EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All files (size on disk)");
-    EXPECT_TRUE(w->pmnuFilters->actions().back()->isChecked());
+    EXPECT_TRUE(sizeOnDiskItem()->isChecked());
     EXPECT_EQ(w->tbtnFileFilter->text(), "All Files");
     for (const TBar *bar : w->BarGraph1->Bars())
         if (bar->StringData()[0] != '*')
@@ -439,7 +440,7 @@ TEST_F(MainWindowTest, SizeOnDiskIsAMeasureOfItsOwn)
     w->tbtnRefresh->click();
     EXPECT_TRUE(w->Engine.FolderCache.at(big).FilterHasSizeInfo("*"));
 
-    w->pmnuFilters->actions().back()->trigger();
+    sizeOnDiskItem()->trigger();
     EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All files");
     EXPECT_EQ(BarNamed(*w, "big")->Value(), 3000.0 + (1 << 30));
 }
