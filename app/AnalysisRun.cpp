@@ -15,6 +15,7 @@
 #include "RunFocus.h"
 #include "ShellTreeView.h"
 #include "SizeText.h"
+#include "TitleLines.h"
 
 #include <QApplication>
 #include <QColor>
@@ -42,9 +43,10 @@ const QColor kIncompleteColour(176, 64, 0);
 // Names the first folders that could not be read, with why.
 QString UnreadableHint(const TUnreadable &unreadable)
 {
-    QString hint = unreadable.Count == 1 ? QStringLiteral("Could not read 1 folder:")
-                                         : QStringLiteral("Could not read %1 folders, among them:")
-                                               .arg(QLocale().toString(static_cast<qlonglong>(unreadable.Count)));
+    QString hint = unreadable.Count == 1
+                       ? QCoreApplication::translate("TfrmDirspan", "Could not read 1 folder:")
+                       : QCoreApplication::translate("TfrmDirspan", "Could not read %1 folders, among them:")
+                             .arg(QLocale().toString(static_cast<qlonglong>(unreadable.Count)));
     for (const auto &[path, error] : unreadable.First)
         hint += '\n' + DisplayText(path) + " (" + QString::fromLocal8Bit(std::strerror(error)) + ")";
     return hint;
@@ -62,7 +64,7 @@ constexpr qint64 kCountsIntervalMs = 250;
 // "123,456 files · 1.23 Gb · 4 s", digits grouped as the user's locale does.
 QString RunCountsText(std::int64_t files, Size bytes, qint64 seconds)
 {
-    return QStringLiteral("%1 files \u00B7 %2 \u00B7 %3 s")
+    return QCoreApplication::translate("TfrmDirspan", "%1 files · %2 · %3 s")
         .arg(QLocale().toString(static_cast<qlonglong>(files)),
              DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes))), QString::number(seconds));
 }
@@ -80,7 +82,9 @@ void TfrmDirspan::actFindSizesExecute()
 {
     Trail::Set("actFindSizesExecute");
     const std::string filter = GetActiveFilterString();
-    const std::string filterName = GetActiveFilterName();
+    // The filter of all files by its name in the user's language.
+    const bool allFiles = ActiveFilterIndex <= 0 || static_cast<std::size_t>(ActiveFilterIndex) > Filters.size();
+    const std::string filterName = allFiles ? AllFilesFilterName().toStdString() : GetActiveFilterName();
     const TRunFocus keepFocus(*ShellTreeView1, *BarGraph1, std::exchange(focusAfterRun_, {}));
     RefreshForFolder(WorkingPath, true, filter, filterName);
 }
@@ -173,16 +177,14 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             QCoreApplication::processEvents();
         };
         CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
-        for (const std::string &line : CountTitleLines(filterName, count))
-            if (line != "Cancelled")
-                BarGraph1->Title().append(DisplayText(line));
+        BarGraph1->Title().append(WindowTitleLines(DisplayText(filterName), count));
     }
 
     BarGraph1->ClearBars();
     BarGraph1->SetCanvasFont(BarGraph1->Font());
     shown_ = TShownCount{};
     if (count.Cancelled) {
-        BarGraph1->Title().append("Cancelled");
+        BarGraph1->Title().append(CancelledText());
     } else {
         const std::vector<TBarText> bars = MakeBarTexts(path, count);
         // A total that misses folders it could not read says so on its bar:
@@ -221,8 +223,10 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             if (incomplete(i))
                 hint += '\n' + UnreadableHint(count.Unreadable[i]);
             else if (i < count.Pseudo.size() && count.Pseudo[i])
-                hint += '\n' + QStringLiteral("Not counted: a kernel file system, whose files take no disk space");
-            TBar *added = BarGraph1->AddBar(leads[i] + DisplayText(bar.Tail), arrowColumn - leadWidths[i],
+                hint += '\n' + tr("Not counted: a kernel file system, whose files take no disk space");
+            const QString tail =
+                bar.StringData == looseFiles ? LooseFilesText(count.LooseCount) : DisplayText(bar.Tail);
+            TBar *added = BarGraph1->AddBar(leads[i] + tail, arrowColumn - leadWidths[i],
                                             static_cast<double>(bar.Value), bar.StringData, hint,
                                             bar.StringData == looseFiles ? LooseFilesBarMark() : nullptr);
             added->setToolTipDuration(kHintStays);
@@ -242,7 +246,7 @@ void TfrmDirspan::ShowVanishedFolder(const std::string &path)
 {
     BarGraph1->Title().clear();
     BarGraph1->Title().append(DisplayText(path));
-    BarGraph1->Title().append("This folder no longer exists");
+    BarGraph1->Title().append(tr("This folder no longer exists"));
     BarGraph1->ClearBars();
     shown_ = TShownCount{};
 }

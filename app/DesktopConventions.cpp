@@ -74,8 +74,7 @@ void TfrmDirspan::ShowArgumentMessage(const std::string &argument)
 {
     std::error_code error;
     const bool exists = std::filesystem::exists(argument, error);
-    const QString text = exists ? QStringLiteral("\u201C%1\u201D is not a folder.")
-                                : QStringLiteral("The folder \u201C%1\u201D does not exist.");
+    const QString text = exists ? tr("“%1” is not a folder.") : tr("The folder “%1” does not exist.");
     auto *message = new QMessageBox(QMessageBox::Warning, windowTitle(), text.arg(DisplayText(argument)),
                                     QMessageBox::Ok, this);
     message->setObjectName("ArgumentMessage");

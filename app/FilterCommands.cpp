@@ -31,12 +31,12 @@ void TfrmDirspan::RefreshFilterList()
     // After the filters, so that their items keep their places; the next
     // rebuild takes these away with the rest.
     pmnuFilters->addSeparator();
-    QAction *sizeOnDisk = pmnuFilters->addAction("Size on Disk");
+    QAction *sizeOnDisk = pmnuFilters->addAction(tr("Size on Disk"));
     sizeOnDisk->setObjectName("actSizeOnDisk");
     sizeOnDisk->setCheckable(true);
     sizeOnDisk->setChecked(Measure == TMeasure::DiskUsage);
     connect(sizeOnDisk, &QAction::triggered, this, Guarded([this] { SizeOnDiskClick(); }));
-    QAction *hideEmpty = pmnuFilters->addAction("Hide Empty Folders");
+    QAction *hideEmpty = pmnuFilters->addAction(tr("Hide Empty Folders"));
     hideEmpty->setObjectName("actHideEmptyFolders");
     hideEmpty->setCheckable(true);
     hideEmpty->setChecked(HideEmptyFolders);

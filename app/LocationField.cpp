@@ -58,7 +58,7 @@ QStringList SubfolderPaths(const std::string &folder)
 TLocationField::TLocationField(QWidget *parent) : QFrame(parent)
 {
     setObjectName("panLocation");
-    caption_ = new QLabel("&Location:", this);
+    caption_ = new QLabel(tr("&Location:"), this);
     edit_ = new QLineEdit(this);
     edit_->setObjectName("edtLocation");
     edit_->setClearButtonEnabled(true);
@@ -152,7 +152,7 @@ void TLocationField::Take()
     if (edit_->text().trimmed().isEmpty())
         return;
     if (!FolderExists(path)) {
-        message_->setText(std::filesystem::exists(path) ? "This is not a folder." : "There is no such folder.");
+        message_->setText(std::filesystem::exists(path) ? tr("This is not a folder.") : tr("There is no such folder."));
         message_->show();
         return;
     }

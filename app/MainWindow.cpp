@@ -5,6 +5,7 @@
 #include "DesktopFont.h"
 #include "ErrorReport.h"
 #include "FilterFile.h"
+#include "FilterMenu.h"
 #include "FolderListing.h"
 #include "FolderPath.h"
 #include "GradientStrip.h"
@@ -140,7 +141,7 @@ void TfrmDirspan::BuildControls()
     BarGraph1->setObjectName("BarGraph1");
     BarGraph1->SetFont(PixelFont("Arial", 12));
     BarGraph1->resize(BarGraph1->width(), 42);
-    BarGraph1->WriteTitle({"Double click a location on the left"});
+    BarGraph1->WriteTitle({tr("Double click a location on the left")});
     BarGraph1->SetMargin(Scaled(10));
     BarGraph1->SetBarHeight(Scaled(30));
     BarGraph1->SetBarSpacing(Scaled(10));
@@ -234,13 +235,13 @@ void TfrmDirspan::BuildToolBar()
         d->setFixedWidth(width);
         ToolBar1->addWidget(d);
     };
-    tbtnFileFilter = button("tbtnFileFilter", "All Files", FilterButtonHint("All Files"),
+    tbtnFileFilter = button("tbtnFileFilter", FilterMenu::ItemName({}, 0), FilterButtonHint(FilterMenu::ItemName({}, 0)),
                             Artwork::FileFilter, true);
-    tbtnBack = button("tbtnBack", "&Back", "Back (Alt+Left); the arrow lists earlier folders (Alt+Down)",
+    tbtnBack = button("tbtnBack", tr("&Back"), tr("Back (Alt+Left); the arrow lists earlier folders (Alt+Down)"),
                       Artwork::Back, true);
-    tbtnExplore = button("tbtnExplore", "&Explore", "Open the folder in the file manager (Alt+E)", Artwork::Explore,
+    tbtnExplore = button("tbtnExplore", tr("&Explore"), tr("Open the folder in the file manager (Alt+E)"), Artwork::Explore,
                          false);
-    tbtnRefresh = button("tbtnRefresh", "&Refresh", "Count the folder again (F5)", Artwork::Refresh, false);
+    tbtnRefresh = button("tbtnRefresh", tr("&Refresh"), tr("Count the folder again (F5)"), Artwork::Refresh, false);
     ToolBar1->addWidget(tbtnFileFilter);
     divider(10);
     ToolBar1->addWidget(tbtnBack);
@@ -290,7 +291,7 @@ void TfrmDirspan::BuildStatusPanel()
     ProgressBar1->setTextVisible(false);
     sbtnCancel = new QToolButton(panStatus);
     sbtnCancel->setObjectName("sbtnCancel");
-    sbtnCancel->setText("Cancel");
+    sbtnCancel->setText(tr("Cancel"));
     sbtnCancel->setAutoRaise(true);
     QFont cancelFont = PixelFont("Arial", 11);
     sbtnCancel->setFont(cancelFont);

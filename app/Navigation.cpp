@@ -298,7 +298,7 @@ void TfrmDirspan::actExploreExecute()
     // Nothing on the desktop opens folders; without a word the button would
     // seem broken.
     auto *message = new QMessageBox(QMessageBox::Information, windowTitle(),
-                                    "There is no application to open folders with.", QMessageBox::Ok, this);
+                                    tr("There is no application to open folders with."), QMessageBox::Ok, this);
     message->setObjectName("NoFileManagerMessage");
     message->setInformativeText(DisplayText(WorkingPath));
     message->setAttribute(Qt::WA_DeleteOnClose);

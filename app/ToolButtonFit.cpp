@@ -2,6 +2,7 @@
 
 #include "FilterMenu.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -22,7 +23,8 @@ QSize FittedToolButtonSize(const QToolButton &button, QSize designed, int arrow)
 
 QString FilterButtonHint(const QString &activeName)
 {
-    const QString hint = QStringLiteral("Edit the file filters; the arrow chooses one (Alt+Down)");
+    const QString hint =
+        QCoreApplication::translate("TfrmDirspan", "Edit the file filters; the arrow chooses one (Alt+Down)");
     if (activeName.size() <= FilterMenu::kButtonCaptionChars)
         return hint;
     return activeName + '\n' + hint;

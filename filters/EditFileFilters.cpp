@@ -16,7 +16,7 @@ TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(QStringLiteral("Edit File Filters"));
+    setWindowTitle(tr("Edit File Filters"));
     setFont(DesktopFont::PixelFont(QStringLiteral("Arial"), 13));
 
     ValueListEditor1 = new ValueListEditor(this);
@@ -35,15 +35,15 @@ TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
         b->setFixedSize(std::max(width, metrics.horizontalAdvance(caption) + 16), std::max(25, metrics.height() + 8));
         return b;
     };
-    btnOK = button(QStringLiteral("OK"), 75);
+    btnOK = button(tr("OK"), 75);
     btnOK->setDefault(true);
-    btnAdd = button(QStringLiteral("Add"), 60);
+    btnAdd = button(tr("Add"), 60);
     btnAdd->setObjectName(QStringLiteral("btnAdd"));
     btnAdd->setAutoDefault(false);
-    btnRemove = button(QStringLiteral("Remove"), 60);
+    btnRemove = button(tr("Remove"), 60);
     btnRemove->setObjectName(QStringLiteral("btnRemove"));
     btnRemove->setAutoDefault(false);
-    btnCancel = button(QStringLiteral("Cancel"), 75);
+    btnCancel = button(tr("Cancel"), 75);
     panel->setFixedHeight(std::max(41, btnOK->height() + 16));
 
     // OK keeps its place at the left; Cancel keeps its distance to the

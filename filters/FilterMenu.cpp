@@ -1,6 +1,7 @@
 #include "FilterMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
@@ -44,7 +45,7 @@ QString ButtonCaption(const QString &name, int most)
 QString ItemName(const FilterSet::FilterLines &filters, int position)
 {
     if (position == 0)
-        return QStringLiteral("All Files");
+        return QCoreApplication::translate("FilterMenu", "All Files");
     if (position < 0 || static_cast<std::size_t>(position) > filters.size())
         return {};
     return Decoded(FilterSet::NameOf(filters[static_cast<std::size_t>(position) - 1]));

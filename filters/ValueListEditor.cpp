@@ -2,6 +2,7 @@
 
 #include "CaseFold.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,11 +28,14 @@ QString Decode(const std::string &bytes)
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
-const char *const kNameNeeded = "A filter needs a name.";
-
-std::string Quoted(const QString &name)
+QString Quoted(const QString &name)
 {
-    return "\"" + QFile::encodeName(name).toStdString() + "\"";
+    return "\"" + name + "\"";
+}
+
+QString NameNeeded()
+{
+    return QCoreApplication::translate("ValueListEditor", "A filter needs a name.");
 }
 
 } // namespace
@@ -88,7 +92,7 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     : QTableWidget(0, 2, parent), delegate_(new NameDelegate(this))
 {
     setItemDelegate(delegate_);
-    setHorizontalHeaderLabels({QStringLiteral("Filter Name"), QStringLiteral("Filter")});
+    setHorizontalHeaderLabels({tr("Filter Name"), tr("Filter")});
 
     QHeaderView *columns = horizontalHeader();
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -290,7 +294,7 @@ bool ValueListEditor::AcceptName(int row, const QString &name)
     if (cell != nullptr && cell->text() == name)
         return true;
     if (name.contains(QLatin1Char('='))) {
-        ReportLater(ValueListError("The filter name " + Quoted(name) + " contains \"=\", which a name cannot hold."), row);
+        ReportLater(ValueListError(tr("The filter name %1 contains \"=\", which a name cannot hold.").arg(Quoted(name)).toStdString()), row);
         return false;
     }
     const std::string bytes = QFile::encodeName(name).toStdString();
@@ -299,12 +303,12 @@ bool ValueListEditor::AcceptName(int row, const QString &name)
         // button. A row the grid added itself may stay empty: it is dropped.
         if (cell != nullptr && cell->data(AddedRole).toBool() && CellBytes(row, 0).empty())
             return true;
-        ReportLater(ValueListError(kNameNeeded), row);
+        ReportLater(ValueListError(NameNeeded().toStdString()), row);
         return false;
     }
     for (int other = 0; other < rowCount(); ++other) {
         if (other != row && FilterSet::NamesEqual(CellBytes(other, 0), bytes)) {
-            ReportLater(ValueListError("A filter named " + Quoted(name) + " already exists."), row);
+            ReportLater(ValueListError(tr("A filter named %1 already exists.").arg(Quoted(name)).toStdString()), row);
             return false;
         }
     }
@@ -343,7 +347,7 @@ bool ValueListEditor::CheckNames()
     for (int row = 0; row < rowCount(); ++row) {
         if (!RowHasName(row) && !RowIsEmpty(row)) {
             setCurrentCell(row, 0);
-            ShowRefusal(QString::fromUtf8(kNameNeeded), row);
+            ShowRefusal(NameNeeded(), row);
             return false;
         }
     }

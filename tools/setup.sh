@@ -3,9 +3,12 @@
 
 # locales gives the tests localedef, to make a locale with a decimal comma;
 # desktop-file-utils and appstream check the installed desktop entry and
-# metadata; qt6-svg-dev lets the artwork generator write the scalable icon.
+# metadata; qt6-svg-dev lets the artwork generator write the scalable icon;
+# qt6-tools-dev (Qt's Linguist tools for CMake) and qt6-l10n-tools (lrelease,
+# lupdate) turn the window's translations into the .qm files it loads.
 DIRSPAN_PACKAGES=(cmake g++ make pkg-config libgtest-dev qt6-base-dev libgl-dev
-                  fonts-liberation locales desktop-file-utils appstream qt6-svg-dev)
+                  fonts-liberation locales desktop-file-utils appstream qt6-svg-dev
+                  qt6-tools-dev qt6-l10n-tools)
 
 dirspan_install_missing() {
     local missing=()
