@@ -93,6 +93,12 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
                                    const std::string &filterName)
 {
     Trail::Set("RefreshForFolder");
+    // The one place a run starts: an event handled inside a run (a queued
+    // drop, a timer, a key) cannot start another in the middle of it.
+    if (!Allows(TCommand::StartRun))
+        return;
+    runState_ = TRunState::Running;
+    TOnExit idle{[this] { runState_ = TRunState::Idle; }};
     const std::optional<std::map<std::string, Size>> lastCount = std::exchange(lastCount_, std::nullopt);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ShellTreeView1->setEnabled(false);
@@ -140,15 +146,15 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         // The label and the position always name what the run waits for
         // when the window paints.
         const auto showProgress = [&](std::size_t i) {
-            if (i < count.Folders.size()) {
+            if (i < count.Rows.size()) {
                 ProgressBar1->setValue(static_cast<int>(i + 1));
-                SetTextIfChanged(lblCurrentFolder, DisplayText(count.Folders[i]));
+                SetTextIfChanged(lblCurrentFolder, DisplayText(count.Rows[i].Path));
             } else if (i == TCountHooks::LooseFiles) {
                 SetTextIfChanged(lblCurrentFolder, DisplayText(path));
             }
         };
         TCountHooks hooks;
-        hooks.Listed = [&] { ProgressBar1->setMaximum(static_cast<int>(count.Folders.size())); };
+        hooks.Listed = [&] { ProgressBar1->setMaximum(static_cast<int>(count.Rows.size())); };
         // Subfolders the cache answers come faster than anyone can click:
         // handling events for each of them would make a descent into
         // counted folders slow for nothing, so it is done every few
@@ -177,6 +183,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             QCoreApplication::processEvents();
         };
         CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
+        // The lines of MakeCountTitle, in the user's language.
         BarGraph1->Title().append(WindowTitleLines(DisplayText(filterName), count));
     }
 
@@ -189,9 +196,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         const std::vector<TBarText> bars = MakeBarTexts(path, count);
         // A total that misses folders it could not read says so on its bar:
         // it is only a lower bound.
-        const auto incomplete = [&](std::size_t i) {
-            return i < count.Unreadable.size() && count.Unreadable[i].Count > 0;
-        };
+        const auto incomplete = [&](std::size_t i) { return bars[i].Unreadable.Count > 0; };
         std::vector<QString> leads;
         std::vector<int> leadWidths;
         leads.reserve(bars.size());
@@ -204,7 +209,6 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         // size text is wider: a label never starts left of its bar.
         const int arrowColumn =
             std::max(DesktopFont::Scaled(100), leadWidths.empty() ? 0 : *std::ranges::max_element(leadWidths));
-        const std::string looseFiles = "*" + path;
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const TBarText &bar = bars[i];
             // Only a total known to be nothing: one that missed folders may be more.
@@ -221,14 +225,14 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             if (HasInvisibleMarks(DisplayText(bar.Tail)))
                 hint = WithVisibleMarks(DisplayText(bar.Tail)) + '\n' + hint;
             if (incomplete(i))
-                hint += '\n' + UnreadableHint(count.Unreadable[i]);
-            else if (i < count.Pseudo.size() && count.Pseudo[i])
+                hint += '\n' + UnreadableHint(bar.Unreadable);
+            else if (bar.Kind == TRowKind::PseudoFileSystem)
                 hint += '\n' + tr("Not counted: a kernel file system, whose files take no disk space");
             const QString tail =
-                bar.StringData == looseFiles ? LooseFilesText(count.LooseCount) : DisplayText(bar.Tail);
+                bar.Kind == TRowKind::LooseFiles ? LooseFilesText(count.Loose.Files) : DisplayText(bar.Tail);
             TBar *added = BarGraph1->AddBar(leads[i] + tail, arrowColumn - leadWidths[i],
                                             static_cast<double>(bar.Value), bar.StringData, hint,
-                                            bar.StringData == looseFiles ? LooseFilesBarMark() : nullptr);
+                                            bar.Kind == TRowKind::LooseFiles ? LooseFilesBarMark() : nullptr);
             added->setToolTipDuration(kHintStays);
             if (incomplete(i))
                 added->SetFontColour(kIncompleteColour);

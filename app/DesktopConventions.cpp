@@ -42,7 +42,7 @@ void TfrmDirspan::ConnectConventionKeys()
 void TfrmDirspan::GoForward()
 {
     Trail::Set("GoForward");
-    if (Forward.empty())
+    if (Forward.empty() || !Allows(TCommand::StartRun))
         return;
     const std::string next = Forward.back();
     Forward.pop_back();
@@ -64,6 +64,9 @@ void TfrmDirspan::ShowLocationField()
 void TfrmDirspan::AnalyseLocation(const std::string &path)
 {
     Trail::Set("AnalyseLocation");
+    // The field stays live during a run; the history waits for its end.
+    if (!Allows(TCommand::StartRun))
+        return;
     actAddWorkingPathToHistory->trigger();
     WorkingPath = path;
     actFindSizes->trigger();

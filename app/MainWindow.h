@@ -142,7 +142,9 @@ private:
     bool HandleMouseBackAndForward(QObject *watched, QEvent *event);
     void GoUpToParentFolder();
     void AnalyseDroppedFolder(const std::string &path);
-    bool IsRunning() const;
+    // Whether a command may act now: the one gate every command passes.
+    enum class TCommand { StartRun, Drop, Cancel };
+    bool Allows(TCommand command) const;
     void ShowVanishedFolder(const std::string &path);
 
     void ConnectConventionKeys();
@@ -170,11 +172,13 @@ private:
         std::string Path;
         std::string Filter;
         TMeasure Measure = TMeasure::FileSize;
-    // Leaves out the bars of folders that hold nothing under the filter.
-    bool HideEmptyFolders = false;
         std::map<std::string, Size> Sizes;
     };
     TShownCount shown_;
+    // Whether a run is under way: set only by RefreshForFolder, for its whole
+    // length, whatever widgets it disables on the way.
+    enum class TRunState { Idle, Running };
+    TRunState runState_ = TRunState::Idle;
     QShortcut *cancelKey_ = nullptr; // Escape, live during a run
     bool forwarding_ = false;        // a push by Forward keeps the Forward list
     // The folder a Back left: after the run its bar, or the bar leading to

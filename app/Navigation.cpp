@@ -134,10 +134,17 @@ void TfrmDirspan::ConnectNavigationKeys()
     setAcceptDrops(true);
 }
 
-bool TfrmDirspan::IsRunning() const
+bool TfrmDirspan::Allows(TCommand command) const
 {
-    // A run disables the tool bar from its start to its end.
-    return !ToolBar1->isEnabled();
+    const bool running = runState_ != TRunState::Idle;
+    switch (command) {
+    case TCommand::Cancel:
+        return running;
+    case TCommand::StartRun:
+    case TCommand::Drop:
+        return !running;
+    }
+    return false;
 }
 
 // Back goes back, as Alt+Left does; Forward goes forward, as Alt+Right does.
@@ -154,7 +161,7 @@ bool TfrmDirspan::HandleMouseBackAndForward(QObject *watched, QEvent *event)
         return false;
     if (type != QEvent::MouseButtonRelease && button == Qt::BackButton && tbtnBack->isEnabled())
         Guarded([this] { tbtnBackClick(); })();
-    if (type != QEvent::MouseButtonRelease && button == Qt::ForwardButton && !IsRunning())
+    if (type != QEvent::MouseButtonRelease && button == Qt::ForwardButton && Allows(TCommand::StartRun))
         Guarded([this] { GoForward(); })();
     return true;
 }
@@ -172,13 +179,13 @@ void TfrmDirspan::GoUpToParentFolder()
 
 void TfrmDirspan::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!IsRunning() && !DroppedFolder(event->mimeData()).empty())
+    if (Allows(TCommand::Drop) && !DroppedFolder(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void TfrmDirspan::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!IsRunning() && !DroppedFolder(event->mimeData()).empty())
+    if (Allows(TCommand::Drop) && !DroppedFolder(event->mimeData()).empty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -188,7 +195,7 @@ void TfrmDirspan::dropEvent(QDropEvent *event)
 {
     const std::string folder = DroppedFolder(event->mimeData());
     // A drop that was accepted before a run started can still arrive during it.
-    if (IsRunning() || folder.empty()) {
+    if (!Allows(TCommand::Drop) || folder.empty()) {
         event->ignore();
         return;
     }

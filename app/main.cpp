@@ -3,8 +3,10 @@
 #include "TDirspanApplication.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
+#include "WalkPool.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,10 +69,20 @@ int main(int argc, char **argv)
     const TTranslations translations(QLocale(), TranslationsFolder());
     TfrmDirspan::TOptions options;
     options.Arguments.assign(argv + 1, argv + argc);
-    TfrmDirspan frmDirspan(options);
-    frmDirspan.show();
-    // Logout and shutdown close the window as the user would, so the filter
-    // list is saved.
-    TTerminationSignals endOfSession([&frmDirspan](int) { CloseWindowForSignal(frmDirspan); });
-    return app.exec();
+    int status;
+    {
+        TfrmDirspan frmDirspan(options);
+        frmDirspan.show();
+        // Logout and shutdown close the window as the user would, so the
+        // filter list is saved.
+        TTerminationSignals endOfSession([&frmDirspan](int) { CloseWindowForSignal(frmDirspan); });
+        status = app.exec();
+    }
+    // A walk worker stuck in a file system that does not answer would keep
+    // the process alive, or touch what the exit frees: end at once.
+    if (TWalkPool::StuckWorkers() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

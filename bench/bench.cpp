@@ -89,12 +89,13 @@ int main(int argc, char **argv)
     longestGap = std::max(longestGap, Seconds(lastControl));
 
     // The cached descent into the largest subfolder, as a click on its bar.
-    const auto largest = std::max_element(count.Sizes.begin(), count.Sizes.end());
+    const auto largest = std::max_element(count.Rows.begin(), count.Rows.end(),
+                                          [](const TFolderRow &a, const TFolderRow &b) { return a.Total < b.Total; });
     double descent = 0;
-    if (largest != count.Sizes.end()) {
+    if (largest != count.Rows.end()) {
         const auto again = Clock::now();
         TFolderCount inner;
-        CountFolder(scanner, count.Folders[static_cast<std::size_t>(largest - count.Sizes.begin())], true, filter,
+        CountFolder(scanner, largest->Path, true, filter,
                     inner, {});
         descent = Seconds(again);
     }
@@ -102,7 +103,7 @@ int main(int argc, char **argv)
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::printf("total %lld bytes; %zu subfolders; %llu folders listed; %zu folders cached\n",
-                static_cast<long long>(count.RunningTotal), count.Folders.size(),
+                static_cast<long long>(count.RunningTotal), count.Rows.size(),
                 static_cast<unsigned long long>(scanner.FoldersListed()), scanner.FolderCache.size());
     std::printf("walk %.3f s; longest wait without control %.1f ms; cached descent %.3f ms; peak memory %.1f MiB\n",
                 walk, longestGap * 1e3, descent * 1e3, usage.ru_maxrss / 1024.0);

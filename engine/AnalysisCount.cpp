@@ -3,86 +3,173 @@
 #include "RoutineTrail.h"
 #include "SizeText.h"
 
+#include <chrono>
+
 const char *const kBarArrow = "   \xC2\xBB   ";
+const char *const kCancelledLine = "Cancelled";
+
+namespace {
+
+// After a cancel the run still waits for the listing and the loose files,
+// as long as the workers make headway on them: only a file system that
+// stops answering makes it give up.
+constexpr std::chrono::seconds kNoHeadwayLimit{1};
+
+// The total of the rows collected; under the size on disk a file of several
+// links met in two of them counts once.
+Size RunTotal(const TFolderCount &count, const TFolderWalk &walk, const std::vector<TSharedLinkedFiles> &linked)
+{
+    Size total = count.Loose.Total;
+    for (const TFolderRow &row : count.Rows)
+        if (row.Counted)
+            total += row.Total;
+    if (count.Measure != TMeasure::DiskUsage)
+        return total;
+    TLinkedFiles seen;
+    if (const TSharedLinkedFiles loose = walk.LooseLinked())
+        seen = *loose;
+    for (std::size_t i = 0; i < linked.size(); ++i) {
+        if (!linked[i] || !count.Rows[i].Counted)
+            continue;
+        for (const auto &[inode, size] : *linked[i])
+            if (!seen.try_emplace(inode, size).second)
+                total -= size;
+    }
+    return total + walk.OwnBlocks();
+}
+
+} // namespace
 
 void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache, const std::string &filter,
                  TFolderCount &count, const TCountHooks &hooks, TMeasure measure)
 {
     scanner.CancelRequested = false;
     count = TFolderCount{};
+    count.Path = path;
     count.Measure = measure;
+    count.Loose.Kind = TRowKind::LooseFiles;
+    count.Loose.Path = path;
     TFolderWalk walk = scanner.StartFolderWalk(path, useCache, filter, measure);
+    const auto report = [&](std::size_t what) {
+        walk.RecordCompleted();
+        count.FilesSeen = walk.FilesMatched();
+        count.BytesSeen = walk.BytesCounted();
+        if (hooks.Waiting)
+            hooks.Waiting(what);
+    };
     // False when the user cancelled while waiting.
     const auto wait = [&](std::size_t what, const auto &ready) {
         while (!ready()) {
-            walk.RecordCompleted();
-            count.FilesSeen = walk.FilesMatched();
-            count.BytesSeen = walk.BytesCounted();
-            if (hooks.Waiting)
-                hooks.Waiting(what);
+            report(what);
             if (scanner.CancelRequested)
                 return false;
         }
         return true;
     };
+    // The listing and the loose files are waited for even after a cancel,
+    // while the workers still get on with them.
+    const auto waitAfterCancel = [&](std::size_t what, const auto &ready) {
+        std::int64_t progress = walk.Progress();
+        auto movedAt = std::chrono::steady_clock::now();
+        while (!ready()) {
+            report(what);
+            if (walk.Progress() != progress) {
+                progress = walk.Progress();
+                movedAt = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - movedAt > kNoHeadwayLimit) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto waitStage = [&](std::size_t what, const auto &ready) {
+        return wait(what, ready) || waitAfterCancel(what, ready);
+    };
 
-    if (wait(TCountHooks::Listing, [&] { return walk.WaitListed(TFolderScanner::WaitSlice); })) {
-        count.Folders = walk.Folders();
-        count.Sizes.assign(count.Folders.size(), 0);
-        count.Unreadable.assign(count.Folders.size(), {});
-        count.Pseudo.assign(count.Folders.size(), 0);
+    std::vector<TSharedLinkedFiles> linked;
+    const auto collect = [&](std::size_t i) {
+        TWalkAnswer answer = walk.FolderAnswer(i);
+        if (!answer.Complete)
+            return;
+        TFolderRow &row = count.Rows[i];
+        row.Kind = answer.Pseudo ? TRowKind::PseudoFileSystem : TRowKind::Subfolder;
+        row.Total = answer.Total;
+        row.Unreadable = std::move(answer.Unreadable);
+        row.Counted = true;
+        linked[i] = std::move(answer.Linked);
+    };
+
+    if (waitStage(TCountHooks::Listing, [&] { return walk.WaitListed(TFolderScanner::WaitSlice); })) {
+        const std::vector<std::string> &folders = walk.Folders();
+        count.Rows.resize(folders.size());
+        linked.resize(folders.size());
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            count.Rows[i].Path = folders[i];
         if (hooks.Listed)
             hooks.Listed();
         // The loose files are counted while the other workers start on the
         // subfolders, so waiting for them first costs the walk nothing.
-        if (wait(TCountHooks::LooseFiles, [&] { return walk.WaitLoose(TFolderScanner::WaitSlice); })) {
-            count.LooseTotal = walk.LooseTotal();
-            count.LooseCount = walk.LooseCount();
-            count.LooseUnreadable = walk.LooseUnreadable();
-            count.RunningTotal = count.LooseTotal;
+        if (waitStage(TCountHooks::LooseFiles, [&] { return walk.WaitLoose(TFolderScanner::WaitSlice); })) {
+            count.Loose.Total = walk.LooseTotal();
+            count.Loose.Files = walk.LooseCount();
+            count.Loose.Unreadable = walk.LooseUnreadable();
+            count.Loose.Counted = true;
         }
-        for (std::size_t i = 0; i < count.Folders.size(); ++i) {
+        std::size_t next = 0;
+        for (; next < count.Rows.size(); ++next) {
             if (scanner.CancelRequested)
                 break;
             walk.RecordCompleted();
             if (hooks.BeforeSubfolder)
-                hooks.BeforeSubfolder(i);
-            // A cancel seen there stops this subfolder too, even when the
-            // workers have already counted it.
-            if (scanner.CancelRequested || !wait(i, [&] { return walk.WaitFolder(i, TFolderScanner::WaitSlice); }))
+                hooks.BeforeSubfolder(next);
+            if (scanner.CancelRequested ||
+                !wait(next, [&] { return walk.WaitFolder(next, TFolderScanner::WaitSlice); }))
                 break;
-            TWalkAnswer answer = walk.FolderAnswer(i);
-            count.Sizes[i] = answer.Total;
-            count.Unreadable[i] = std::move(answer.Unreadable);
-            count.Pseudo[i] = answer.Pseudo;
-            count.RunningTotal += count.Sizes[i];
+            collect(next);
         }
+        // After a cancel: every subfolder the workers had finished, or the
+        // cache answered, still counts; the others are left out.
+        for (; next < count.Rows.size(); ++next)
+            if (walk.FolderReady(next))
+                collect(next);
     }
     count.FilesSeen = walk.FilesMatched();
     count.BytesSeen = walk.BytesCounted();
     count.Cancelled = scanner.CancelRequested;
+    count.RunningTotal = RunTotal(count, walk, linked);
     walk.Finish();
     count.Errors = walk.Errors(count.ErrorCount);
+    count.Changed = walk.Changed();
 }
 
 std::int64_t TFolderCount::UnreadableCount() const
 {
-    std::int64_t n = LooseUnreadable.Count;
-    for (const TUnreadable &unreadable : Unreadable)
-        n += unreadable.Count;
+    std::int64_t n = Loose.Unreadable.Count;
+    for (const TFolderRow &row : Rows)
+        n += row.Unreadable.Count;
     return n;
+}
+
+TCountTitle MakeCountTitle(const std::string &filterName, const TFolderCount &count)
+{
+    TCountTitle title;
+    title.Filter = "Filter: " + filterName + (count.Measure == TMeasure::DiskUsage ? " (size on disk)" : "");
+    title.Total = "Total Size: " + ChooseBestSizeScale(static_cast<long double>(count.RunningTotal));
+    if (const std::int64_t unreadable = count.UnreadableCount())
+        title.Unreadable = "Could not read " + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") +
+                           ": totals are at least what is shown";
+    title.Cancelled = count.Cancelled;
+    return title;
 }
 
 std::vector<std::string> CountTitleLines(const std::string &filterName, const TFolderCount &count)
 {
-    std::vector<std::string> lines{
-        "Filter: " + filterName + (count.Measure == TMeasure::DiskUsage ? " (size on disk)" : ""),
-        "Total Size: " + ChooseBestSizeScale(static_cast<long double>(count.RunningTotal))};
-    if (const std::int64_t unreadable = count.UnreadableCount())
-        lines.push_back("Could not read " + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") +
-                        ": totals are at least what is shown");
-    if (count.Cancelled)
-        lines.emplace_back("Cancelled");
+    const TCountTitle title = MakeCountTitle(filterName, count);
+    std::vector<std::string> lines{title.Filter, title.Total};
+    if (!title.Unreadable.empty())
+        lines.push_back(title.Unreadable);
+    if (title.Cancelled)
+        lines.emplace_back(kCancelledLine);
     return lines;
 }
 
@@ -101,13 +188,14 @@ std::vector<TBarText> MakeBarTexts(const std::string &path, const TFolderCount &
     std::vector<TBarText> bars;
     if (count.Cancelled)
         return bars;
-    bars.reserve(count.Folders.size() + 1);
-    for (std::size_t i = 0; i < count.Folders.size(); ++i)
-        bars.push_back({ChooseBestSizeScale(static_cast<long double>(count.Sizes[i])) + kBarArrow,
-                        RelativePath(path, count.Folders[i]), count.Sizes[i], count.Folders[i]});
-    if (count.LooseTotal > 0)
-        bars.push_back({ChooseBestSizeScale(static_cast<long double>(count.LooseTotal)) + kBarArrow,
-                        std::to_string(count.LooseCount) + " files", count.LooseTotal, "*" + path});
+    bars.reserve(count.Rows.size() + 1);
+    for (const TFolderRow &row : count.Rows)
+        bars.push_back({ChooseBestSizeScale(static_cast<long double>(row.Total)) + kBarArrow,
+                        RelativePath(path, row.Path), row.Total, row.Path, row.Kind, row.Unreadable});
+    if (count.Loose.Total > 0)
+        bars.push_back({ChooseBestSizeScale(static_cast<long double>(count.Loose.Total)) + kBarArrow,
+                        std::to_string(count.Loose.Files) + " files", count.Loose.Total, "*" + path,
+                        TRowKind::LooseFiles, count.Loose.Unreadable});
     return bars;
 }
 

@@ -12,27 +12,46 @@
 // Separates a bar's size text from its name: "   »   " (UTF-8).
 extern const char *const kBarArrow;
 
+// What a row of a count stands for.
+enum class TRowKind : std::uint8_t {
+    Subfolder,
+    PseudoFileSystem, // a subfolder on a kernel file system: not counted on purpose
+    LooseFiles,       // the folder's own matching files
+};
+
+// One row of a count: a subfolder, or the folder's loose files.
+struct TFolderRow {
+    TRowKind Kind = TRowKind::Subfolder;
+    std::string Path;       // the subfolder's full path, or the counted folder for its loose files
+    Size Total = 0;         // under the count's filter and measure
+    std::int64_t Files = 0; // loose files: how many matched
+    TUnreadable Unreadable; // folders below it that could not be read
+    // Whether its total was collected: a cancelled run leaves out the
+    // subfolders the workers had not finished.
+    bool Counted = false;
+};
+
 // The sizes of one folder under one filter.
 struct TFolderCount {
-    std::vector<std::string> Folders; // full paths of the immediate subfolders, listing order
-    std::vector<Size> Sizes;          // one per subfolder, sized and measured by CountFolder
-    Size LooseTotal = 0;              // matching files directly in the folder
-    std::int64_t LooseCount = 0;
-    Size RunningTotal = 0;            // loose total plus the subfolders measured
+    std::string Path;
+    std::vector<TFolderRow> Rows; // one per immediate subfolder, listing order
+    TFolderRow Loose;             // the folder's own matching files; Unreadable: the folder itself
+    // The folder's total: the loose files and every subfolder collected;
+    // under the size on disk a file of several links in two of them counts
+    // once, and with every file the folder's own blocks count, as du -s.
+    Size RunningTotal = 0;
     bool Cancelled = false;
     // How far the workers have got, for a progress display: matching files
     // and their bytes seen so far anywhere in the folder.
     std::int64_t FilesSeen = 0;
     Size BytesSeen = 0;
     TMeasure Measure = TMeasure::FileSize;
-    // What could not be read: below each subfolder, and the folder itself.
-    std::vector<TUnreadable> Unreadable; // one per subfolder
-    std::vector<char> Pseudo;            // one per subfolder: not counted on purpose
-    TUnreadable LooseUnreadable;
     // Every folder that could not be read, for a front end that lists them
     // all (at most TWalkJob::MaxErrors), and how many there were.
     std::vector<std::pair<std::string, int>> Errors;
     std::int64_t ErrorCount = 0;
+    // Folders replaced (by a link, or gone) between listing and walking.
+    std::vector<std::string> Changed;
 
     // Folders of the subfolders collected and of the folder itself that
     // could not be read: the totals are lower bounds when this is above 0.
@@ -45,7 +64,7 @@ struct TCountHooks {
     static constexpr std::size_t Listing = static_cast<std::size_t>(-1);
     static constexpr std::size_t LooseFiles = static_cast<std::size_t>(-2);
 
-    // The subfolders are known (count.Folders).
+    // The subfolders are known (count.Rows).
     std::function<void()> Listed;
     // Before subfolder i is collected, after the cancel check.
     std::function<void(std::size_t i)> BeforeSubfolder;
@@ -57,16 +76,24 @@ struct TCountHooks {
 // Clears CancelRequested, then counts the folder on the scanner's workers:
 // lists the subfolders, totals the loose files, and collects each
 // subfolder's total in listing order while the workers run ahead. A cancel
-// stops before the next subfolder; the total then holds the loose files and
-// the subfolders collected before it.
+// stops before the next subfolder; the total then holds the loose files
+// (waited for: they are counted in any case) and every subfolder already
+// finished or answered by the cache.
 void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache, const std::string &filter,
                  TFolderCount &count, const TCountHooks &hooks, TMeasure measure = TMeasure::FileSize);
 
-// The title lines a run adds after counting: "Filter: " (with the measure
-// when it is the size on disk) and "Total Size: ", then a line saying how
-// many folders could not be read when any could not, plus "Cancelled" for a
-// stopped run.
+// The title lines a run adds after counting, each for a front end to take
+// or leave by its place, never by its words.
+struct TCountTitle {
+    std::string Filter;     // "Filter: " (with the measure when it is the size on disk)
+    std::string Total;      // "Total Size: "
+    std::string Unreadable; // how many folders could not be read; empty when none
+    bool Cancelled = false; // a stopped run adds "Cancelled"
+};
+TCountTitle MakeCountTitle(const std::string &filterName, const TFolderCount &count);
+// All of them, in order, "Cancelled" last for a stopped run.
 std::vector<std::string> CountTitleLines(const std::string &filterName, const TFolderCount &count);
+extern const char *const kCancelledLine;
 
 // A bar's texts: the label is Lead + Tail, and the window places it so that
 // the end of Lead (the arrow) stands in one column for all bars.
@@ -75,6 +102,8 @@ struct TBarText {
     std::string Tail;       // the subfolder's name, or "N files"
     Size Value = 0;
     std::string StringData; // the subfolder's full path, or "*" + the folder
+    TRowKind Kind = TRowKind::Subfolder;
+    TUnreadable Unreadable;
 };
 
 // One bar per subfolder, in listing order, whatever its size, then one for

@@ -17,9 +17,10 @@ void TUnreadable::Add(const TUnreadable &other)
             First.push_back(entry);
 }
 
-TDirspan::TDirspan(std::string_view filter, Size size, TMeasure measure, TUnreadable unreadable)
+TDirspan::TDirspan(std::string_view filter, Size size, TMeasure measure, TUnreadable unreadable,
+                   TSharedLinkedFiles linked)
 {
-    FilterSizes.push_back({std::string(filter), size, measure, std::move(unreadable)});
+    FilterSizes.push_back({std::string(filter), size, measure, std::move(unreadable), std::move(linked)});
 }
 
 int TDirspan::IndexOf(std::string_view filter, TMeasure measure) const
@@ -57,14 +58,16 @@ void TDirspan::RemoveSizeInfo(std::string_view filter, TMeasure measure)
         FilterSizes.erase(FilterSizes.begin() + i);
 }
 
-void TDirspan::SetFilterSize(std::string_view filter, Size size, TMeasure measure, TUnreadable unreadable)
+void TDirspan::SetFilterSize(std::string_view filter, Size size, TMeasure measure, TUnreadable unreadable,
+                             TSharedLinkedFiles linked)
 {
     Trail::Set("SetFilterSize");
     const int i = IndexOf(filter, measure);
     if (i < 0) {
-        FilterSizes.push_back({std::string(filter), size, measure, std::move(unreadable)});
+        FilterSizes.push_back({std::string(filter), size, measure, std::move(unreadable), std::move(linked)});
     } else {
         FilterSizes[i].Value = size;
         FilterSizes[i].Unreadable = std::move(unreadable);
+        FilterSizes[i].Linked = std::move(linked);
     }
 }

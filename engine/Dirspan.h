@@ -2,7 +2,11 @@
 #include "Size.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <sys/types.h>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,6 +16,25 @@ enum class TMeasure : std::uint8_t {
     FileSize,  // every name's size as the listing gives it
     DiskUsage, // allocated blocks, a file of several hard links once per folder
 };
+
+// A file by device and inode, to count a file of several hard links once.
+struct TInode {
+    dev_t Device;
+    ino_t Number;
+    bool operator==(const TInode &) const = default;
+};
+struct TInodeHash {
+    std::size_t operator()(const TInode &inode) const noexcept
+    {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(inode.Number) * 31u + inode.Device);
+    }
+};
+
+// The files of several hard links counted in a total of the size on disk,
+// with the size each added: a total that holds them can be merged with
+// another that may hold the same files, counting each once.
+using TLinkedFiles = std::unordered_map<TInode, Size, TInodeHash>;
+using TSharedLinkedFiles = std::shared_ptr<const TLinkedFiles>;
 
 // The folders below one folder that a walk could not read, so that a total
 // can say it is only a lower bound.
@@ -36,9 +59,12 @@ public:
         Size Value;
         TMeasure Measure = TMeasure::FileSize;
         TUnreadable Unreadable;
+        // Size on disk only: the files of several links the total holds.
+        TSharedLinkedFiles Linked;
     };
 
-    TDirspan(std::string_view filter, Size size, TMeasure measure = TMeasure::FileSize, TUnreadable unreadable = {});
+    TDirspan(std::string_view filter, Size size, TMeasure measure = TMeasure::FileSize, TUnreadable unreadable = {},
+             TSharedLinkedFiles linked = {});
 
     bool FilterHasSizeInfo(std::string_view filter, TMeasure measure = TMeasure::FileSize) const;
     // 0 when no total is held for the filter string.
@@ -48,7 +74,7 @@ public:
     void RemoveSizeInfo(std::string_view filter, TMeasure measure = TMeasure::FileSize);
     // Replaces the held total, or appends one after those already held.
     void SetFilterSize(std::string_view filter, Size size, TMeasure measure = TMeasure::FileSize,
-                       TUnreadable unreadable = {});
+                       TUnreadable unreadable = {}, TSharedLinkedFiles linked = {});
 
     // In the order the filter strings were first recorded.
     std::vector<TFilterSize> FilterSizes;

@@ -67,6 +67,24 @@ int OpenAnyLength(const char *path, int flags) noexcept
     return fd;
 }
 
+int OpenAtRetry(int dirFd, const char *name, int flags) noexcept
+{
+    int fd;
+    do {
+        fd = ::openat(dirFd, name, flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int StatAtRetry(int dirFd, const char *name, struct stat &st, int flags) noexcept
+{
+    int result;
+    do {
+        result = ::fstatat(dirFd, name, &st, flags);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 bool StatAnyLength(const char *path, struct stat &st, bool follow) noexcept
 {
     if (std::strlen(path) < PATH_MAX)
@@ -89,6 +107,21 @@ bool TFolderReader::Open(const char *path, bool followLink) noexcept
     error_ = fd_ < 0 ? errno : 0;
     pos_ = end_ = 0;
     return fd_ >= 0;
+}
+
+void TFolderReader::Adopt(int fd) noexcept
+{
+    Close();
+    fd_ = fd;
+    error_ = 0;
+    pos_ = end_ = 0;
+}
+
+int TFolderReader::Release() noexcept
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
 }
 
 void TFolderReader::Close() noexcept
@@ -128,7 +161,7 @@ bool TFolderReader::Next(TListedEntry &entry) noexcept
         case DT_UNKNOWN: {
             // Some file systems do not report the type in the listing.
             struct stat st;
-            entry.IsFolder = ::fstatat(fd_, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+            entry.IsFolder = StatAtRetry(fd_, d->d_name, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
             break;
         }
         default:
@@ -147,7 +180,7 @@ bool TFolderReader::StatEntry(std::string_view name, struct stat &st) noexcept
 {
     // Names from Next() are NUL-terminated inside the read buffer, and so
     // are the names a walk keeps.
-    return fd_ >= 0 && ::fstatat(fd_, name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return fd_ >= 0 && StatAtRetry(fd_, name.data(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 Size TFolderReader::SizeOf(std::string_view name) noexcept
@@ -212,4 +245,13 @@ bool TPseudoFileSystems::IsPseudo(const char *path, dev_t device) const
     // Mounted after the table was read, or no table: ask the file system.
     struct statfs fs;
     return ::statfs(path, &fs) == 0 && IsPseudoMagic(static_cast<long>(fs.f_type));
+}
+
+bool TPseudoFileSystems::IsPseudoFd(int fd, dev_t device) const
+{
+    for (const Mount &m : mounts_)
+        if (m.device == device)
+            return m.pseudo;
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && IsPseudoMagic(static_cast<long>(fs.f_type));
 }

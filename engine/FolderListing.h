@@ -20,6 +20,11 @@ bool FolderExists(const std::string &path) noexcept;
 // before it, so no more than two descriptors are ever open for it.
 int OpenAnyLength(const char *path, int flags) noexcept;
 
+// openat(2) and fstatat(2), tried again when a slow or network file system
+// is interrupted by a signal.
+int OpenAtRetry(int dirFd, const char *name, int flags) noexcept;
+int StatAtRetry(int dirFd, const char *name, struct stat &st, int flags) noexcept;
+
 // stat(2), or lstat(2) when follow is false, for a path of any length.
 bool StatAnyLength(const char *path, struct stat &st, bool follow) noexcept;
 
@@ -41,6 +46,11 @@ public:
     // False when the folder cannot be listed (gone, no access, not a folder).
     // followLink: whether a link named as the folder itself is followed.
     bool Open(const char *path, bool followLink) noexcept;
+    // Lists a folder already open; the reader closes it unless released.
+    void Adopt(int fd) noexcept;
+    // Hands the open folder's descriptor to the caller, who closes it.
+    int Release() noexcept;
+    int Fd() const noexcept { return fd_; }
     bool Next(TListedEntry &entry) noexcept;
     // Apparent size of a non-folder entry of the open folder, links not
     // followed; 0 when it can no longer be read.
@@ -70,6 +80,8 @@ class TPseudoFileSystems {
 public:
     TPseudoFileSystems();
     bool IsPseudo(const char *path, dev_t device) const;
+    // The same for an open folder.
+    bool IsPseudoFd(int fd, dev_t device) const;
 
 private:
     struct Mount {

@@ -3,28 +3,27 @@
 #include "RoutineTrail.h"
 #include "WalkPool.h"
 #include "WalkThreads.h"
-#include "Wildcard.h"
 
 #include <algorithm>
 #include <mutex>
-#include <sys/stat.h>
+#include <sys/resource.h>
 
 namespace {
 
-constexpr std::size_t kReadBufferSize = 64 * 1024;
-// After a cancel, how long the caller waits for the workers to hand in what
-// they counted before it goes on without it.
-constexpr std::chrono::milliseconds kStopGrace{20};
+// After a cancel, how long GetDirspan waits for the workers to hand in
+// what they counted: they open no folder after it, so only a file system
+// that does not answer keeps them longer.
+constexpr std::chrono::milliseconds kStopGrace{500};
 
-bool IsDotOrDotDot(std::string_view name)
+// Descriptors a walk may keep open for folders whose subfolders wait: a
+// share of what the process may open, the rest left to everything else.
+int DescriptorBudget()
 {
-    return name == "." || name == "..";
-}
-
-void AppendDelimiter(std::string &path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 512;
+    const long budget = static_cast<long>(limit.rlim_cur) / 2 - 16;
+    return static_cast<int>(std::clamp(budget, 0L, 4096L));
 }
 
 } // namespace
@@ -36,50 +35,11 @@ TFolderScanner::~TFolderScanner()
     for (const std::weak_ptr<TWalkJob> &weak : jobs_)
         if (const std::shared_ptr<TWalkJob> job = weak.lock())
             job->Stop();
+    // Workers stuck in a file system that does not answer must not keep the
+    // program from ending: they are left to end on their own.
+    if (pool_ && pool_->Busy())
+        pool_->Abandon();
     pool_.reset();
-}
-
-std::vector<std::string> TFolderScanner::GetFolders(const std::string &path)
-{
-    Trail::Set("GetFolders");
-    std::vector<std::string> result;
-    if (!FolderExists(path))
-        return result;
-    std::string prefix = path;
-    AppendDelimiter(prefix);
-    std::unique_ptr<char[]> buffer(new char[kReadBufferSize]);
-    TFolderReader reader(buffer.get(), kReadBufferSize);
-    reader.Open(prefix.c_str(), true);
-    TListedEntry entry;
-    while (reader.Next(entry))
-        if (entry.IsFolder && !IsDotOrDotDot(entry.Name))
-            result.push_back(prefix + std::string(entry.Name));
-    return result;
-}
-
-Size TFolderScanner::GetTotalFileSize(const std::string &path, const std::string &filter, std::int64_t &count)
-{
-    Trail::Set("GetTotalFileSize");
-    Size total = 0;
-    count = 0;
-    struct stat st;
-    if (path.empty() || !StatAnyLength(path.c_str(), st, true) || !S_ISDIR(st.st_mode))
-        return 0;
-    if (pseudo_.IsPseudo(path.c_str(), st.st_dev))
-        return 0;
-    std::string prefix = path;
-    AppendDelimiter(prefix);
-    std::unique_ptr<char[]> buffer(new char[kReadBufferSize]);
-    TFolderReader reader(buffer.get(), kReadBufferSize);
-    reader.Open(prefix.c_str(), true);
-    TListedEntry entry;
-    while (reader.Next(entry)) {
-        if (!entry.IsFolder && FileMatchesFilter(entry.Name, filter)) {
-            total += reader.SizeOf(entry.Name);
-            ++count;
-        }
-    }
-    return total;
 }
 
 std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, const std::string &filter, bool useCache,
@@ -89,18 +49,31 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
     unsigned threads = std::max(1u, Threads ? Threads : DefaultWalkThreads(folder));
     if (MaxThreads)
         threads = std::min(threads, MaxThreads);
-    // Jobs still under way (a cancelled one, or an outer walk waiting while
-    // this one runs) keep the pool they were given.
-    if (!pool_ || (pool_->Threads() != threads && jobs_.empty()))
-        pool_ = std::make_unique<TWalkPool>(threads);
+    // A walk waiting while this one runs (started from ProcessMessages)
+    // shares its workers. Workers still inside a cancelled walk may be stuck
+    // in a file system that does not answer: the new walk gets fresh ones
+    // and the old are left to end on their own.
+    const bool outerWalk = std::any_of(jobs_.begin(), jobs_.end(), [](const std::weak_ptr<TWalkJob> &weak) {
+        const std::shared_ptr<TWalkJob> job = weak.lock();
+        return job && !job->Stopped();
+    });
+    if (pool_ && !outerWalk && pool_->Busy()) {
+        pool_->Abandon();
+        pool_.reset();
+    }
+    if (!pool_ || (pool_->Threads() != threads && !outerWalk))
+        pool_ = std::make_shared<TWalkPool>(threads, &TWalkJob::Process, ThreadFactory);
     TWalkShared shared;
-    shared.Cache = &FolderCache;
-    shared.CacheLock = &cacheLock_;
-    shared.Pseudo = &pseudo_;
-    shared.CancelRequested = &CancelRequested;
-    shared.FoldersListed = &foldersListed_;
-    shared.BeforeListing = &BeforeListing;
-    auto job = std::make_shared<TWalkJob>(shared, *pool_, filter, useCache, measure);
+    shared.Cache = &state_->Cache;
+    shared.CacheLock = &state_->CacheLock;
+    shared.Pseudo = &state_->Pseudo;
+    shared.CancelRequested = &state_->Cancel;
+    shared.FoldersListed = &state_->FoldersListed;
+    shared.KeptDescriptors = &state_->KeptDescriptors;
+    shared.DescriptorBudget = DescriptorBudget();
+    shared.BeforeListing = BeforeListing;
+    shared.KeepAlive = state_;
+    auto job = std::make_shared<TWalkJob>(shared, pool_, filter, useCache, measure);
     jobs_.push_back(job);
     return job;
 }
@@ -109,7 +82,7 @@ void TFolderScanner::Record(TWalkJob &job, bool last)
 {
     // While the walk goes on, the totals wait for a moment when no worker
     // is looking up: the caller must not wait on the workers.
-    std::unique_lock lock(cacheLock_, std::defer_lock);
+    std::unique_lock lock(state_->CacheLock, std::defer_lock);
     if (last)
         lock.lock();
     else if (!lock.try_lock())
@@ -118,31 +91,58 @@ void TFolderScanner::Record(TWalkJob &job, bool last)
     for (TWalkRecord &record : records) {
         const auto found = FolderCache.find(std::string_view(record.Path));
         if (found != FolderCache.end())
-            found->second.SetFilterSize(job.Filter(), record.Total, job.Measure(), std::move(record.Unreadable));
+            found->second.SetFilterSize(job.Filter(), record.Total, job.Measure(), std::move(record.Unreadable),
+                                        std::move(record.Linked));
         else
-            FolderCache.emplace(std::move(record.Path),
-                                TDirspan(job.Filter(), record.Total, job.Measure(), std::move(record.Unreadable)));
+            FolderCache.emplace(std::move(record.Path), TDirspan(job.Filter(), record.Total, job.Measure(),
+                                                                 std::move(record.Unreadable),
+                                                                 std::move(record.Linked)));
     }
+}
+
+std::vector<std::string> TFolderScanner::GetFolders(const std::string &path)
+{
+    Trail::Set("GetFolders");
+    std::shared_ptr<TWalkJob> job = NewJob(path, "*", false, TMeasure::FileSize);
+    job->StartListing(path, TWalkJob::TListing::FoldersOnly);
+    TFolderWalk walk(*this, std::move(job));
+    while (!walk.WaitListed(WaitSlice)) {
+    }
+    return walk.Folders();
+}
+
+Size TFolderScanner::GetTotalFileSize(const std::string &path, const std::string &filter, std::int64_t &count)
+{
+    Trail::Set("GetTotalFileSize");
+    std::shared_ptr<TWalkJob> job = NewJob(path, filter, false, TMeasure::FileSize);
+    job->StartListing(path, TWalkJob::TListing::LooseFiles);
+    TFolderWalk walk(*this, std::move(job));
+    while (!walk.WaitLoose(WaitSlice)) {
+    }
+    count = walk.LooseCount();
+    return walk.LooseTotal();
 }
 
 Size TFolderScanner::GetDirspan(const std::string &path, bool useCache, const std::string &filter, TMeasure measure)
 {
     Trail::Set("GetDirspan");
-    const std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache, measure);
+    std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache, measure);
     job->StartFolders({path});
-    bool done = false;
-    while (!(done = job->WaitFolder(0, WaitSlice))) {
-        Record(*job, false);
+    TFolderWalk walk(*this, std::move(job));
+    while (!walk.WaitFolder(0, WaitSlice)) {
+        walk.RecordCompleted();
         if (ProcessMessages)
             ProcessMessages();
         if (CancelRequested) {
-            job->Stop();
-            done = job->WaitFolder(0, kStopGrace);
+            walk.Stop();
+            const auto giveUp = std::chrono::steady_clock::now() + kStopGrace;
+            while (!walk.WaitFolder(0, WaitSlice))
+                if (std::chrono::steady_clock::now() >= giveUp)
+                    return 0;
             break;
         }
     }
-    Record(*job, true);
-    return done ? job->FolderTotal(0) : 0;
+    return walk.FolderTotal(0);
 }
 
 TFolderWalk TFolderScanner::StartFolderWalk(const std::string &path, bool useCache, const std::string &filter,
@@ -157,7 +157,7 @@ TFolderWalk TFolderScanner::StartFolderWalk(const std::string &path, bool useCac
 void TFolderScanner::AddToFolderCache(const std::string &path, std::string_view filter, Size size)
 {
     Trail::Set("AddToFolderCache");
-    std::unique_lock lock(cacheLock_);
+    std::unique_lock lock(state_->CacheLock);
     const auto found = FolderCache.find(std::string_view(path));
     if (found != FolderCache.end())
         found->second.SetFilterSize(filter, size);
@@ -168,7 +168,7 @@ void TFolderScanner::AddToFolderCache(const std::string &path, std::string_view 
 void TFolderScanner::ClearFolderCache(std::string_view filter, TMeasure measure)
 {
     Trail::Set("ClearFolderCache");
-    std::unique_lock lock(cacheLock_);
+    std::unique_lock lock(state_->CacheLock);
     for (auto &[path, record] : FolderCache)
         record.RemoveSizeInfo(filter, measure);
 }
@@ -176,7 +176,7 @@ void TFolderScanner::ClearFolderCache(std::string_view filter, TMeasure measure)
 void TFolderScanner::ClearFolderCache()
 {
     Trail::Set("ClearFolderCache");
-    std::unique_lock lock(cacheLock_);
+    std::unique_lock lock(state_->CacheLock);
     FolderCache.clear();
 }
 

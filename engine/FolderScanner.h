@@ -3,6 +3,7 @@
 #include "FolderListing.h"
 #include "Size.h"
 #include "WalkJob.h"
+#include "WalkPool.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +17,6 @@
 #include <vector>
 
 class TFolderWalk;
-class TWalkPool;
 
 // Lists subfolders, totals loose files and walks whole subtrees for a
 // filter string, remembering every subfolder total it computes so that the
@@ -31,6 +31,19 @@ class TWalkPool;
 // is plain rather than shared: a shared lock that many workers take keeps a
 // writer waiting for as long as they go on.
 class TFolderScanner {
+    // What the workers reach of the scanner, owned with them, so that a
+    // worker the scanner gave up on (stuck in a file system that does not
+    // answer) finds it still there whenever it comes back.
+    struct TState {
+        TFolderCacheMap Cache;
+        std::atomic<bool> Cancel{false};
+        std::mutex CacheLock;
+        TPseudoFileSystems Pseudo;
+        std::atomic<std::uint64_t> FoldersListed{0};
+        std::atomic<int> KeptDescriptors{0};
+    };
+    std::shared_ptr<TState> state_ = std::make_shared<TState>();
+
 public:
     TFolderScanner();
     ~TFolderScanner();
@@ -50,8 +63,9 @@ public:
     // Total of the matching files in the folder's whole subtree. Records the
     // total of every subfolder whose walk completed (never the folder asked
     // about); with useCache, folders already holding a total for the filter
-    // are answered from the cache at every depth. After a cancel, what was
-    // counted so far.
+    // are answered from the cache at every depth. After a cancel: what the
+    // workers had counted when they stopped, or 0 when they could not hand
+    // it in within a moment (a file system that does not answer).
     Size GetDirspan(const std::string &path, bool useCache, const std::string &filter,
                     TMeasure measure = TMeasure::FileSize);
 
@@ -72,13 +86,13 @@ public:
     // Folder path ending in "/" -> its totals. Keys compare byte for byte:
     // Linux names are case-sensitive, and /d/Photos and /d/photos are two
     // folders with two totals.
-    TFolderCacheMap FolderCache;
+    TFolderCacheMap &FolderCache = state_->Cache;
 
-    // Set (by the Cancel button) to stop a walk at its next entry. A
-    // subfolder whose walk was stopped records nothing.
-    std::atomic<bool> CancelRequested{false};
+    // Set (by the Cancel button) to stop a walk: no folder is opened after
+    // it. A subfolder whose walk was stopped records nothing.
+    std::atomic<bool> &CancelRequested = state_->Cancel;
 
-    // Lets the window handle pending events while a walk is waited for.
+    // Lets the window handle pending events while GetDirspan waits.
     std::function<void()> ProcessMessages;
 
     // Worker threads for the next walk; 0 chooses by the disk of the folder
@@ -90,11 +104,13 @@ public:
     unsigned MaxThreads = 0;
 
     // How many folders walks have listed: a cached folder is not listed.
-    std::uint64_t FoldersListed() const noexcept { return foldersListed_.load(std::memory_order_relaxed); }
+    std::uint64_t FoldersListed() const noexcept { return state_->FoldersListed.load(std::memory_order_relaxed); }
 
     // Test seam: runs on a worker thread before each folder of a walk is
-    // listed, with the folder's path ending in "/".
+    // opened, with the folder's path ending in "/"; may throw or block.
     std::function<void(const std::string &)> BeforeListing;
+    // Test seam: starts the worker threads (see TThreadFactory).
+    TThreadFactory ThreadFactory;
 
 private:
     friend class TFolderWalk;
@@ -104,11 +120,8 @@ private:
     // Moves the totals the job completed into the cache.
     void Record(TWalkJob &job, bool last);
 
-    TPseudoFileSystems pseudo_;
-    std::mutex cacheLock_;
-    std::atomic<std::uint64_t> foldersListed_{0};
     std::vector<std::weak_ptr<TWalkJob>> jobs_;
-    std::unique_ptr<TWalkPool> pool_; // last, so its workers stop first
+    std::shared_ptr<TWalkPool> pool_;
 };
 
 // One folder being counted by the workers (TFolderScanner::StartFolderWalk).
@@ -121,15 +134,33 @@ public:
     ~TFolderWalk();
 
     // Each Wait gives true once its answer is ready, false after timeout.
-    bool WaitListed(std::chrono::milliseconds timeout) { return job_->WaitListed(timeout); }
-    bool WaitLoose(std::chrono::milliseconds timeout) { return job_->WaitLoose(timeout); }
-    bool WaitFolder(std::size_t i, std::chrono::milliseconds timeout) { return job_->WaitFolder(i, timeout); }
+    // Where the pool got no thread of its own, the caller walks meanwhile.
+    bool WaitListed(std::chrono::milliseconds timeout)
+    {
+        Help();
+        return job_->WaitListed(timeout);
+    }
+    bool WaitLoose(std::chrono::milliseconds timeout)
+    {
+        Help();
+        return job_->WaitLoose(timeout);
+    }
+    bool WaitFolder(std::size_t i, std::chrono::milliseconds timeout)
+    {
+        Help();
+        return job_->WaitFolder(i, timeout);
+    }
+    bool FolderReady(std::size_t i) const { return job_->FolderReady(i); }
 
     // The subfolders' paths, in listing order, without a trailing "/".
     const std::vector<std::string> &Folders() const { return job_->Folders(); }
     Size LooseTotal() const { return job_->LooseTotal(); }
     std::int64_t LooseCount() const { return job_->LooseCount(); }
     TUnreadable LooseUnreadable() const { return job_->LooseUnreadable(); }
+    TSharedLinkedFiles LooseLinked() const { return job_->LooseLinked(); }
+    Size OwnBlocks() const { return job_->OwnBlocks(); }
+    std::vector<std::string> Changed() const { return job_->Changed(); }
+    std::int64_t Progress() const noexcept { return job_->Progress(); }
     Size FolderTotal(std::size_t i) const { return job_->FolderTotal(i); }
     TWalkAnswer FolderAnswer(std::size_t i) const { return job_->FolderAnswer(i); }
     // Every folder the walk could not read (see TWalkJob::Errors).
@@ -145,6 +176,12 @@ public:
     void Finish();
 
 private:
+    void Help()
+    {
+        if (job_->Pool().Threads() == 0)
+            job_->Pool().HelpOnce();
+    }
+
     TFolderScanner *scanner_;
     std::shared_ptr<TWalkJob> job_;
 };

@@ -4,14 +4,22 @@
 #include "Wildcard.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr std::size_t kReadBufferSize = 64 * 1024;
 // A huge folder's progress shows while its files are still being counted.
 constexpr std::int64_t kProgressEvery = 4096;
+// Folders whose path is longer are not kept by path: see TWalkNode::Path.
+constexpr std::size_t kMaxKeptPath = PATH_MAX;
+constexpr std::size_t kMaxChanged = 1000;
+
+constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool IsDotOrDotDot(const char *name)
 {
@@ -26,21 +34,7 @@ std::string WithDelimiter(std::string path)
     return path;
 }
 
-// Opens or looks at a folder below the one asked about without following a
-// link put in its place: the key's final "/" would make the system follow
-// it, so it is hidden for the call.
-template <class F> auto WithoutDelimiter(std::string &key, F call)
-{
-    const bool strip = key.size() > 1 && key.back() == '/';
-    if (strip)
-        key.back() = '\0';
-    auto result = call(key.c_str());
-    if (strip)
-        key.back() = '/';
-    return result;
-}
-
-std::string ShownPath(const std::string &key)
+std::string WithoutDelimiter(const std::string &key)
 {
     return key.size() > 1 && key.back() == '/' ? key.substr(0, key.size() - 1) : key;
 }
@@ -58,20 +52,58 @@ bool IsReadFailure(int error)
     return error != 0 && error != ENOENT && error != ENOTDIR && error != ELOOP;
 }
 
+// A folder listed as a folder that is now something else, or gone.
+bool IsChange(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
 Size Allocated(const struct stat &st)
 {
     return static_cast<Size>(st.st_blocks) * 512;
 }
 
+// The reason a failure on a worker is marked with.
+int FaultError() noexcept
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        return ENOMEM;
+    } catch (...) {
+        return EIO;
+    }
+}
+
 } // namespace
 
-TWalkBuffers::TWalkBuffers() : Read(new char[kReadBufferSize]) {}
+std::string_view TWalkNode::NameInAbove() const
+{
+    if (!Path.empty() && Above) {
+        // The key's last name, between the last two "/".
+        const std::size_t end = Path.size() - 1;
+        const std::size_t start = Path.rfind('/', end - 1) + 1;
+        return std::string_view(Path).substr(start, end - start);
+    }
+    return Name;
+}
 
-TWalkJob::TWalkJob(const TWalkShared &shared, TWalkPool &pool, std::string filter, bool useCache, TMeasure measure)
-    : shared_(shared), pool_(pool), filter_(std::move(filter)), useCache_(useCache), matchAll_(filter_ == "*"),
-      measure_(measure),
+TWalkJob::TWalkJob(const TWalkShared &shared, std::shared_ptr<TWalkPool> pool, std::string filter, bool useCache,
+                   TMeasure measure)
+    : shared_(shared), pool_(std::move(pool)), filter_(std::move(filter)), useCache_(useCache),
+      matchAll_(filter_ == "*"), measure_(measure),
       countFolderBlocks_(measure == TMeasure::DiskUsage && filter_ == "*")
 {
+}
+
+TWalkJob::~TWalkJob()
+{
+    if (runFolder_) {
+        const int fd = runFolder_->Fd.load(std::memory_order_relaxed);
+        if (fd >= 0)
+            ::close(fd);
+        delete runFolder_;
+    }
 }
 
 bool TWalkJob::Stopping() const noexcept
@@ -79,11 +111,13 @@ bool TWalkJob::Stopping() const noexcept
     return stop_.load(std::memory_order_relaxed) || shared_.CancelRequested->load(std::memory_order_relaxed);
 }
 
-TWalkNode *TWalkJob::NewTop(std::string path, std::size_t index)
+TWalkNode *TWalkJob::NewTop(std::string path, std::size_t index, TWalkNode *above)
 {
     auto *node = new TWalkNode;
     node->Job = this;
     node->Owner = shared_from_this();
+    node->Above = above;
+    node->PathLength = path.size();
     node->Path = std::move(path);
     node->Index = index;
     return node;
@@ -98,26 +132,42 @@ void TWalkJob::StartFolders(const std::vector<std::string> &paths)
         listed_ = looseDone_ = true;
     }
     std::vector<TWalkNode *> tops;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        TWalkAnswer answer;
-        if (AnswerWithoutListing(paths[i], answer))
-            FolderDone(i, std::move(answer));
-        else
-            tops.push_back(NewTop(WithDelimiter(paths[i]), i));
+    try {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            TWalkAnswer answer;
+            if (AnswerWithoutListing(paths[i], answer))
+                FolderDone(i, std::move(answer));
+            else
+                tops.push_back(NewTop(WithDelimiter(paths[i]), i, nullptr));
+        }
+        pool_->Push(tops.data(), tops.size());
+    } catch (...) {
+        for (TWalkNode *top : tops)
+            delete top;
+        throw;
     }
-    pool_.Push(tops.data(), tops.size());
 }
 
-void TWalkJob::StartListing(const std::string &folder)
+void TWalkJob::StartListing(const std::string &folder, TListing what)
 {
-    TWalkNode *node = NewTop(folder, 0);
-    node->Kind = TWalkNode::TKind::Listing;
-    pool_.Push(node);
+    listing_ = what;
+    runFolder_ = new TWalkNode;
+    runFolder_->Job = this;
+    runFolder_->Owner = shared_from_this(); // given up once listed
+    runFolder_->Path = folder;
+    runFolder_->Kind = TWalkNode::TKind::Listing;
+    runFolder_->Anchor = true;
+    try {
+        pool_->Push(runFolder_);
+    } catch (...) {
+        runFolder_->Owner.reset();
+        throw;
+    }
 }
 
 bool TWalkJob::LookUp(std::string_view key, TWalkAnswer &answer) const
 {
-    if (!useCache_)
+    if (!useCache_ || key.empty())
         return false;
     std::lock_guard lock(*shared_.CacheLock);
     const auto found = shared_.Cache->find(key);
@@ -128,6 +178,7 @@ bool TWalkJob::LookUp(std::string_view key, TWalkAnswer &answer) const
         return false;
     answer.Total = size->Value;
     answer.Unreadable = size->Unreadable;
+    answer.Linked = size->Linked;
     return true;
 }
 
@@ -145,23 +196,61 @@ bool TWalkJob::AnswerWithoutListing(const std::string &path, TWalkAnswer &answer
     return LookUp(WithDelimiter(path), answer);
 }
 
+bool TWalkJob::AnswerSubfolder(int runFd, const std::string &name, const std::string &path,
+                               TWalkAnswer &answer) const
+{
+    answer = {};
+    struct stat st;
+    // A subfolder of the run is looked at as listed: a link in its place
+    // is a link, not the folder it points to.
+    if (StatAtRetry(runFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+        return true;
+    if (shared_.Pseudo->IsPseudo(path.c_str(), st.st_dev)) {
+        answer.Pseudo = true;
+        return true;
+    }
+    return LookUp(WithDelimiter(path), answer);
+}
+
 bool TWalkJob::AnswerFromCache(TWalkNode *node)
 {
     TWalkAnswer cached;
     if (!LookUp(node->Path, cached))
         return false;
     node->Total.store(cached.Total, std::memory_order_relaxed);
-    if (cached.Unreadable.Count) {
+    if (cached.Unreadable.Count || (cached.Linked && !cached.Linked->empty())) {
         std::lock_guard lock(extraMutex_);
         node->Extra = std::make_unique<TWalkExtra>();
         node->Extra->Unreadable = std::move(cached.Unreadable);
+        // The record's files of several links merge with the rest of the
+        // walk, so a file also met elsewhere still counts once.
+        if (cached.Linked)
+            node->Extra->Linked = *cached.Linked;
     }
     return true;
 }
 
+std::string TWalkJob::ShownPath(const TWalkNode *node) const
+{
+    if (!node->Path.empty())
+        return WithoutDelimiter(node->Path);
+    // Past the length kept: made from the names up to a folder that has one.
+    std::vector<std::string_view> names;
+    const TWalkNode *at = node;
+    for (; at && at->Path.empty(); at = at->Above)
+        names.push_back(at->NameInAbove());
+    std::string path = at ? WithDelimiter(at->Path) : std::string();
+    for (std::size_t i = names.size(); i-- > 0;) {
+        path.append(names[i]);
+        if (i)
+            path += '/';
+    }
+    return path;
+}
+
 void TWalkJob::AddUnreadable(TWalkNode *node, int error)
 {
-    std::string path = ShownPath(node->Path);
+    std::string path = ShownPath(node);
     std::lock_guard lock(extraMutex_);
     if (!node->Extra)
         node->Extra = std::make_unique<TWalkExtra>();
@@ -171,26 +260,128 @@ void TWalkJob::AddUnreadable(TWalkNode *node, int error)
     node->Extra->Unreadable.Add(std::move(path), error);
 }
 
+void TWalkJob::AddFault(TWalkNode *node, int error) noexcept
+{
+    try {
+        AddUnreadable(node, error);
+    } catch (...) {
+        // No memory even for the mark's text: counted without a name.
+        node->Faults.fetch_add(1, std::memory_order_relaxed);
+        std::lock_guard lock(extraMutex_);
+        ++errorCount_;
+    }
+}
+
+void TWalkJob::AddChanged(TWalkNode *node)
+{
+    std::string path = ShownPath(node);
+    std::lock_guard lock(extraMutex_);
+    if (changedFolders_.size() < kMaxChanged)
+        changedFolders_.push_back(std::move(path));
+}
+
+void TWalkJob::ReleaseFd(TWalkNode *node) noexcept
+{
+    if (node->FdUsers.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        const int fd = node->Fd.exchange(-1, std::memory_order_acq_rel);
+        if (fd >= 0) {
+            ::close(fd);
+            shared_.KeptDescriptors->fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+}
+
+void TWalkJob::ReleaseAbove(TWalkNode *node) noexcept
+{
+    if (node->Above && !node->Above->Anchor)
+        ReleaseFd(node->Above);
+}
+
+int TWalkJob::OpenThroughAnchor(TWalkNode *node)
+{
+    // The folder it is listed in no longer has a descriptor: go down from
+    // one that has, name by name, each folder checked to be the one listed.
+    std::vector<TWalkNode *> chain;
+    TWalkNode *at = node->Above;
+    for (; at && !at->Anchor; at = at->Above)
+        chain.push_back(at);
+    int fd;
+    if (at) {
+        fd = ::dup(at->Fd.load(std::memory_order_acquire));
+    } else {
+        // A folder the caller asked about by its path, links and all.
+        TWalkNode *top = chain.back();
+        chain.pop_back();
+        fd = OpenAnyLength(WithoutDelimiter(top->Path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != top->Device || st.st_ino != top->Inode)) {
+            ::close(fd);
+            errno = ENOENT;
+            return -1;
+        }
+    }
+    for (std::size_t i = chain.size(); fd >= 0 && i-- > 0;) {
+        const std::string name(chain[i]->NameInAbove());
+        const int next = OpenAtRetry(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int saved = errno;
+        ::close(fd);
+        fd = next;
+        struct stat st;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != chain[i]->Device || st.st_ino != chain[i]->Inode)) {
+            ::close(fd);
+            fd = -1;
+            errno = ENOENT; // replaced since it was walked
+        } else if (fd < 0) {
+            errno = saved;
+        }
+    }
+    if (fd < 0)
+        return -1;
+    const std::string name(node->NameInAbove());
+    const int opened = OpenAtRetry(fd, name.c_str(), kSubfolderFlags);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return opened;
+}
+
+int TWalkJob::OpenFolder(TWalkNode *node)
+{
+    if (!node->Above) // asked about by its path: a link the user chose is followed
+        return OpenAnyLength(WithoutDelimiter(node->Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int at = node->Above->Fd.load(std::memory_order_acquire);
+    if (at < 0)
+        return OpenThroughAnchor(node);
+    const std::string_view name = node->NameInAbove();
+    if (!node->Path.empty()) {
+        // The name is followed by the key's "/": cut there for the call.
+        char *end = node->Path.data() + node->Path.size() - 1;
+        *end = '\0';
+        const int fd = OpenAtRetry(at, name.data(), kSubfolderFlags);
+        *end = '/';
+        return fd;
+    }
+    return OpenAtRetry(at, node->Name.c_str(), kSubfolderFlags);
+}
+
 void TWalkJob::Process(TWalkNode *node, TWalkBuffers &buffers) noexcept
 {
     if (node->Kind == TWalkNode::TKind::Listing) {
-        try {
-            node->Job->ListRunFolder(node, buffers);
-        } catch (...) {
-            // Out of memory: the run shows what could be listed.
-        }
-        delete node; // may free the job
+        const std::shared_ptr<TWalkJob> owner = std::move(node->Owner); // may free the job at the end
+        node->Job->ListRunFolder(node, buffers);
         return;
     }
     // A worker keeps one subfolder of each folder it lists and goes on with
     // it at once: a chain of single folders needs no other thread to wake.
     while (node) {
         TWalkNode *next = nullptr;
+        TWalkJob &job = *node->Job;
         try {
-            node->Job->WalkFolder(node, buffers, next);
+            job.WalkFolder(node, buffers, next);
         } catch (...) {
-            // Out of memory: what this folder did not count is not recorded.
-            node->Incomplete.store(true, std::memory_order_relaxed);
+            // Out of memory, or a failure of the system: the folder's total
+            // is marked as short, as an unreadable folder's is.
+            job.AddFault(node, FaultError());
         }
         Finish(node); // never frees the job while next, below node, is pending
         node = next;
@@ -200,56 +391,94 @@ void TWalkJob::Process(TWalkNode *node, TWalkBuffers &buffers) noexcept
 void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&next)
 {
     const bool top = node->Parent == nullptr;
-    if (shared_.BeforeListing && *shared_.BeforeListing)
-        (*shared_.BeforeListing)(node->Path);
-
-    TFolderReader reader(buffers.Read.get(), kReadBufferSize);
-    struct stat st;
-    const bool opened = WithoutDelimiter(node->Path, [&](const char *path) {
-        return reader.Open(path, top) && reader.Stat(st);
-    });
-    const auto skipped = [&] {
-        return (top || st.st_dev != node->ParentDevice) && shared_.Pseudo->IsPseudo(node->Path.c_str(), st.st_dev);
-    };
-    if (!opened) {
-        // Gone, not a folder (a link put in its place), or not readable: it
-        // counts 0, unless the cache holds a total for a folder still there.
-        const int error = reader.Error();
-        const bool there = WithoutDelimiter(node->Path, [&](const char *path) {
-            return StatAnyLength(path, st, top);
-        });
-        if (!there || !S_ISDIR(st.st_mode) || skipped())
+    int fd = -1;
+    {
+        // Its use of the folder above ends however this block is left.
+        struct TRelease {
+            TWalkJob *job;
+            TWalkNode *node;
+            ~TRelease() { job->ReleaseAbove(node); }
+        } release{this, node};
+        if (Stopping()) {
+            node->Incomplete.store(true, std::memory_order_relaxed);
             return;
-        if (!AnswerFromCache(node) && IsReadFailure(error))
-            AddUnreadable(node, error);
+        }
+        if (shared_.BeforeListing)
+            shared_.BeforeListing(node->Path);
+        fd = OpenFolder(node);
+        if (fd < 0) {
+            // Gone, not a folder any more (a link put in its place), or not
+            // readable: it counts 0, unless the cache holds a total for it.
+            const int error = errno;
+            if (IsChange(error)) {
+                if (node->Above)
+                    AddChanged(node);
+                return;
+            }
+            // A kernel file system may refuse to be listed: not counted, as
+            // when it can be.
+            const int at = node->Above ? node->Above->Fd.load(std::memory_order_acquire) : -1;
+            struct stat st;
+            if (at >= 0 && StatAtRetry(at, std::string(node->NameInAbove()).c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                st.st_dev != node->ParentDevice && shared_.Pseudo->IsPseudo(ShownPath(node).c_str(), st.st_dev))
+                return;
+            if (!AnswerFromCache(node) && IsReadFailure(error))
+                AddUnreadable(node, error);
+            return;
+        }
+    }
+    TFolderReader reader(buffers.Read.get(), TWalkBuffers::ReadSize);
+    reader.Adopt(fd);
+    struct stat st;
+    if (!reader.Stat(st)) {
+        AddUnreadable(node, errno);
         return;
     }
-    if (skipped() || AnswerFromCache(node))
+    node->Device = st.st_dev;
+    node->Inode = st.st_ino;
+    if ((top || st.st_dev != node->ParentDevice) && shared_.Pseudo->IsPseudoFd(fd, st.st_dev))
+        return;
+    if (AnswerFromCache(node))
         return;
 
-    ReadListing(reader, node, buffers, true);
+    ReadListing(reader, node, buffers, true, true);
     if (node->Incomplete.load(std::memory_order_relaxed))
         return;
     if (countFolderBlocks_)
         node->Total.fetch_add(Allocated(st), std::memory_order_relaxed);
     // Subfolders first, so the other workers start on them while this one
     // counts the files.
-    next = PushChildren(node, buffers, st.st_dev);
+    next = PushChildren(node, buffers, reader);
+    struct TReleaseOwn {
+        TWalkJob *job;
+        TWalkNode *node;
+        bool kept;
+        ~TReleaseOwn()
+        {
+            if (kept)
+                job->ReleaseFd(node);
+        }
+    } releaseOwn{this, node, reader.Fd() < 0};
     std::int64_t count = 0;
-    node->Total.fetch_add(StatFiles(reader, buffers, node, count), std::memory_order_relaxed);
+    const int listed = releaseOwn.kept ? node->Fd.load(std::memory_order_relaxed) : reader.Fd();
+    node->Total.fetch_add(StatFiles(listed, buffers, node, count, true), std::memory_order_relaxed);
 }
 
-void TWalkJob::ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles)
+void TWalkJob::ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles,
+                           bool stoppable)
 {
     shared_.FoldersListed->fetch_add(1, std::memory_order_relaxed);
     buffers.FolderNames.clear();
     buffers.FileNames.clear();
     TListedEntry entry;
+    std::int64_t entries = 0;
     while (reader.Next(entry)) {
-        if (Stopping()) {
+        if (stoppable && Stopping()) {
             node->Incomplete.store(true, std::memory_order_relaxed);
             return;
         }
+        if (++entries % kProgressEvery == 0)
+            progress_.fetch_add(1, std::memory_order_relaxed);
         if (entry.IsFolder) {
             if (!IsDotOrDotDot(entry.Name.data()))
                 buffers.FolderNames.append(entry.Name.data(), entry.Name.size() + 1);
@@ -261,32 +490,62 @@ void TWalkJob::ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers 
         AddUnreadable(node, reader.Error());
 }
 
-TWalkNode *TWalkJob::PushChildren(TWalkNode *parent, TWalkBuffers &buffers, dev_t device)
+TWalkNode *TWalkJob::PushChildren(TWalkNode *parent, TWalkBuffers &buffers, TFolderReader &reader)
 {
     buffers.Children.clear();
+    const auto dropChildren = [&] {
+        for (TWalkNode *child : buffers.Children)
+            delete child;
+        buffers.Children.clear();
+    };
     try {
         ForEachName(buffers.FolderNames, [&](const char *name) {
             auto *child = new TWalkNode;
             buffers.Children.push_back(child);
             child->Job = this;
             child->Parent = parent;
-            child->ParentDevice = device;
+            child->Above = parent;
+            child->ParentDevice = parent->Device;
             const std::size_t nameLength = std::strlen(name);
-            child->Path.reserve(parent->Path.size() + nameLength + 1);
-            child->Path.append(parent->Path).append(name, nameLength).push_back('/');
+            child->PathLength = parent->PathLength + nameLength + 1;
+            if (!parent->Path.empty() && child->PathLength < kMaxKeptPath) {
+                child->Path.reserve(child->PathLength);
+                child->Path.append(parent->Path).append(name, nameLength).push_back('/');
+            } else {
+                child->Name.assign(name, nameLength);
+            }
         });
     } catch (...) {
-        for (TWalkNode *child : buffers.Children)
-            delete child;
-        buffers.Children.clear();
+        dropChildren();
         throw;
     }
     if (buffers.Children.empty())
         return nullptr;
-    parent->Pending.fetch_add(static_cast<int>(buffers.Children.size()), std::memory_order_relaxed);
-    // The first is kept by this worker, so one worker alone still walks in
-    // listing order.
-    pool_.Push(buffers.Children.data() + 1, buffers.Children.size() - 1);
+    const int children = static_cast<int>(buffers.Children.size());
+    // The folder stays open for its subfolders to be opened in, while the
+    // process has descriptors to spare; otherwise they are reached from the
+    // run's folder, name by name.
+    const bool keep =
+        shared_.KeptDescriptors->fetch_add(1, std::memory_order_relaxed) < shared_.DescriptorBudget;
+    if (keep) {
+        parent->FdUsers.store(children + 1, std::memory_order_relaxed); // the subfolders and this worker
+        parent->Fd.store(reader.Release(), std::memory_order_release);
+    } else {
+        shared_.KeptDescriptors->fetch_sub(1, std::memory_order_relaxed);
+    }
+    parent->Pending.fetch_add(children, std::memory_order_relaxed);
+    try {
+        // The first is kept by this worker, so one worker alone still walks
+        // in listing order.
+        pool_->Push(buffers.Children.data() + 1, buffers.Children.size() - 1);
+    } catch (...) {
+        // Nothing was queued: as if the folder had no subfolders.
+        parent->Pending.fetch_sub(children, std::memory_order_relaxed);
+        if (keep)
+            parent->FdUsers.fetch_sub(children, std::memory_order_relaxed);
+        dropChildren();
+        throw;
+    }
     return buffers.Children.front();
 }
 
@@ -303,7 +562,7 @@ Size TWalkJob::FileSize(TWalkNode *node, const struct stat &st)
     return node->Extra->Linked.try_emplace(TInode{st.st_dev, st.st_ino}, Allocated(st)).second ? Allocated(st) : 0;
 }
 
-Size TWalkJob::StatFiles(TFolderReader &reader, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count)
+Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable)
 {
     Size total = 0, reported = 0;
     std::int64_t countReported = 0;
@@ -312,19 +571,23 @@ Size TWalkJob::StatFiles(TFolderReader &reader, TWalkBuffers &buffers, TWalkNode
     ForEachName(buffers.FileNames, [&](const char *name) {
         if (node->Incomplete.load(std::memory_order_relaxed))
             return;
-        if (Stopping()) {
+        if (stoppable && Stopping()) {
             node->Incomplete.store(true, std::memory_order_relaxed);
             return;
         }
         struct stat st;
-        if (reader.StatEntry(name, st))
-            total += FileSize(node, st);
+        // A folder swapped in since the listing is not a file of this one.
+        if (StatAtRetry(fd, name, st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                total += FileSize(node, st);
+        }
         else if (IsReadFailure(errno))
             failure = errno;
         ++count;
         if (count - countReported == kProgressEvery) {
             filesMatched_.fetch_add(count - countReported, std::memory_order_relaxed);
             bytesCounted_.fetch_add(total - reported, std::memory_order_relaxed);
+            progress_.fetch_add(1, std::memory_order_relaxed);
             countReported = count;
             reported = total;
         }
@@ -338,34 +601,8 @@ Size TWalkJob::StatFiles(TFolderReader &reader, TWalkBuffers &buffers, TWalkNode
     return total;
 }
 
-void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
+void TWalkJob::Publish(std::vector<std::string> &&folders, std::vector<TResult> &&results)
 {
-    const std::string &folder = node->Path;
-    std::vector<std::string> folders;
-    std::vector<TWalkNode *> tops;
-    TFolderReader reader(buffers.Read.get(), kReadBufferSize);
-    struct stat st;
-    buffers.FolderNames.clear();
-    buffers.FileNames.clear();
-    if (!folder.empty() && StatAnyLength(folder.c_str(), st, true) && S_ISDIR(st.st_mode)) {
-        const bool countFiles = !shared_.Pseudo->IsPseudo(folder.c_str(), st.st_dev);
-        const std::string prefix = WithDelimiter(folder);
-        if (reader.Open(prefix.c_str(), true))
-            ReadListing(reader, node, buffers, countFiles);
-        else if (IsReadFailure(reader.Error()))
-            AddUnreadable(node, reader.Error());
-        ForEachName(buffers.FolderNames, [&](const char *name) { folders.push_back(prefix + name); });
-    }
-
-    // Subfolders the cache or a glance can answer are answered at once, so
-    // a descent into counted folders waits for nothing.
-    std::vector<TResult> results(folders.size());
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        if (AnswerWithoutListing(folders[i], results[i].Answer))
-            results[i].Done = true;
-        else
-            tops.push_back(NewTop(WithDelimiter(folders[i]), i));
-    }
     {
         std::lock_guard lock(mutex_);
         folders_ = std::move(folders);
@@ -373,24 +610,118 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
         listed_ = true;
     }
     changed_.notify_all();
-    pool_.Push(tops.data(), tops.size());
+}
 
-    std::int64_t count = 0;
-    const Size loose = StatFiles(reader, buffers, node, count);
-    TUnreadable unreadable;
-    {
-        std::lock_guard lock(extraMutex_);
-        if (node->Extra)
-            unreadable = node->Extra->Unreadable;
-    }
+void TWalkJob::PublishLoose(Size total, std::int64_t count, TUnreadable &&unreadable, TSharedLinkedFiles linked,
+                            Size own)
+{
     {
         std::lock_guard lock(mutex_);
-        looseTotal_ = loose;
+        looseTotal_ = total;
         looseCount_ = count;
         looseUnreadable_ = std::move(unreadable);
+        looseLinked_ = std::move(linked);
+        ownBlocks_ = own;
         looseDone_ = true;
     }
     changed_.notify_all();
+}
+
+void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
+{
+    // However this ends, the caller hears that the listing and the loose
+    // files are done: a failure marks the folder, it never leaves the
+    // caller waiting.
+    bool published = false, loosePublished = false;
+    try {
+        const std::string &folder = node->Path;
+        std::vector<std::string> folders;
+        TFolderReader reader(buffers.Read.get(), TWalkBuffers::ReadSize);
+        struct stat st{};
+        buffers.FolderNames.clear();
+        buffers.FileNames.clear();
+        bool countFiles = false;
+        if (!folder.empty() && StatAnyLength(folder.c_str(), st, true) && S_ISDIR(st.st_mode)) {
+            countFiles = listing_ != TListing::FoldersOnly && !shared_.Pseudo->IsPseudo(folder.c_str(), st.st_dev);
+            const std::string prefix = WithDelimiter(folder);
+            // The run's folder is the one the user chose: a link to it is
+            // followed; nothing below it is.
+            if (reader.Open(prefix.c_str(), true)) {
+                ReadListing(reader, node, buffers, countFiles, false);
+                reader.Stat(st);
+                node->Device = st.st_dev;
+                node->Inode = st.st_ino;
+                node->Fd.store(reader.Release(), std::memory_order_release);
+            } else if (IsReadFailure(reader.Error())) {
+                AddUnreadable(node, reader.Error());
+            }
+            ForEachName(buffers.FolderNames, [&](const char *name) { folders.push_back(prefix + name); });
+        }
+
+        // Subfolders the cache or a glance can answer are answered at once,
+        // so a descent into counted folders waits for nothing.
+        const int runFd = node->Fd.load(std::memory_order_relaxed);
+        std::vector<TResult> results(folders.size());
+        std::vector<TWalkNode *> tops;
+        try {
+            std::size_t i = 0;
+            ForEachName(buffers.FolderNames, [&](const char *name) {
+                if (listing_ != TListing::Everything || runFd < 0 ||
+                    AnswerSubfolder(runFd, name, folders[i], results[i].Answer)) {
+                    results[i].Done = true;
+                } else {
+                    tops.push_back(NewTop(WithDelimiter(folders[i]), i, node));
+                    tops.back()->ParentDevice = node->Device;
+                }
+                ++i;
+            });
+            Publish(std::move(folders), std::move(results));
+            published = true;
+            pool_->Push(tops.data(), tops.size());
+        } catch (...) {
+            for (TWalkNode *top : tops)
+                delete top;
+            if (published) {
+                // The subfolders were listed but cannot be walked: each
+                // answers as a folder that could not be read.
+                std::lock_guard lock(mutex_);
+                for (TResult &result : results_)
+                    if (!result.Done) {
+                        result.Answer.Unreadable.Count = 1;
+                        result.Done = true;
+                    }
+            }
+            throw;
+        }
+
+        std::int64_t count = 0;
+        const Size loose = StatFiles(runFd, buffers, node, count, false);
+        TUnreadable unreadable;
+        TSharedLinkedFiles linked;
+        {
+            std::lock_guard lock(extraMutex_);
+            if (node->Extra) {
+                unreadable = node->Extra->Unreadable;
+                if (!node->Extra->Linked.empty())
+                    linked = std::make_shared<const TLinkedFiles>(std::move(node->Extra->Linked));
+            }
+        }
+        PublishLoose(loose, count, std::move(unreadable), std::move(linked),
+                     countFolderBlocks_ && countFiles ? Allocated(st) : 0);
+        loosePublished = true;
+    } catch (...) {
+        const int error = FaultError();
+        AddFault(node, error);
+        if (!published) {
+            Publish({}, {});
+        }
+        if (!loosePublished) {
+            TUnreadable unreadable;
+            unreadable.Count = 1;
+            PublishLoose(0, 0, std::move(unreadable), {}, 0);
+        }
+        changed_.notify_all();
+    }
 }
 
 void TWalkJob::MergeExtra(TWalkNode *child, TWalkNode *parent)
@@ -416,25 +747,47 @@ void TWalkJob::Finish(TWalkNode *node) noexcept
         TWalkNode *parent = node->Parent;
         TWalkJob &job = *node->Job;
         const Size total = node->Total.load(std::memory_order_relaxed);
+        const int faults = node->Faults.load(std::memory_order_relaxed);
+        const bool incomplete = node->Incomplete.load(std::memory_order_relaxed);
         TUnreadable unreadable;
-        if (node->Extra) {
+        TSharedLinkedFiles linked;
+        bool copied = true;
+        try {
             std::lock_guard lock(job.extraMutex_);
-            unreadable = node->Extra->Unreadable;
+            if (node->Extra) {
+                unreadable = node->Extra->Unreadable;
+                if (!node->Extra->Linked.empty() && (!parent || !node->Path.empty()))
+                    linked = std::make_shared<const TLinkedFiles>(node->Extra->Linked);
+            }
+        } catch (...) {
+            copied = false; // out of memory: the marks are counted, not named
         }
+        unreadable.Count += faults + (copied ? 0 : 1);
         if (!parent) {
-            job.FolderDone(node->Index, {total, std::move(unreadable), false});
+            TWalkAnswer answer;
+            answer.Total = total;
+            answer.Unreadable = std::move(unreadable);
+            answer.Complete = !incomplete;
+            answer.Linked = std::move(linked);
+            job.FolderDone(node->Index, std::move(answer));
             delete node; // may free the job
             return;
         }
-        if (node->Incomplete.load(std::memory_order_relaxed))
+        if (incomplete) {
             parent->Incomplete.store(true, std::memory_order_relaxed);
-        else
-            job.Record(std::move(node->Path), total, std::move(unreadable));
+        } else if (!node->Path.empty() && copied) {
+            try {
+                job.Record(std::move(node->Path), total, std::move(unreadable), std::move(linked));
+            } catch (...) {
+                // Not recorded: the next walk counts it again.
+            }
+        }
+        parent->Faults.fetch_add(faults + (copied ? 0 : 1), std::memory_order_relaxed);
         try {
             job.MergeExtra(node, parent);
         } catch (...) {
             // Out of memory: the parent's count is no longer exact.
-            parent->Incomplete.store(true, std::memory_order_relaxed);
+            parent->Faults.fetch_add(1, std::memory_order_relaxed);
         }
         parent->Total.fetch_add(total, std::memory_order_relaxed);
         delete node;
@@ -451,11 +804,11 @@ void TWalkJob::FolderDone(std::size_t index, TWalkAnswer answer)
     changed_.notify_all();
 }
 
-void TWalkJob::Record(std::string &&path, Size total, TUnreadable unreadable)
+void TWalkJob::Record(std::string &&path, Size total, TUnreadable unreadable, TSharedLinkedFiles linked)
 {
     std::lock_guard lock(recordsMutex_);
     if (!recordsTaken_)
-        records_.push_back({std::move(path), total, std::move(unreadable)});
+        records_.push_back({std::move(path), total, std::move(unreadable), std::move(linked)});
 }
 
 std::vector<TWalkRecord> TWalkJob::TakeRecords(bool last)
@@ -485,6 +838,12 @@ bool TWalkJob::WaitFolder(std::size_t i, std::chrono::milliseconds timeout)
     return changed_.wait_for(lock, timeout, [&] { return results_[i].Done; });
 }
 
+bool TWalkJob::FolderReady(std::size_t i) const
+{
+    std::lock_guard lock(mutex_);
+    return results_[i].Done;
+}
+
 Size TWalkJob::LooseTotal() const
 {
     std::lock_guard lock(mutex_);
@@ -503,6 +862,18 @@ TUnreadable TWalkJob::LooseUnreadable() const
     return looseUnreadable_;
 }
 
+TSharedLinkedFiles TWalkJob::LooseLinked() const
+{
+    std::lock_guard lock(mutex_);
+    return looseLinked_;
+}
+
+Size TWalkJob::OwnBlocks() const
+{
+    std::lock_guard lock(mutex_);
+    return ownBlocks_;
+}
+
 TWalkAnswer TWalkJob::FolderAnswer(std::size_t i) const
 {
     std::lock_guard lock(mutex_);
@@ -514,4 +885,10 @@ std::vector<std::pair<std::string, int>> TWalkJob::Errors(std::int64_t &count) c
     std::lock_guard lock(extraMutex_);
     count = errorCount_;
     return errors_;
+}
+
+std::vector<std::string> TWalkJob::Changed() const
+{
+    std::lock_guard lock(extraMutex_);
+    return changedFolders_;
 }

@@ -2,6 +2,7 @@
 #include "Dirspan.h"
 #include "FolderListing.h"
 #include "Size.h"
+#include "WalkBuffers.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,35 +13,28 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class TWalkJob;
+class TWalkPool;
 
-// A file by device and inode, to count a file of several hard links once.
-struct TInode {
-    dev_t Device;
-    ino_t Number;
-    bool operator==(const TInode &) const = default;
-};
-struct TInodeHash {
-    std::size_t operator()(const TInode &inode) const noexcept
-    {
-        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(inode.Number) * 31u + inode.Device);
-    }
-};
+using TFolderCacheMap = std::map<std::string, TDirspan, std::less<>>;
 
 // What few folders need, kept apart so that the others stay small: the
 // folders below that could not be read, and the files of several links
 // counted below (size on disk).
 struct TWalkExtra {
     TUnreadable Unreadable;
-    std::unordered_map<TInode, Size, TInodeHash> Linked;
+    TLinkedFiles Linked;
 };
-class TWalkPool;
 
 // One folder waiting to be walked, or being walked. It lives until its whole
 // subtree is counted; then its total goes to its parent and it is freed.
+//
+// A folder is opened by its name inside the open folder it was listed in,
+// never through a link and never by a path from the top again: so a walk
+// cannot leave the tree however the folders above are renamed or swapped,
+// and its cost does not grow with the depth.
 struct TWalkNode {
     enum class TKind : std::uint8_t { Subtree, Listing };
 
@@ -48,28 +42,32 @@ struct TWalkNode {
     // Keeps the job alive while any of its folders is under way. Set on the
     // nodes without a parent: every other node lies below one of them.
     std::shared_ptr<TWalkJob> Owner;
-    TWalkNode *Parent = nullptr; // none for a folder the caller asked about
-    std::string Path;            // ends in "/": the cache's key
+    TWalkNode *Parent = nullptr; // whose total this adds to; none for a folder the caller asked about
+    TWalkNode *Above = nullptr;  // the folder it is opened in; none when it is opened by its path
+    // Ends in "/": the cache's key. Empty for a folder whose path is too long
+    // to keep for every folder (a chain thousands deep): such folders are
+    // neither looked up nor recorded, so memory stays linear in the depth.
+    std::string Path;
+    std::string Name; // its name in Above, when Path is empty
+    std::size_t PathLength = 0; // of the full path with its "/", kept or not
+    dev_t Device = 0;           // of the folder itself, once opened
+    ino_t Inode = 0;
     dev_t ParentDevice = 0;
     std::size_t Index = 0; // the caller's number for a folder it asked about
     TKind Kind = TKind::Subtree;
+    bool Anchor = false; // its descriptor stays open for the whole job
     std::atomic<Size> Total{0};
     std::atomic<int> Pending{1}; // its own listing plus unfinished subfolders
-    std::atomic<bool> Incomplete{false};
+    std::atomic<bool> Incomplete{false}; // stopped before it was counted whole
+    std::atomic<int> Faults{0};          // failures below without a folder to name
+    // Kept open while subfolders wait to be opened in it; -1 when it was
+    // not kept (too many open), so they are reached from an anchor.
+    std::atomic<int> Fd{-1};
+    std::atomic<int> FdUsers{0};
     std::unique_ptr<TWalkExtra> Extra; // under the job's extraMutex_
-};
 
-// Scratch space of one worker, reused for every folder it lists so that the
-// walk allocates only when a folder holds more than any before it.
-struct TWalkBuffers {
-    TWalkBuffers();
-    std::unique_ptr<char[]> Read;
-    std::string FolderNames; // NUL-separated
-    std::string FileNames;   // NUL-separated, matching files only
-    std::vector<TWalkNode *> Children;
+    std::string_view NameInAbove() const;
 };
-
-using TFolderCacheMap = std::map<std::string, TDirspan, std::less<>>;
 
 // What every job of one scanner shares with it.
 struct TWalkShared {
@@ -78,8 +76,15 @@ struct TWalkShared {
     const TPseudoFileSystems *Pseudo = nullptr;
     const std::atomic<bool> *CancelRequested = nullptr;
     std::atomic<std::uint64_t> *FoldersListed = nullptr;
-    // Test seam: runs on a worker before a folder is listed.
-    const std::function<void(const std::string &)> *BeforeListing = nullptr;
+    // Descriptors kept open for subfolders, and how many may be.
+    std::atomic<int> *KeptDescriptors = nullptr;
+    int DescriptorBudget = 0;
+    // Test seam: runs on a worker before a folder is opened, with its path
+    // (ending in "/", empty past the length kept); may throw or block.
+    std::function<void(const std::string &)> BeforeListing;
+    // Keeps what the pointers above point to alive while a worker the
+    // scanner gave up on (stuck in a file system) still runs.
+    std::shared_ptr<void> KeepAlive;
 };
 
 // A subfolder total that a walk completed, to be recorded in the cache.
@@ -87,13 +92,16 @@ struct TWalkRecord {
     std::string Path;
     Size Total;
     TUnreadable Unreadable;
+    TSharedLinkedFiles Linked;
 };
 
 // The answer for one folder the caller asked about.
 struct TWalkAnswer {
     Size Total = 0;
     TUnreadable Unreadable;
-    bool Pseudo = false; // on a kernel file system: not counted on purpose
+    bool Pseudo = false;   // on a kernel file system: not counted on purpose
+    bool Complete = true;  // false: stopped before it was counted whole
+    TSharedLinkedFiles Linked; // size on disk: the files of several links in Total
 };
 
 // One request to the workers: some folders to total (each like a walk of
@@ -102,13 +110,18 @@ struct TWalkAnswer {
 // workers go on; the subfolder totals that complete are kept for the cache.
 class TWalkJob : public std::enable_shared_from_this<TWalkJob> {
 public:
-    TWalkJob(const TWalkShared &shared, TWalkPool &pool, std::string filter, bool useCache, TMeasure measure);
+    TWalkJob(const TWalkShared &shared, std::shared_ptr<TWalkPool> pool, std::string filter, bool useCache,
+             TMeasure measure);
+    ~TWalkJob();
 
     const std::string &Filter() const noexcept { return filter_; }
     TMeasure Measure() const noexcept { return measure_; }
+    TWalkPool &Pool() const noexcept { return *pool_; }
 
     void StartFolders(const std::vector<std::string> &paths);
-    void StartListing(const std::string &folder);
+    // What a listing job does besides listing the run's folder.
+    enum class TListing : std::uint8_t { Everything, LooseFiles, FoldersOnly };
+    void StartListing(const std::string &folder, TListing what = TListing::Everything);
 
     // The workers' entry; the node's job may be gone when it returns.
     static void Process(TWalkNode *node, TWalkBuffers &buffers) noexcept;
@@ -117,28 +130,40 @@ public:
     bool WaitListed(std::chrono::milliseconds timeout);
     bool WaitLoose(std::chrono::milliseconds timeout);
     bool WaitFolder(std::size_t i, std::chrono::milliseconds timeout);
+    bool FolderReady(std::size_t i) const;
     // Valid once WaitListed gave true.
     const std::vector<std::string> &Folders() const { return folders_; }
     Size LooseTotal() const;
     std::int64_t LooseCount() const;
     // The run's folder itself, when it could not be read.
     TUnreadable LooseUnreadable() const;
+    // Size on disk: the files of several links among the loose files, and
+    // the blocks of the run's folder itself when every file counts.
+    TSharedLinkedFiles LooseLinked() const;
+    Size OwnBlocks() const;
     TWalkAnswer FolderAnswer(std::size_t i) const;
     Size FolderTotal(std::size_t i) const { return FolderAnswer(i).Total; }
     // Every folder this job could not read, in the order met (at most
     // MaxErrors of them) and how many there were.
     std::vector<std::pair<std::string, int>> Errors(std::int64_t &count) const;
+    // Folders that were replaced (by a link, or gone) between their listing
+    // and their opening: not counted.
+    std::vector<std::string> Changed() const;
     static constexpr std::size_t MaxErrors = 10000;
 
-    // Makes the workers drop what is left of this job at their next entry.
+    // Makes the workers drop what is left of this job: no folder is opened
+    // after it. The run's own listing and loose files still finish.
     void Stop() noexcept { stop_.store(true, std::memory_order_relaxed); }
+    bool Stopped() const noexcept { return stop_.load(std::memory_order_relaxed); }
     // Hands over the subfolder totals completed so far. With last, totals
     // that complete later are dropped.
     std::vector<TWalkRecord> TakeRecords(bool last);
 
-    // Running counts for a progress display: matching files seen, bytes.
+    // Running counts for a progress display: matching files seen, bytes;
+    // Progress also moves while the run's folder is listed.
     std::int64_t FilesMatched() const noexcept { return filesMatched_.load(std::memory_order_relaxed); }
     Size BytesCounted() const noexcept { return bytesCounted_.load(std::memory_order_relaxed); }
+    std::int64_t Progress() const noexcept { return progress_.load(std::memory_order_relaxed); }
 
 private:
     struct TResult {
@@ -150,28 +175,41 @@ private:
     // next receives a subfolder for this worker to walk next, if any.
     void WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&next);
     void ListRunFolder(TWalkNode *node, TWalkBuffers &buffers);
+    // Opens the node's folder without following a link; -1 with errno set.
+    int OpenFolder(TWalkNode *node);
+    int OpenThroughAnchor(TWalkNode *node);
+    // The node's use of the descriptor of the folder it is opened in ends.
+    void ReleaseAbove(TWalkNode *node) noexcept;
+    void ReleaseFd(TWalkNode *node) noexcept;
     // For a folder the caller asked about: the answer when no listing is
     // needed (not a folder, a pseudo file system, or held by the cache).
     bool AnswerWithoutListing(const std::string &path, TWalkAnswer &answer) const;
+    bool AnswerSubfolder(int runFd, const std::string &name, const std::string &path, TWalkAnswer &answer) const;
     bool LookUp(std::string_view key, TWalkAnswer &answer) const;
     // Gives the node the cache's total and marks, when the cache has them.
     bool AnswerFromCache(TWalkNode *node);
+    std::string ShownPath(const TWalkNode *node) const;
     void AddUnreadable(TWalkNode *node, int error);
+    // A failure inside a folder: marked on it, whatever memory is left.
+    void AddFault(TWalkNode *node, int error) noexcept;
+    void AddChanged(TWalkNode *node);
     Size FileSize(TWalkNode *node, const struct stat &st);
     // Reads the open folder's entries into buffers: subfolder names, and
     // the names of matching files when countFiles.
-    void ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles);
+    void ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles, bool stoppable);
     // Queues the subfolders listed but the first, which it gives back.
-    TWalkNode *PushChildren(TWalkNode *parent, TWalkBuffers &buffers, dev_t device);
-    Size StatFiles(TFolderReader &reader, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count);
+    TWalkNode *PushChildren(TWalkNode *parent, TWalkBuffers &buffers, TFolderReader &reader);
+    Size StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable);
     static void Finish(TWalkNode *node) noexcept;
     void MergeExtra(TWalkNode *child, TWalkNode *parent);
     void FolderDone(std::size_t index, TWalkAnswer answer);
-    void Record(std::string &&path, Size total, TUnreadable unreadable);
-    TWalkNode *NewTop(std::string path, std::size_t index);
+    void Record(std::string &&path, Size total, TUnreadable unreadable, TSharedLinkedFiles linked);
+    TWalkNode *NewTop(std::string path, std::size_t index, TWalkNode *above);
+    void Publish(std::vector<std::string> &&folders, std::vector<TResult> &&results);
+    void PublishLoose(Size total, std::int64_t count, TUnreadable &&unreadable, TSharedLinkedFiles linked, Size own);
 
     TWalkShared shared_;
-    TWalkPool &pool_;
+    std::shared_ptr<TWalkPool> pool_;
     const std::string filter_;
     const bool useCache_;
     const bool matchAll_; // the filter "*": no name needs matching
@@ -181,11 +219,16 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> filesMatched_{0};
     std::atomic<Size> bytesCounted_{0};
+    std::atomic<std::int64_t> progress_{0};
+    // The run's folder, open for the whole job: the anchor its subfolders
+    // are reached from when their parents' descriptors were not kept.
+    TWalkNode *runFolder_ = nullptr;
+    TListing listing_ = TListing::Everything;
 
     // Three locks, so that the caller waiting on changed_ never queues
     // behind workers recording totals: mutex_ for what the caller waits
     // for, recordsMutex_ for the completed totals, extraMutex_ for the
-    // nodes' TWalkExtra and the list of errors.
+    // nodes' TWalkExtra and the lists of errors and changes.
     mutable std::mutex mutex_;
     std::mutex recordsMutex_;
     mutable std::mutex extraMutex_;
@@ -196,8 +239,11 @@ private:
     Size looseTotal_ = 0;
     std::int64_t looseCount_ = 0;
     TUnreadable looseUnreadable_;
+    TSharedLinkedFiles looseLinked_;
+    Size ownBlocks_ = 0;
     std::vector<std::pair<std::string, int>> errors_;
     std::int64_t errorCount_ = 0;
+    std::vector<std::string> changedFolders_;
     std::vector<TResult> results_;
     std::vector<TWalkRecord> records_;
     bool recordsTaken_ = false;

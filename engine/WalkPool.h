@@ -1,38 +1,79 @@
 #pragma once
+#include "WalkBuffers.h"
+
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 struct TWalkNode;
 
+// Starts one worker thread; throws when none can be made. A seam, so that
+// tests can refuse threads the way a process at its limit does.
+using TThreadFactory = std::function<std::thread(std::function<void()>)>;
+
 // Worker threads sharing one stack of folders to walk. The stack is last
 // in, first out: a worker takes the folder found last, so a walk goes deep
 // before it goes wide, keeps few folders waiting, and finishes the first of
 // a caller's folders first while the other workers run ahead.
+//
+// The pool knows nothing of what a folder is: each node is handed to the
+// process routine it was made with.
 class TWalkPool {
 public:
-    explicit TWalkPool(unsigned threads);
+    using TProcess = void (*)(TWalkNode *, TWalkBuffers &) noexcept;
+
+    // Runs with as many of the threads as could be made, none included: a
+    // caller then walks on its own thread through HelpOnce.
+    TWalkPool(unsigned threads, TProcess process, const TThreadFactory &factory = {});
     // Lets the workers finish every folder still on the stack, then joins
-    // them: stop the jobs first so that this is quick.
+    // them (stop the jobs first so that this is quick) — unless the pool was
+    // abandoned, whose workers end on their own.
     ~TWalkPool();
     TWalkPool(const TWalkPool &) = delete;
     TWalkPool &operator=(const TWalkPool &) = delete;
 
-    unsigned Threads() const noexcept { return static_cast<unsigned>(threads_.size()); }
+    unsigned Threads() const noexcept { return threads_; }
+    // Whether any worker is inside a folder now, or any folder waits.
+    bool Busy() const;
 
     // nodes[0] is taken first, then nodes[1]... so that one worker alone
-    // walks folders in the order they were listed.
+    // walks folders in the order they were listed. Pushes all or, when
+    // memory runs out, none (and throws).
     void Push(TWalkNode *const *nodes, std::size_t count);
     void Push(TWalkNode *node) { Push(&node, 1); }
 
-private:
-    void Run() noexcept;
+    // Walks one waiting folder on the caller's thread; false when none
+    // waits. For a pool that got no thread of its own.
+    bool HelpOnce();
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<TWalkNode *> stack_;
-    bool quit_ = false;
-    std::vector<std::thread> threads_;
+    // Lets the workers go: they finish what they are in (a folder on a file
+    // system that does not answer may keep one for ever), drop nothing that
+    // is queued, and end without anyone waiting for them.
+    void Abandon() noexcept;
+
+    // Worker threads of abandoned pools that have not ended yet, in the
+    // whole process: a program with some must not wait for them at exit.
+    static int StuckWorkers() noexcept;
+
+private:
+    struct TState {
+        std::mutex Mutex;
+        std::condition_variable Wake;
+        std::vector<TWalkNode *> Stack;
+        bool Quit = false;
+        bool Abandoned = false;
+        unsigned Running = 0; // workers inside a node
+        TProcess Process;
+    };
+    static void Run(std::shared_ptr<TState> state) noexcept;
+
+    std::shared_ptr<TState> state_;
+    std::vector<std::thread> workers_;
+    unsigned threads_ = 0;
+    std::unique_ptr<TWalkBuffers> helperBuffers_;
 };

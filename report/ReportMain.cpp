@@ -13,6 +13,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -116,8 +117,8 @@ int Report(const TReportOptions &options)
         if (g_interrupted)
             scanner.CancelRequested = true;
         if (progress) {
-            const std::string shown = TerminalText(count.Folders[i]);
-            std::fprintf(stderr, "\r\033[K%zu of %zu  ", i + 1, count.Folders.size());
+            const std::string shown = TerminalText(count.Rows[i].Path);
+            std::fprintf(stderr, "\r\033[K%zu of %zu  ", i + 1, count.Rows.size());
             std::fwrite(shown.data(), 1, shown.size(), stderr);
             std::fflush(stderr);
         }
@@ -137,6 +138,8 @@ int Report(const TReportOptions &options)
     if (count.ErrorCount > static_cast<std::int64_t>(count.Errors.size()))
         std::fprintf(stderr, "dirspan-report: %lld more folders could not be read\n",
                      static_cast<long long>(count.ErrorCount - static_cast<std::int64_t>(count.Errors.size())));
+    for (const std::string &path : count.Changed)
+        std::fprintf(stderr, "dirspan-report: '%s' changed during the walk: not counted\n", ForStderr(path).c_str());
 
     std::vector<TBarText> bars = MakeBarTexts(options.Folder, count);
     std::stable_sort(bars.begin(), bars.end(), [](const TBarText &a, const TBarText &b) {
@@ -149,7 +152,7 @@ int Report(const TReportOptions &options)
             Write(std::to_string(bar.Value) + "\t" +
                   (options.Null ? bar.StringData + '\0' : TsvPath(bar.StringData) + "\n"));
         if (count.Cancelled)
-            std::fputs("Cancelled\n", stderr);
+            std::fprintf(stderr, "%s\n", kCancelledLine);
     } else {
         // Names reach a terminal escaped; anything else gets them as they are.
         const bool terminal = isatty(STDOUT_FILENO);
@@ -157,9 +160,10 @@ int Report(const TReportOptions &options)
         Write(shown(options.Folder) + "\n");
         // What could not be read is said on standard error and in the exit
         // status; the printed lines stay what scripts already read.
-        for (const std::string &line : CountTitleLines(shown(filterName), count))
-            if (!line.starts_with("Could not read "))
-                Write(line + "\n");
+        const TCountTitle title = MakeCountTitle(shown(filterName), count);
+        Write(title.Filter + "\n" + title.Total + "\n");
+        if (title.Cancelled)
+            Write(std::string(kCancelledLine) + "\n");
         // The arrows stand in one column, as in the window.
         std::size_t leadWidth = 0;
         for (const TBarText &bar : bars)
@@ -186,9 +190,17 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         return Fail(ForStderr(e.what()) + "\n" + kReportUsage);
     }
+    int status;
     try {
-        return Report(options);
+        status = Report(options);
     } catch (const TWriteError &e) {
-        return Fail(std::string("write error: ") + std::strerror(e.Errno));
+        status = Fail(std::string("write error: ") + std::strerror(e.Errno));
     }
+    // A walk worker stuck in a file system that does not answer must not
+    // keep the program from ending.
+    if (TWalkPool::StuckWorkers() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -86,7 +86,7 @@ TEST(AnalysisCount, NoLooseBarForEmptyLooseFiles)
     TFolderScanner scanner;
     TFolderCount count;
     CountFolder(scanner, tree.Root(), true, "*", count, {});
-    EXPECT_EQ(count.LooseCount, 2);
+    EXPECT_EQ(count.Loose.Files, 2);
     EXPECT_TRUE(MakeBarTexts(tree.Root(), count).empty());
     EXPECT_EQ(CountTitleLines("All files", count).back(), "Total Size: 0.00 Bytes");
 }
@@ -109,8 +109,18 @@ TEST(AnalysisCount, CancelStopsBeforeTheNextSubfolder)
     CountFolder(scanner, tree.Root(), true, "*", count, hooks);
     EXPECT_EQ(measured, 2u);
     EXPECT_TRUE(count.Cancelled);
-    // The loose files and the first subfolder; the second is not collected.
-    EXPECT_EQ(count.RunningTotal, 10 + 1000);
+    // The loose files, the first subfolder, and any other the workers had
+    // already finished; never a part of one.
+    ASSERT_EQ(count.Rows.size(), 3u);
+    EXPECT_TRUE(count.Loose.Counted);
+    Size expected = 10;
+    for (const TFolderRow &row : count.Rows)
+        if (row.Counted) {
+            EXPECT_EQ(row.Total, 1000) << row.Path;
+            expected += row.Total;
+        }
+    EXPECT_TRUE(count.Rows[0].Counted);
+    EXPECT_EQ(count.RunningTotal, expected);
     EXPECT_EQ(CountTitleLines("All files", count).back(), "Cancelled");
     EXPECT_TRUE(MakeBarTexts(tree.Root(), count).empty());
 }

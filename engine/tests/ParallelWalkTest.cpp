@@ -61,9 +61,9 @@ std::string Session(const std::string &root, unsigned threads)
     for (const std::string filter : {"*.jpg;*.gif;?a*", "*", "*.jpg;*.gif;?a*"}) {
         TFolderCount count;
         CountFolder(scanner, root, true, filter, count, {});
-        out << filter << ": " << count.LooseTotal << ' ' << count.LooseCount << ' ' << count.RunningTotal;
-        for (Size size : count.Sizes)
-            out << ' ' << size;
+        out << filter << ": " << count.Loose.Total << ' ' << count.Loose.Files << ' ' << count.RunningTotal;
+        for (const TFolderRow &row : count.Rows)
+            out << ' ' << row.Total;
         out << '\n';
     }
     scanner.ClearFolderCache("*");
@@ -147,7 +147,7 @@ TEST(ParallelWalk, CountFolderCollectsInOrderWhileWorkersRunAhead)
     TCountHooks hooks;
     hooks.BeforeSubfolder = [&](std::size_t i) {
         order.push_back(i);
-        if (i + 1 == count.Folders.size()) {
+        if (i + 1 == count.Rows.size()) {
             // The workers need no one to ask: every folder gets listed while
             // the run still stands before the last subfolder.
             for (int tries = 0; tries < 1000; ++tries) {
@@ -163,8 +163,8 @@ TEST(ParallelWalk, CountFolderCollectsInOrderWhileWorkersRunAhead)
     };
     CountFolder(scanner, tree.Root(), true, "*", count, hooks);
     EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(count.LooseTotal, 7);
-    EXPECT_EQ(count.LooseCount, 1);
+    EXPECT_EQ(count.Loose.Total, 7);
+    EXPECT_EQ(count.Loose.Files, 1);
     EXPECT_EQ(count.RunningTotal, 7 + 2100);
     EXPECT_EQ(count.FilesSeen, 7);
     EXPECT_EQ(count.BytesSeen, 7 + 2100);

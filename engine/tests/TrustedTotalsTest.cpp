@@ -36,13 +36,13 @@ TEST(TrustedTotals, UnreadableFoldersMarkExactlyTheirAncestors)
             CountFolder(scanner, tree.Root(), true, "*", count, {});
             EXPECT_EQ(count.RunningTotal, 60);
             EXPECT_EQ(count.UnreadableCount(), 1);
-            for (std::size_t i = 0; i < count.Folders.size(); ++i) {
-                const bool inA = count.Folders[i] == tree.Path("a");
-                EXPECT_EQ(count.Unreadable[i].Count, inA ? 1 : 0) << count.Folders[i];
+            for (std::size_t i = 0; i < count.Rows.size(); ++i) {
+                const bool inA = count.Rows[i].Path == tree.Path("a");
+                EXPECT_EQ(count.Rows[i].Unreadable.Count, inA ? 1 : 0) << count.Rows[i].Path;
                 if (inA) {
-                    ASSERT_EQ(count.Unreadable[i].First.size(), 1u);
-                    EXPECT_EQ(count.Unreadable[i].First[0].first, locked);
-                    EXPECT_EQ(count.Unreadable[i].First[0].second, EACCES);
+                    ASSERT_EQ(count.Rows[i].Unreadable.First.size(), 1u);
+                    EXPECT_EQ(count.Rows[i].Unreadable.First[0].first, locked);
+                    EXPECT_EQ(count.Rows[i].Unreadable.First[0].second, EACCES);
                 }
             }
             EXPECT_EQ(CountTitleLines("All files", count),
@@ -90,25 +90,19 @@ TEST(TrustedTotals, PathsPastPathMax)
 
     EXPECT_EQ(count.RunningTotal, 2 * kDepth);
     EXPECT_EQ(count.UnreadableCount(), 0);
-    EXPECT_EQ(scanner.FolderCache.at(deep.substr(0, deep.size() - 4)).GetFilterSize("*"), 2);
+    // Folders past PATH_MAX are counted but not kept by path: a chain that
+    // deep would otherwise cost memory growing with the square of its depth.
+    EXPECT_FALSE(scanner.FolderCache.contains(deep.substr(0, deep.size() - 4)));
+    for (const auto &[path, record] : scanner.FolderCache)
+        EXPECT_LT(path.size(), 4096u);
     EXPECT_TRUE(exists);
     EXPECT_EQ(deepLoose, 2);
     EXPECT_EQ(looseCount, 1);
     EXPECT_EQ(deepFolders, std::vector<std::string>{deep});
     // Two levels above the deepest, which is empty: a file each.
     EXPECT_EQ(descent.RunningTotal, 4);
-    EXPECT_EQ(descent.Sizes, std::vector<Size>{2});
-}
-
-// du's own count of a folder: allocated bytes, each hard link once.
-Size DuBytes(const std::string &folder)
-{
-    const std::string command = "du -s -B1 '" + folder + "'";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    long long bytes = -1;
-    if (!pipe || std::fscanf(pipe.get(), "%lld", &bytes) != 1)
-        return -1;
-    return bytes;
+    ASSERT_EQ(descent.Rows.size(), 1u);
+    EXPECT_EQ(descent.Rows[0].Total, 2);
 }
 
 TEST(TrustedTotals, SizeOnDiskCountsBlocksAndHardLinksOnce)
@@ -131,14 +125,15 @@ TEST(TrustedTotals, SizeOnDiskCountsBlocksAndHardLinksOnce)
         scanner.Threads = threads;
         TFolderCount disk;
         CountFolder(scanner, tree.Root(), true, "*", disk, {}, TMeasure::DiskUsage);
-        ASSERT_EQ(disk.Folders.size(), 5u);
-        for (std::size_t i = 0; i < disk.Folders.size(); ++i)
-            EXPECT_EQ(disk.Sizes[i], DuBytes(disk.Folders[i])) << disk.Folders[i] << ", " << threads << " threads";
+        ASSERT_EQ(disk.Rows.size(), 5u);
+        for (std::size_t i = 0; i < disk.Rows.size(); ++i)
+            EXPECT_EQ(disk.Rows[i].Total, DuBytes(disk.Rows[i].Path)) << disk.Rows[i].Path << ", " << threads << " threads";
         EXPECT_EQ(CountTitleLines("All files", disk)[0], "Filter: All files (size on disk)");
         // A descent shows what a fresh walk of the subfolder shows.
         TFolderCount inner;
         CountFolder(scanner, tree.Path("links"), true, "*", inner, {}, TMeasure::DiskUsage);
-        EXPECT_EQ(inner.Sizes, std::vector<Size>{DuBytes(tree.Path("links/inner"))});
+        ASSERT_EQ(inner.Rows.size(), 1u);
+        EXPECT_EQ(inner.Rows[0].Total, DuBytes(tree.Path("links/inner")));
 
         // The file-size measure counts every name, beside the other measure.
         TFolderCount sizes;

@@ -1,6 +1,9 @@
 #include "TempTree.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
@@ -22,8 +25,13 @@ TempTree::TempTree()
 
 TempTree::~TempTree()
 {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    // rm walks descriptor by descriptor: std::filesystem goes by whole
+    // paths, which grows with the square of a deep chain's depth.
+    const std::string command = "rm -rf -- '" + root_ + "'";
+    if (std::system(command.c_str()) != 0) {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
 }
 
 void TempTree::Folder(const std::string &relative) const
@@ -121,4 +129,14 @@ std::int64_t OracleTotal(const std::string &folder, const std::string &patterns)
             total += st.st_size;
     }
     return total;
+}
+
+std::int64_t DuBytes(const std::string &folder)
+{
+    const std::string command = "du -s -B1 '" + folder + "'";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    long long bytes = -1;
+    if (!pipe || std::fscanf(pipe.get(), "%lld", &bytes) != 1)
+        return -1;
+    return bytes;
 }

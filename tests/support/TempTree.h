@@ -41,3 +41,7 @@ std::vector<std::string> ScatterTree(const TempTree &tree, unsigned seed, int fo
 // by its own (not followed) size, for names that match one of the
 // ";"-separated patterns by fnmatch(3); "*" alone takes everything.
 std::int64_t OracleTotal(const std::string &folder, const std::string &patterns = "*");
+
+// du's own count of a folder: allocated bytes, each hard link once; -1 when
+// du could not be run.
+std::int64_t DuBytes(const std::string &folder);
