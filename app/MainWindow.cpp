@@ -17,6 +17,7 @@
 #include "ToolButtonFit.h"
 #include "SiteAddresses.h"
 #include "UrlOpener.h"
+#include "Version.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -37,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -342,13 +344,10 @@ void TfrmDirspan::ConnectHandlers()
 void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
 {
     Trail::Set("FormCreate");
-    setWindowTitle("Dirspan (v1.4)");
+    setWindowTitle("Dirspan (v" DIRSPAN_VERSION ")");
     filterPlace_ = filterFolder_.empty() ? FilterSet::FindFilterPlace()
                                          : FilterSet::FixedFilterPlace(FilterSet::FilterFilePath(filterFolder_));
-    const FilterSet::TLoadedFilters loaded = FilterSet::LoadFilterPlace(filterPlace_);
-    Filters = loaded.Lines;
-    loadedFilters_ = Filters;
-    filterFileIntact_ = loaded.Complete;
+    Filters = filterStore_.Load(filterPlace_);
     ActiveFilterIndex = 0;
     RefreshFilterList();
     // Hints show at once; each hinted widget keeps its hint up (kHintStays).
@@ -393,16 +392,9 @@ void TfrmDirspan::FormClose()
     Trail::Set("FormClose");
     if (filterPlace_.File.empty())
         return; // start-up never found a place for it
-    if (!filterFileIntact_) {
-        // What the load could not take in is still on disk, and stays
-        // there: untouched, or kept beside the new list.
-        if (Filters == loadedFilters_)
-            return;
-        FilterSet::KeepAsBackup(filterPlace_.File);
-        filterFileIntact_ = true;
-    }
-    FilterSet::PrepareFilterFolder(filterPlace_);
-    FilterSet::SaveFilterFile(filterPlace_.File, Filters);
+    const FilterSet::TFilterSaveResult saved = filterStore_.Save(Filters);
+    if (!saved.Notice.empty())
+        std::fprintf(stderr, "dirspan: %s\n", saved.Notice.c_str());
 }
 
 bool TfrmDirspan::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 #include "FilterLines.h"
 #include "FilterLocation.h"
+#include "FilterStore.h"
 #include "FolderScanner.h"
 #include "ImageList.h"
 #include "TDirspanApplication.h"
@@ -160,10 +161,8 @@ private:
 
     std::string filterFolder_;
     FilterSet::TFilterPlace filterPlace_;
-    // The list as loaded, and whether the load kept all of the file: a file
-    // cut short or unreadable is not written over unless the list changed.
-    FilterSet::FilterLines loadedFilters_;
-    bool filterFileIntact_ = false;
+    // The file as loaded: a close saves only this window's edits.
+    FilterSet::TFilterStore filterStore_;
     ScopedExceptionHandler exceptionHandler_;
 
     // What the bars on screen were counted from, keyed by StringData, so that

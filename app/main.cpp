@@ -3,6 +3,7 @@
 #include "TDirspanApplication.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
+#include "Version.h"
 #include "WalkPool.h"
 
 #include <cstdio>
@@ -10,10 +11,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#ifndef DIRSPAN_VERSION
-#define DIRSPAN_VERSION "1.4"
-#endif
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "OSVersion.h"
 #include "RoutineTrail.h"
 #include "TfrmError.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QString>
@@ -35,8 +36,8 @@ std::string BuildErrorReport(std::string_view osVersion, std::string_view trail,
                              std::string_view message)
 {
     std::string report;
-    report.reserve(sizeof DIRSPAN_VERSION_TEXT + osVersion.size() + trail.size() + message.size() + 8);
-    report += DIRSPAN_VERSION_TEXT ":";
+    report.reserve(sizeof DIRSPAN_VERSION + osVersion.size() + trail.size() + message.size() + 8);
+    report += DIRSPAN_VERSION ":";
     report += osVersion;
     report += "\r\n";
     report += trail;

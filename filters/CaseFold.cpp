@@ -1,6 +1,7 @@
 #include "CaseFold.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 #include <locale.h>
@@ -87,6 +88,50 @@ bool NamesEqual(std::string_view a, std::string_view b)
     if (!fa && !fb)
         return AsciiEqual(a, b);
     return false;
+}
+
+std::string NameKey(std::string_view name)
+{
+    // Valid UTF-8 (ASCII included) keys by its folded characters, written as
+    // UTF-8 again after a "u"; anything else by its ASCII-folded bytes after
+    // a "b", so that the two kinds never meet, as in NamesEqual.
+    std::string key;
+    key.reserve(name.size() + 1);
+    const locale_t locale = Utf8Locale();
+    if (IsAscii(name) || locale == locale_t{}) {
+        key += 'u';
+        for (const char c : name)
+            key += AsciiLower(c);
+        return key;
+    }
+    const ThreadLocale scope(locale);
+    const std::optional<std::wstring> folded = FoldUtf8(name);
+    if (!folded) {
+        key += 'b';
+        for (const char c : name)
+            key += AsciiLower(c);
+        return key;
+    }
+    key += 'u';
+    for (const wchar_t wc : *folded) {
+        const auto cp = static_cast<std::uint32_t>(wc);
+        if (cp < 0x80) {
+            key += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            key += static_cast<char>(0xC0 | (cp >> 6));
+            key += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            key += static_cast<char>(0xE0 | (cp >> 12));
+            key += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            key += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            key += static_cast<char>(0xF0 | (cp >> 18));
+            key += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            key += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            key += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return key;
 }
 
 } // namespace FilterSet

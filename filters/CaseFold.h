@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace FilterSet {
@@ -12,5 +13,9 @@ namespace FilterSet {
 // (text in some 8-bit code page) fall back to ASCII folding byte by byte;
 // such a name never equals a valid UTF-8 name unless the bytes match.
 bool NamesEqual(std::string_view a, std::string_view b);
+
+// A text that stands for the name in maps and sets: two names are equal by
+// NamesEqual exactly when their keys are equal.
+std::string NameKey(std::string_view name);
 
 } // namespace FilterSet

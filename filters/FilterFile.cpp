@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -148,6 +150,11 @@ FilterLines ParseFilterText(std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
     FilterLines lines;
+    // One line per line end (CR LF being one), and one more at most.
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        count += text[i] == '\n' ? (i == 0 || text[i - 1] != '\r') : text[i] == '\r';
+    lines.reserve(count);
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n')
@@ -162,12 +169,26 @@ FilterLines ParseFilterText(std::string_view text)
     return lines;
 }
 
-std::string FormatFilterText(const FilterLines &lines)
+std::string_view LineEndOf(std::string_view text)
 {
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos)
+        return {};
+    if (text[end] == '\n')
+        return "\n";
+    return end + 1 < text.size() && text[end + 1] == '\n' ? "\r\n" : "\r";
+}
+
+std::string FormatFilterText(const FilterLines &lines, std::string_view lineEnd)
+{
+    std::size_t size = 0;
+    for (const std::string &line : lines)
+        size += line.size() + lineEnd.size();
     std::string text;
+    text.reserve(size);
     for (const std::string &line : lines) {
         text += line;
-        text += "\r\n";
+        text += lineEnd;
     }
     return text;
 }
@@ -198,10 +219,14 @@ TLoadedFilters ReadFilterFile(const std::string &path)
     if (!S_ISREG(st.st_mode))
         ThrowNotAFile(path, st.st_mode);
 
-    std::string text;
-    char chunk[65536];
+    // Read straight into the text, sized by the file; a file that grows
+    // meanwhile is read to its end all the same.
+    std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
+        if (filled == text.size())
+            text.resize(text.size() * 2);
+        const ssize_t got = ::read(file.Get(), text.data() + filled, text.size() - filled);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -209,12 +234,14 @@ TLoadedFilters ReadFilterFile(const std::string &path)
         }
         if (got == 0)
             break;
-        text.append(chunk, static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
     }
+    text.resize(filled);
     TLoadedFilters loaded;
     loaded.Exists = true;
     loaded.Complete = text.find('\0') == std::string::npos;
     loaded.Lines = ParseFilterText(text);
+    loaded.LineEnd = LineEndOf(std::string_view(text).substr(0, text.find('\0')));
     return loaded;
 }
 
@@ -243,10 +270,45 @@ void KeepAsBackup(const std::string &path)
         ThrowBackupError(path, errno);
 }
 
-void SaveFilterFile(const std::string &path, const FilterLines &lines)
+void RemoveStaleTemporaryFiles(const std::string &target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string stem = target.substr(target.rfind('/') + 1) + ".tmp-";
+    DIR *listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    struct CloseListing {
+        void operator()(DIR *listing) const { ::closedir(listing); }
+    };
+    const std::unique_ptr<DIR, CloseListing> closer(listing);
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(stem))
+            continue;
+        // Exactly "PID-N", both decimal, as CreateTemporaryFile names them.
+        const std::string_view rest = name.substr(stem.size());
+        const std::size_t dash = rest.find('-');
+        const auto decimal = [](std::string_view digits) {
+            return !digits.empty() && digits.size() <= 9 &&
+                   digits.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (dash == std::string_view::npos || !decimal(rest.substr(0, dash)) || !decimal(rest.substr(dash + 1)))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+        // EPERM: alive, someone else's. Only a process that is gone for sure
+        // lets its file go.
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+}
+
+void SaveFilterFile(const std::string &path, const FilterLines &lines, std::string_view lineEnd)
 {
     const std::string target = SaveTarget(path);
-    const std::string text = FormatFilterText(lines);
+    const std::string text = FormatFilterText(lines, lineEnd);
 
     struct stat old {};
     const bool oldExists = ::stat(target.c_str(), &old) == 0;
@@ -265,6 +327,7 @@ void SaveFilterFile(const std::string &path, const FilterLines &lines)
         return;
     }
 
+    RemoveStaleTemporaryFiles(target);
     std::string tempPath;
     FileDescriptor temp(CreateTemporaryFile(target, tempPath));
     if (temp.Get() < 0)

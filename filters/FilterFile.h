@@ -6,7 +6,9 @@
 #include <string_view>
 
 // The filter file "DirspanFilters.txt" beside the executable: the filter
-// lines, each followed by CR LF, as bytes, with nothing else in the file.
+// lines, each followed by a line end, as bytes, with nothing else in the
+// file. A new file ends its lines in CR LF; a file that exists keeps the line
+// ends it has.
 namespace FilterSet {
 
 // A filter file that exists but cannot be read, or cannot be written. The
@@ -31,14 +33,20 @@ std::string FilterFilePath(std::string_view folder);
 // line; a NUL byte ends the text. Nothing is trimmed or skipped.
 FilterLines ParseFilterText(std::string_view text);
 
-// Every line followed by CR LF, the last one too; no lines give no text.
-std::string FormatFilterText(const FilterLines &lines);
+inline constexpr std::string_view DefaultLineEnd = "\r\n";
+
+// The first line end of a text: "\r\n", "\n" or "\r"; empty when it has none.
+std::string_view LineEndOf(std::string_view text);
+
+// Every line followed by `lineEnd`, the last one too; no lines give no text.
+std::string FormatFilterText(const FilterLines &lines, std::string_view lineEnd = DefaultLineEnd);
 
 // What a load found at a path.
 struct TLoadedFilters {
     FilterLines Lines;
     bool Exists = false;   // a file was there and was read
     bool Complete = true;  // false: a NUL byte ended the text before its end
+    std::string LineEnd;   // the file's first line end; empty when it has none
 };
 
 // Reads the file at `path`. No file there is an empty list, not an error.
@@ -63,6 +71,15 @@ void KeepAsBackup(const std::string &path);
 // symbolic link is written through; an existing file keeps its mode and
 // owner; a device in its place (a link to /dev/null) is written in place,
 // and a FIFO without a reader is an error rather than a wait.
-void SaveFilterFile(const std::string &path, const FilterLines &lines);
+//
+// Temporary files of earlier saves whose process has died (a save killed
+// half way leaves "DirspanFilters.txt.tmp-PID-N") are removed first.
+void SaveFilterFile(const std::string &path, const FilterLines &lines,
+                    std::string_view lineEnd = DefaultLineEnd);
+
+// The temporary files beside `target` that saves of processes no longer
+// running left behind; each is removed. Failures are let be: they cost
+// nothing but the space.
+void RemoveStaleTemporaryFiles(const std::string &target);
 
 } // namespace FilterSet

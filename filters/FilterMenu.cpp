@@ -8,6 +8,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace FilterMenu {
 
@@ -51,6 +53,68 @@ QString ItemName(const FilterSet::FilterLines &filters, int position)
     return Decoded(FilterSet::NameOf(filters[static_cast<std::size_t>(position) - 1]));
 }
 
+namespace {
+
+// The filter items of one build, made when the menu first shows after it.
+class TPendingItems : public QObject {
+public:
+    TPendingItems(QMenu &menu, std::vector<std::string> names, int activeFilterIndex, ClickHandler onClick)
+        : QObject(&menu), menu_(&menu), names_(std::move(names)), active_(activeFilterIndex),
+          onClick_(std::move(onClick))
+    {
+        setObjectName(QStringLiteral("filterMenuPendingItems"));
+        QObject::connect(&menu, &QMenu::aboutToShow, this, [this] { Make(); });
+    }
+
+    // Puts a new item into the menu before `before` (at the end for none).
+    static QAction *AddItem(QMenu &menu, const QString &caption, bool active, const ClickHandler &onClick,
+                            QAction *before, QList<QAction *> *batch)
+    {
+        auto *item = new QAction(caption, &menu);
+        // Only the active item is checkable: styles draw an empty box before
+        // a checkable item that is not checked.
+        if (active) {
+            item->setCheckable(true);
+            item->setChecked(true);
+        }
+        QPointer<QMenu> owner(&menu);
+        QObject::connect(item, &QAction::triggered, item, [owner, item, onClick] {
+            const int clicked = owner ? static_cast<int>(owner->actions().indexOf(item)) : -1;
+            if (clicked >= 0 && onClick)
+                onClick(clicked);
+        });
+        if (batch != nullptr)
+            batch->append(item);
+        else
+            menu.insertAction(before, item);
+        return item;
+    }
+
+private:
+    void Make()
+    {
+        if (names_.empty())
+            return;
+        // Below "All Files", above whatever the caller added after it.
+        const QList<QAction *> present = menu_->actions();
+        QAction *before = present.size() > 1 ? present.at(1) : nullptr;
+        QList<QAction *> batch;
+        batch.reserve(static_cast<qsizetype>(names_.size()));
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            AddItem(*menu_, Caption(names_[i]), static_cast<int>(i) + 1 == active_, onClick_, before, &batch);
+        names_.clear();
+        names_.shrink_to_fit();
+        menu_->insertActions(before, batch);
+    }
+
+    QMenu *menu_;
+    std::vector<std::string> names_;
+    int active_;
+    ClickHandler onClick_;
+};
+
+} // namespace
+
 void Rebuild(QMenu &menu, QToolButton &button, const FilterSet::FilterLines &filters,
              int activeFilterIndex, const ClickHandler &onClick)
 {
@@ -59,27 +123,23 @@ void Rebuild(QMenu &menu, QToolButton &button, const FilterSet::FilterLines &fil
         if (old->parent() == &menu)
             old->deleteLater();
     }
-
-    QPointer<QMenu> owner(&menu);
-    for (std::size_t i = 0; i <= filters.size(); ++i) {
-        const int position = static_cast<int>(i);
-        const QString name = ItemName(filters, position);
-        const QString caption = NoAccessKey(name);
-        auto *item = new QAction(caption, &menu);
-        // Only the active item is checkable: styles draw an empty box before
-        // a checkable item that is not checked.
-        if (position == activeFilterIndex) {
-            item->setCheckable(true);
-            item->setChecked(true);
-            button.setText(ButtonCaption(name));
-        }
-        QObject::connect(item, &QAction::triggered, item, [owner, item, onClick] {
-            const int clicked = owner ? static_cast<int>(owner->actions().indexOf(item)) : -1;
-            if (clicked >= 0 && onClick)
-                onClick(clicked);
-        });
-        menu.addAction(item);
+    // An earlier build's items that were never made are not made now.
+    for (QObject *pending :
+         menu.findChildren<QObject *>(QStringLiteral("filterMenuPendingItems"), Qt::FindDirectChildrenOnly)) {
+        QObject::disconnect(&menu, nullptr, pending, nullptr);
+        pending->deleteLater();
     }
+
+    TPendingItems::AddItem(menu, NoAccessKey(ItemName(filters, 0)), activeFilterIndex == 0, onClick, nullptr, nullptr);
+    // A long name is cut on the button; the caller puts it whole in the hint.
+    if (activeFilterIndex >= 0 && static_cast<std::size_t>(activeFilterIndex) <= filters.size())
+        button.setText(ButtonCaption(ItemName(filters, activeFilterIndex)));
+
+    std::vector<std::string> names;
+    names.reserve(filters.size());
+    for (const std::string &line : filters)
+        names.push_back(FilterSet::NameOf(line));
+    new TPendingItems(menu, std::move(names), activeFilterIndex, onClick);
 }
 
 } // namespace FilterMenu

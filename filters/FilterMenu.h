@@ -37,6 +37,11 @@ QString ItemName(const FilterSet::FilterLines &filters, int position);
 // checked item, cut to ButtonCaption; when no item is at that position the
 // button keeps its caption.
 //
+// "All Files" is there at once; the filter items are made when the menu is
+// about to show (its aboutToShow signal), so that a long list costs nothing
+// until someone looks at it. Items the caller adds after this call stay
+// below the filter items.
+//
 // A click calls `onClick` at once, with the item's position as it stands at
 // that moment. The handler may rebuild this menu right away: the old items
 // are taken out of the menu at once but deleted only once control returns to

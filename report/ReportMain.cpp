@@ -7,6 +7,7 @@
 #include "FolderListing.h"
 #include "NameText.h"
 #include "ReportOptions.h"
+#include "Version.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,10 +22,17 @@
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
+// Set once the results are being written.
+volatile std::sig_atomic_t g_writing = 0;
 
 void OnInterrupt(int)
 {
     g_interrupted = 1;
+    // A write blocked on a full pipe restarts after the signal and would
+    // wait for a reader that may never come: once the results are being
+    // written, Ctrl+C ends the report here, as cancelled.
+    if (g_writing)
+        _exit(1);
 }
 
 // A write to standard output that failed: the disk is full, the pipe's
@@ -72,7 +80,7 @@ int Fail(const std::string &message)
 int Report(const TReportOptions &options)
 {
     if (options.Help || options.Version) {
-        Write(options.Help ? kReportUsage : "1.4\n");
+        Write(options.Help ? kReportUsage : DIRSPAN_VERSION "\n");
         FinishOutput();
         return 0;
     }
@@ -104,9 +112,14 @@ int Report(const TReportOptions &options)
         filterName = options.Pattern;
     }
 
+    // SA_RESTART: a system call under way when the signal comes (a read of
+    // the walk, a write of the output) goes on instead of failing with EINTR.
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 
     TFolderScanner scanner;
     scanner.Threads = options.Threads;
@@ -146,6 +159,9 @@ int Report(const TReportOptions &options)
         return BarSortCompareDescending(static_cast<double>(a.Value), static_cast<double>(b.Value)) < 0;
     });
 
+    g_writing = 1;
+    if (g_interrupted)
+        count.Cancelled = true; // interrupted since the count ended
     if (options.Tsv || options.Null) {
         // Plain digits whatever the locale; a path never splits its record.
         for (const TBarText &bar : bars)

@@ -17,6 +17,7 @@ expected=(
     /usr/bin/dirspan-report
     /usr/share/applications/org.dirspan.Dirspan.desktop
     /usr/share/dirspan/DirspanFilters.txt
+    /usr/share/dirspan/translations/dirspan_de.qm
     /usr/share/icons/hicolor/16x16/apps/org.dirspan.Dirspan.png
     /usr/share/icons/hicolor/32x32/apps/org.dirspan.Dirspan.png
     /usr/share/icons/hicolor/48x48/apps/org.dirspan.Dirspan.png
@@ -46,9 +47,16 @@ for page in dirspan dirspan-report; do
 done
 
 bin="$stage/usr/bin"
-[ "$("$bin/dirspan" --version)" = "dirspan 1.4" ] || fail "dirspan --version"
+version=$(sed -n 's/^#define DIRSPAN_VERSION "\(.*\)"$/\1/p' "$build/generated/Version.h")
+[ -n "$version" ] || fail "no version in $build/generated/Version.h"
+[ "$("$bin/dirspan" --version)" = "dirspan $version" ] || fail "dirspan --version"
+[ "$("$bin/dirspan-report" --version)" = "$version" ] || fail "dirspan-report --version"
+for page in dirspan dirspan-report; do
+    zcat "$stage/usr/share/man/man1/$page.1.gz" | head -n 1 | grep -qF "\"Dirspan $version\"" || fail "$page.1 version"
+done
+grep -qF "<release version=\"$version\"" "$stage/usr/share/metainfo/org.dirspan.Dirspan.metainfo.xml" \
+    || fail "metainfo version"
 "$bin/dirspan" --help | grep -q '^Usage: dirspan' || fail "dirspan --help"
-"$bin/dirspan-report" --version >/dev/null || fail "dirspan-report --version"
 
 # Installed, dirspan-report reads the default list while the user has no
 # filter file, and the user's own file once there is one.
@@ -67,9 +75,9 @@ mkfifo "$stage/fifo"
 set +e; report --filter Mine --filter-file "$stage/fifo" >/dev/null 2>"$stage/fifo.err"; status=$?; set -e
 [ "$status" = 2 ] && grep -q 'named pipe' "$stage/fifo.err" || fail "dirspan-report on a FIFO (exit $status)"
 
-# The window, run by a user who cannot write the program's folder, saves
-# into that user's configuration folder and closes on SIGTERM: installed it
-# starts from the default list, a bare copy of the program starts empty.
+# The window, run by a user who cannot write the program's folder, closes on
+# SIGTERM; with nothing edited it writes no filter file, neither into that
+# user's configuration folder nor beside the program.
 copy="$stage/copy"
 mkdir -p "$copy"
 cp "$bin/dirspan" "$copy/"
@@ -97,12 +105,9 @@ run_window() { # PROGRAM CONFIG_FOLDER
     wait "$pid" || fail "$1 ended with status $? on SIGTERM"
 }
 run_window "$bin/dirspan" "$stage/config-installed"
-cmp -s "$stage/config-installed/dirspan/DirspanFilters.txt" "$stage/usr/share/dirspan/DirspanFilters.txt" \
-    || fail "the installed window did not save the default list into the user's folder"
-[ "$(stat -c %a "$stage/config-installed/dirspan")" = 700 ] || fail "the user's folder is not private"
+[ ! -e "$stage/config-installed/dirspan" ] || fail "the installed window wrote an unedited list"
 run_window "$copy/dirspan" "$stage/config-copy"
-[ -f "$stage/config-copy/dirspan/DirspanFilters.txt" ] && [ ! -s "$stage/config-copy/dirspan/DirspanFilters.txt" ] \
-    || fail "the copied window did not save an empty list into the user's folder"
+[ ! -e "$stage/config-copy/dirspan" ] || fail "the copied window wrote an unedited list"
 [ ! -e "$copy/DirspanFilters.txt" ] && [ ! -e "$bin/DirspanFilters.txt" ] || fail "a filter file beside the program"
 chmod -R u+w "$stage"
 echo "install check passed"

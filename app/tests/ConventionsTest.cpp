@@ -210,9 +210,10 @@ TEST_F(ConventionsTest, TheLocationFieldCompletesAndRefusesWhatIsNoFolder)
 TEST_F(ConventionsTest, CtrlQClosesTheWindowAsTheCloseBoxDoes)
 {
     auto w = OpenActive();
+    w->Filters = {"Texts=*.txt"}; // an edited list is saved at close
     Press(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(fs::exists(tree.Path("config/DirspanFilters.txt"))) << "the filter list is saved";
+    EXPECT_EQ(ReadFile(tree.Path("config/DirspanFilters.txt")), "Texts=*.txt\r\n") << "the filter list is saved";
 }
 
 TEST_F(ConventionsTest, AFolderArgumentThatNamesNoFolderIsSaid)
@@ -249,7 +250,7 @@ TEST_F(ConventionsTest, HideEmptyFoldersLeavesOutTheBarsOfNothing)
     RunOn(*w, root);
     EXPECT_NE(BarNamed(*w, "empty"), nullptr);
     auto hideEmpty = [&] {
-        for (QAction *item : w->pmnuFilters->actions())
+        for (QAction *item : FilterMenuItems(*w))
             if (item->text() == "Hide Empty Folders")
                 return item;
         return static_cast<QAction *>(nullptr);

@@ -231,7 +231,7 @@ TEST_F(DesktopLookTest, TheFilterButtonShowsNamesUpTo24CharactersWhole)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.position);
-        w->pmnuFilters->actions().at(c.position)->trigger();
+        FilterMenuItems(*w).at(c.position)->trigger();
         QApplication::processEvents();
         EXPECT_EQ(w->tbtnFileFilter->text(), c.caption);
         EXPECT_GE(w->tbtnFileFilter->width(), CaptionWidth(w->tbtnFileFilter) + 14 + 4);

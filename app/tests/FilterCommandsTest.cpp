@@ -22,7 +22,7 @@ protected:
     static std::vector<std::string> MenuCaptions(const TfrmDirspan &w)
     {
         std::vector<std::string> captions;
-        for (const QAction *item : w.pmnuFilters->actions())
+        for (const QAction *item : FilterMenuItems(w))
             captions.push_back((item->isChecked() ? "[x] " : "") + item->text().toStdString());
         return captions;
     }
@@ -47,7 +47,7 @@ TEST_F(FilterCommandsTest, ChoosingAFilterRunsWithIt)
     w->WorkingPath = root;
     EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"[x] All Files", "Texts", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders"}));
 
-    w->pmnuFilters->actions()[1]->trigger();
+    FilterMenuItems(*w)[1]->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(w->ActiveFilterIndex, 1);
     EXPECT_EQ(w->tbtnFileFilter->text(), "Texts");
@@ -57,7 +57,7 @@ TEST_F(FilterCommandsTest, ChoosingAFilterRunsWithIt)
 
     // The checked item runs again too.
     w->BarGraph1->Title().clear();
-    w->pmnuFilters->actions()[1]->trigger();
+    FilterMenuItems(*w)[1]->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(w->BarGraph1->Title().size(), 3);
     EXPECT_TRUE(reports.empty());
@@ -77,7 +77,7 @@ TEST_F(FilterCommandsTest, OkReplacesTheListAndDropsTheCacheWithoutARun)
 
     // OK with the active third filter's row deleted: position 3 no longer
     // exists, so nothing is checked and the caption stays.
-    w->pmnuFilters->actions()[3]->trigger();
+    FilterMenuItems(*w)[3]->trigger();
     QCoreApplication::processEvents();
     ASSERT_EQ(w->tbtnFileFilter->text(), "All");
     EditFilters(*w,

@@ -108,15 +108,16 @@ std::vector<THostileFile> HostileFiles()
         {"folder", [](const std::string &p) { fs::create_directory(p); }, {}, true, "folder", kEdited, "folder"},
         {"link to itself", [](const std::string &p) { fs::create_symlink("DirspanFilters.txt", p); },
          {}, true, "link:DirspanFilters.txt", kEdited, "link:DirspanFilters.txt -> " + kEdited},
-        // Loaded whole: every close writes the list as the window holds it.
+        // Loaded whole: a close without edits leaves the file as it is, an
+        // edit is written with the file's own line ends.
         {"CR-only line ends", [](const std::string &p) { WriteFile(p, "A=*.txt\rB=*.jpg\r"); },
-         {"A=*.txt", "B=*.jpg"}, false, "file:A=*.txt\r\nB=*.jpg\r\n", kEdited, "absent"},
+         {"A=*.txt", "B=*.jpg"}, false, "file:A=*.txt\rB=*.jpg\r", "file:Edited=*.new\r", "absent"},
         {"link to a file",
          [](const std::string &p) {
              WriteFile(fs::path(p).replace_filename("real.txt"), "A=*.txt\n");
              fs::create_symlink("real.txt", p);
          },
-         {"A=*.txt"}, false, "link:real.txt -> file:A=*.txt\r\n", "link:real.txt -> " + kEdited, "absent"},
+         {"A=*.txt"}, false, "link:real.txt -> file:A=*.txt\n", "link:real.txt -> file:Edited=*.new\n", "absent"},
     };
 }
 

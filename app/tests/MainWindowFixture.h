@@ -9,6 +9,7 @@
 #include "UrlOpener.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QFrame>
 #include <QScrollArea>
@@ -44,6 +45,14 @@ template <class F> bool WaitFor(F done)
     for (int i = 0; i < 250 && !done(); ++i)
         QTest::qWait(20);
     return done();
+}
+
+// The filter menu's items as a user sees them: the menu makes them when it
+// is about to show.
+inline QList<QAction *> FilterMenuItems(const TfrmDirspan &w)
+{
+    emit w.pmnuFilters->aboutToShow();
+    return w.pmnuFilters->actions();
 }
 
 inline std::vector<std::string> Lines(const QStringList &list)

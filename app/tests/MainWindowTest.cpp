@@ -7,6 +7,7 @@
 #include "ShellTreeView.h"
 #include "TempTree.h"
 #include "UrlOpener.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +43,7 @@ const std::string kArrow = "   \xC2\xBB   ";
 TEST_F(MainWindowTest, StartsIdleWithTheDesignTitle)
 {
     auto w = Open({"/no/such/folder"});
-    EXPECT_EQ(w->windowTitle(), "Dirspan (v1.4)");
+    EXPECT_EQ(w->windowTitle(), "Dirspan (v" DIRSPAN_VERSION ")");
     EXPECT_EQ(Lines(w->BarGraph1->Title()), std::vector<std::string>{"Double click a location on the left"});
     EXPECT_FALSE(w->tmrParamExecute->isActive());
     EXPECT_FALSE(w->tbtnBack->isEnabled());
@@ -343,7 +344,7 @@ TEST_F(MainWindowTest, FilterFileIsReadAtStartAndWrittenAtClose)
     {
         auto w = Open();
         EXPECT_EQ(w->Filters, (std::vector<std::string>{"Images=*.jpg;*.gif", "Texts=*.txt", "Music=*.mp3"}));
-        EXPECT_EQ(w->pmnuFilters->actions().size(), 4 + 3); // and a separator, "Size on Disk", "Hide Empty Folders"
+        EXPECT_EQ(FilterMenuItems(*w).size(), 4 + 3); // and a separator, "Size on Disk", "Hide Empty Folders"
         w->ActiveFilterIndex = 2;
         RunOn(*w, root);
         EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: Texts");
@@ -359,13 +360,14 @@ TEST_F(MainWindowTest, FilterFileIsReadAtStartAndWrittenAtClose)
         EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All files");
         EXPECT_TRUE(w->close());
     }
-    EXPECT_EQ(ReadFile(file), "Images=*.jpg;*.gif\r\n");
+    EXPECT_EQ(ReadFile(file), "Images=*.jpg;*.gif\r"); // the file's first line end
 }
 
 TEST_F(MainWindowTest, FailedSaveKeepsTheWindowOpen)
 {
     const std::string file = tree.Path("config/DirspanFilters.txt");
     auto w = Open();
+    w->Filters = {"Texts=*.txt"}; // an edit, which a close saves
     fs::create_directory(file); // nothing can be written in its place
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
@@ -373,7 +375,7 @@ TEST_F(MainWindowTest, FailedSaveKeepsTheWindowOpen)
     EXPECT_NE(reports[0].find("\r\nFormClose\r\n"), std::string::npos) << reports[0];
     fs::remove(file);
     EXPECT_TRUE(w->close());
-    EXPECT_EQ(ReadFile(file), "");
+    EXPECT_EQ(ReadFile(file), "Texts=*.txt\r\n");
 }
 
 TEST_F(MainWindowTest, UnreadableFilterFileIsReportedAndTheWindowOpens)

@@ -63,7 +63,7 @@ TEST_F(MainWindowTest, TerminationClosesTheEditorAndTheWindowAndSavesTheList)
     QTest::mouseClick(w->tbtnFileFilter, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(editorOpen);
     EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }));
-    EXPECT_EQ(ReadFile(file), "Texts=*.txt\r\n");
+    EXPECT_EQ(ReadFile(file), "Texts=*.txt\n"); // nothing edited: left as it was
     EXPECT_TRUE(reports.empty());
 }
 

@@ -56,7 +56,7 @@ TEST_F(MainWindowTest, TheWindowSpeaksGermanUnderAGermanLocaleAndEnglishUnderC)
                                             w->tbtnRefresh->text().toStdString(),
                                             w->sbtnCancel->text().toStdString()}),
                   c.buttons);
-        EXPECT_EQ(Texts(w->pmnuFilters->actions()), c.menu);
+        EXPECT_EQ(Texts(FilterMenuItems(*w)), c.menu);
         RunOn(*w, root);
         const std::vector<std::string> title = Lines(w->BarGraph1->Title());
         EXPECT_EQ(std::vector<std::string>(title.begin() + 1, title.end()), c.title);

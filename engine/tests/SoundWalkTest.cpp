@@ -89,10 +89,12 @@ TEST(SoundWalk, WarmEqualsColdAfterAnySequenceOfRuns)
                     TFolderScanner cold;
                     cold.Threads = threads;
                     EXPECT_EQ(Shown(shown), Shown(Count(cold, folder, filter, measure, false))) << folder << ", " << what;
-                    if (measure == TMeasure::DiskUsage && filter == "*")
+                    if (measure == TMeasure::DiskUsage && filter == "*") {
                         EXPECT_EQ(shown.RunningTotal, DuBytes(folder)) << folder << ", " << what;
-                    if (measure == TMeasure::FileSize)
+                    }
+                    if (measure == TMeasure::FileSize) {
                         EXPECT_EQ(shown.RunningTotal, OracleTotal(folder, filter)) << folder << ", " << what;
+                    }
                 }
                 warm.ClearFolderCache(filter, measure); // Refresh
                 EXPECT_EQ(Count(warm, root, filter, measure).RunningTotal,
@@ -142,8 +144,9 @@ TEST(SoundWalk, AFailureOnAWorkerMarksTheTotal)
             for (const TFolderRow &row : count.Rows) {
                 // Short, and said to be short: never an unmarked 100.
                 EXPECT_EQ(row.Unreadable.Count, row.Path == tree.Path("A") ? 1 : 0) << row.Path;
-                if (row.Path == tree.Path("A"))
+                if (row.Path == tree.Path("A")) {
                     EXPECT_EQ(row.Unreadable.First.at(0).second, badAlloc ? ENOMEM : EIO);
+                }
             }
             EXPECT_EQ(count.UnreadableCount(), 1);
             EXPECT_EQ(count.ErrorCount, 1);
@@ -268,8 +271,9 @@ TEST(SoundWalk, TheWalkNeverLeavesTheTree)
                 scanner.Threads = threads;
                 const TFolderCount count = Count(scanner, tree.Root(), "*", TMeasure::FileSize, false);
                 ASSERT_LT(count.RunningTotal, 1000) << a << ", " << threads << " threads, walk " << i;
-                if (std::string(a) == "top/mid") // the folder asked about is followed, as the user named it
+                if (std::string(a) == "top/mid") { // the folder asked about is followed, as the user named it
                     ASSERT_LT(scanner.GetDirspan(tree.Path("top"), false, "*"), 1000);
+                }
             }
             ASSERT_TRUE(swapper.Works());
         }

@@ -6,6 +6,7 @@
 #include "RoutineTrail.h"
 #include "TDirspanApplication.h"
 #include "UrlOpener.h"
+#include "Version.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -18,7 +19,7 @@ int main(int argc, char **argv)
     ScopedUrlOpener printer([](const QUrl &url) { std::printf("would open %s\n", qPrintable(url.toString())); });
 
     QWidget window;
-    window.setWindowTitle("Dirspan (v1.4)");
+    window.setWindowTitle("Dirspan (v" DIRSPAN_VERSION ")");
     window.setGeometry(569, 190, 632, 486);
     auto *button = new QPushButton("&Refresh", &window);
     button->setGeometry(8, 8, 100, 30);

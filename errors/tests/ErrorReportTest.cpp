@@ -2,6 +2,8 @@
 #include "OSVersion.h"
 #include "RoutineTrail.h"
 
+#include "Version.h"
+
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -14,12 +16,12 @@ TEST(ErrorReport, TextIsByteExact)
     };
     const ReportCase cases[] = {
         {"RefreshForFolder", "Access denied",
-         "1.4:Windows XP Version 5.1 (Build 2600)\r\nRefreshForFolder\r\nAccess denied"},
+         DIRSPAN_VERSION ":Windows XP Version 5.1 (Build 2600)\r\nRefreshForFolder\r\nAccess denied"},
         {"", "List index out of bounds (3)",
-         "1.4:Windows XP Version 5.1 (Build 2600)\r\n\r\nList index out of bounds (3)"},
-        {"GetFolders", "", "1.4:Windows XP Version 5.1 (Build 2600)\r\nGetFolders\r\n"},
+         DIRSPAN_VERSION ":Windows XP Version 5.1 (Build 2600)\r\n\r\nList index out of bounds (3)"},
+        {"GetFolders", "", DIRSPAN_VERSION ":Windows XP Version 5.1 (Build 2600)\r\nGetFolders\r\n"},
         {"split", "first\r\nsecond\nthird\r\n",
-         "1.4:Windows XP Version 5.1 (Build 2600)\r\nsplit\r\nfirst\r\nsecond\nthird\r\n"},
+         DIRSPAN_VERSION ":Windows XP Version 5.1 (Build 2600)\r\nsplit\r\nfirst\r\nsecond\nthird\r\n"},
     };
     for (const ReportCase &c : cases)
         EXPECT_EQ(BuildErrorReport("Windows XP Version 5.1 (Build 2600)", c.trail, c.message), c.report);
@@ -48,8 +50,8 @@ TEST_F(ShowErrorReportTest, ReportNamesTheRoutineEnteredLastNotItsOwnOSQuery)
 
     const std::string os = FormatOSVersion(QueryOSVersion());
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].report, "1.4:" + os + "\r\nChooseBestSizeScale\r\nDivision by zero");
-    EXPECT_EQ(shown[1].report, "1.4:" + os + "\r\nGetOSVersion\r\nagain");
+    EXPECT_EQ(shown[0].report, DIRSPAN_VERSION ":" + os + "\r\nChooseBestSizeScale\r\nDivision by zero");
+    EXPECT_EQ(shown[1].report, DIRSPAN_VERSION ":" + os + "\r\nGetOSVersion\r\nagain");
     EXPECT_EQ(shown[0].owner, nullptr);
 }
 

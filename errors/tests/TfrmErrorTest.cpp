@@ -2,6 +2,7 @@
 #include "SiteAddresses.h"
 #include "TfrmError.h"
 #include "UrlOpener.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,7 +19,7 @@
 
 namespace {
 
-const std::string kReport = "1.4:Unknown OS Version 6.1 (Build 0)\r\nRefreshForFolder\r\n"
+const std::string kReport = DIRSPAN_VERSION ":Unknown OS Version 6.1 (Build 0)\r\nRefreshForFolder\r\n"
                             "Error setting path: \"/nowhere\"\r\nsecond line of the message";
 
 bool WholeTextSelected(const QPlainTextEdit *memo)

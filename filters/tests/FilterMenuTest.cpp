@@ -42,6 +42,8 @@ TEST(FilterMenu, ItemsCheckMarkAndButtonCaption)
         menu.addAction("left over from an earlier build");
 
         FilterMenu::Rebuild(menu, button, c.filters, c.active, [](int) {});
+        EXPECT_EQ(menu.actions().size(), 1) << "only \"All Files\" before the menu shows";
+        emit menu.aboutToShow();
 
         QStringList captions;
         int checked = -1;
@@ -59,6 +61,22 @@ TEST(FilterMenu, ItemsCheckMarkAndButtonCaption)
         EXPECT_EQ(captions, c.captions);
         EXPECT_EQ(checked, c.checked);
         EXPECT_EQ(button.text(), c.buttonCaption);
+    }
+}
+
+TEST(FilterMenu, ItemsAreMadeOnceAboveWhatTheCallerAdds)
+{
+    QMenu menu;
+    QToolButton button;
+    FilterMenu::Rebuild(menu, button, {"A=1", "B=2"}, 2, [](int) {});
+    EXPECT_EQ(button.text(), "B");
+    menu.addAction("Tail");
+    for (int shown = 0; shown < 2; ++shown) {
+        emit menu.aboutToShow();
+        QStringList captions;
+        for (const QAction *item : menu.actions())
+            captions << item->text();
+        EXPECT_EQ(captions, (QStringList{"All Files", "A", "B", "Tail"}));
     }
 }
 
@@ -82,6 +100,7 @@ TEST(FilterMenu, ClickGivesThePositionAndMayRebuildTheMenu)
     QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(menu.actions().at(2)).center());
     EXPECT_FALSE(menu.isVisible());
     ASSERT_EQ(clicks, std::vector<int>{2});
+    emit menu.aboutToShow();
     ASSERT_EQ(menu.actions().size(), 3);
     EXPECT_TRUE(menu.actions().at(2)->isChecked());
     EXPECT_EQ(button.text(), "Music");

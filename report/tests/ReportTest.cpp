@@ -1,4 +1,5 @@
 #include "TempTree.h"
+#include "Version.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <spawn.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,7 +229,7 @@ TEST(DirspanReport, ErrorsAndInformation)
         int status;
         std::string out, err;
     } cases[] = {
-        {{"--version"}, 0, "1.4\n", ""},
+        {{"--version"}, 0, DIRSPAN_VERSION "\n", ""},
         {{tree.Path("missing")}, 2, "", "no such folder"},
         {{tree.Root(), "--filter", "Nope", "--filter-file", tree.Path("none.txt")}, 2, "", "no filter named \"Nope\""},
         {{tree.Root(), "--bogus"}, 2, "", "unknown option --bogus"},
@@ -303,6 +305,55 @@ TEST(DirspanReport, FailedWritesAndClosedPipes)
             EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
         else
             EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// Ctrl+C while the output waits on a full pipe: the report ends at once as
+// cancelled, rather than with a write error or a wait for a reader.
+TEST(DirspanReport, InterruptWhileTheOutputIsBlockedIsACancel)
+{
+    TempTree tree;
+    MakeManySubfolders(tree);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        // One page: the report's output is many times that.
+        ASSERT_GT(fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
+        const int capacity = fcntl(out[1], F_GETPIPE_SZ);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+        std::vector<std::string> envStrings = ChildEnvironment({});
+        std::vector<char *> env;
+        for (std::string &e : envStrings)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        std::string program = DIRSPAN_REPORT, folder = tree.Root();
+        char *argv[] = {program.data(), folder.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, env.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+
+        // The pipe full, and nobody reading it: the report waits in a write.
+        int queued = 0;
+        for (int i = 0; i < 1000 && queued < capacity; ++i) {
+            ASSERT_EQ(ioctl(out[0], FIONREAD, &queued), 0);
+            if (queued < capacity)
+                usleep(10000);
+        }
+        ASSERT_EQ(queued, capacity);
+        ASSERT_EQ(kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        close(out[0]);
     }
 }
 
