@@ -5,15 +5,18 @@
 #include "AnalysisCount.h"
 #include "BarGraph.h"
 #include "BarHint.h"
+#include "DesktopFont.h"
 #include "DisplayText.h"
 #include "FolderListing.h"
 #include "HintTiming.h"
+#include "NameMarks.h"
 #include "OnExit.h"
 #include "RoutineTrail.h"
 #include "RunFocus.h"
 #include "ShellTreeView.h"
 #include "SizeText.h"
 #include "WindowHistory.h"
+#include "TitleLines.h"
 
 #include <QApplication>
 #include <QColor>
@@ -41,9 +44,10 @@ const QColor kIncompleteColour(176, 64, 0);
 // Names the first folders that could not be read, with why.
 QString UnreadableHint(const TUnreadable &unreadable)
 {
-    QString hint = unreadable.Count == 1 ? QStringLiteral("Could not read 1 folder:")
-                                         : QStringLiteral("Could not read %1 folders, among them:")
-                                               .arg(QLocale().toString(static_cast<qlonglong>(unreadable.Count)));
+    QString hint = unreadable.Count == 1
+                       ? QCoreApplication::translate("TfrmDirspan", "Could not read 1 folder:")
+                       : QCoreApplication::translate("TfrmDirspan", "Could not read %1 folders, among them:")
+                             .arg(QLocale().toString(static_cast<qlonglong>(unreadable.Count)));
     for (const auto &[path, error] : unreadable.First)
         hint += '\n' + DisplayText(path) + " (" + QString::fromLocal8Bit(std::strerror(error)) + ")";
     return hint;
@@ -61,7 +65,7 @@ constexpr qint64 kCountsIntervalMs = 250;
 // "123,456 files · 1.23 Gb · 4 s", digits grouped as the user's locale does.
 QString RunCountsText(std::int64_t files, Size bytes, qint64 seconds)
 {
-    return QStringLiteral("%1 files \u00B7 %2 \u00B7 %3 s")
+    return QCoreApplication::translate("TfrmDirspan", "%1 files · %2 · %3 s")
         .arg(QLocale().toString(static_cast<qlonglong>(files)),
              DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes))), QString::number(seconds));
 }
@@ -79,8 +83,10 @@ void TfrmDirspan::actFindSizesExecute()
 {
     Trail::Set("actFindSizesExecute");
     const std::string filter = GetActiveFilterString();
-    const std::string filterName = GetActiveFilterName();
-    const TRunFocus keepFocus(*ShellTreeView1, *BarGraph1);
+    // The filter of all files by its name in the user's language.
+    const bool allFiles = ActiveFilterIndex <= 0 || static_cast<std::size_t>(ActiveFilterIndex) > Filters.size();
+    const std::string filterName = allFiles ? AllFilesFilterName().toStdString() : GetActiveFilterName();
+    const TRunFocus keepFocus(*ShellTreeView1, *BarGraph1, std::exchange(focusAfterRun_, {}));
     RefreshForFolder(WorkingPath, true, filter, filterName);
 }
 
@@ -180,11 +186,8 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         };
         runTime = CountHistory->Now();
         CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
-        const TCountTitle title = MakeCountTitle(filterName, count);
-        BarGraph1->Title().append(DisplayText(title.Filter));
-        BarGraph1->Title().append(DisplayText(title.Total));
-        if (!title.Unreadable.empty())
-            BarGraph1->Title().append(DisplayText(title.Unreadable));
+        // The lines of MakeCountTitle, in the user's language.
+        BarGraph1->Title().append(WindowTitleLines(DisplayText(filterName), count));
     }
 
     BarGraph1->ClearBars();
@@ -192,7 +195,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     shown_ = TShownCount{};
     std::vector<TBarText> bars;
     if (count.Cancelled) {
-        BarGraph1->Title().append(kCancelledLine);
+        BarGraph1->Title().append(CancelledText());
     } else {
         bars = MakeBarTexts(path, count);
         // A total that misses folders it could not read says so on its bar:
@@ -208,9 +211,13 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         }
         // The arrows stand in one column, 100 pixels in, or further when a
         // size text is wider: a label never starts left of its bar.
-        const int arrowColumn = std::max(100, leadWidths.empty() ? 0 : *std::ranges::max_element(leadWidths));
+        const int arrowColumn =
+            std::max(DesktopFont::Scaled(100), leadWidths.empty() ? 0 : *std::ranges::max_element(leadWidths));
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const TBarText &bar = bars[i];
+            // Only a total known to be nothing: one that missed folders may be more.
+            if (HideEmptyFolders && bar.Value == 0 && !incomplete(i))
+                continue;
             std::optional<Size> before;
             if (lastCount) {
                 const auto found = lastCount->find(bar.StringData);
@@ -218,11 +225,16 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
                     before = found->second;
             }
             QString hint = BarHint(bar.Value, count.RunningTotal, before);
+            // A name that reads as another one shows its hidden characters.
+            if (HasInvisibleMarks(DisplayText(bar.Tail)))
+                hint = WithVisibleMarks(DisplayText(bar.Tail)) + '\n' + hint;
             if (incomplete(i))
                 hint += '\n' + UnreadableHint(bar.Unreadable);
             else if (bar.Kind == TRowKind::PseudoFileSystem)
-                hint += '\n' + QStringLiteral("Not counted: a kernel file system, whose files take no disk space");
-            TBar *added = BarGraph1->AddBar(leads[i] + DisplayText(bar.Tail), arrowColumn - leadWidths[i],
+                hint += '\n' + tr("Not counted: a kernel file system, whose files take no disk space");
+            const QString tail =
+                bar.Kind == TRowKind::LooseFiles ? LooseFilesText(count.Loose.Files) : DisplayText(bar.Tail);
+            TBar *added = BarGraph1->AddBar(leads[i] + tail, arrowColumn - leadWidths[i],
                                             static_cast<double>(bar.Value), bar.StringData, hint,
                                             bar.Kind == TRowKind::LooseFiles ? LooseFilesBarMark() : nullptr);
             added->setToolTipDuration(kHintStays);
@@ -243,7 +255,7 @@ void TfrmDirspan::ShowVanishedFolder(const std::string &path)
 {
     BarGraph1->Title().clear();
     BarGraph1->Title().append(DisplayText(path));
-    BarGraph1->Title().append("This folder no longer exists");
+    BarGraph1->Title().append(tr("This folder no longer exists"));
     BarGraph1->ClearBars();
     shown_ = TShownCount{};
 }

@@ -3,6 +3,7 @@
 #include "DisplayText.h"
 #include "SizeText.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
 
@@ -13,8 +14,8 @@ namespace {
 QString ShareText(const QLocale &locale, double percent)
 {
     if (percent > 0 && percent < 0.005)
-        return "less than " + locale.toString(0.01, 'f', 2) + "%";
-    return locale.toString(percent, 'f', percent < 1 ? 2 : 1) + "%";
+        return QCoreApplication::translate("BarHint", "less than %1%").arg(locale.toString(0.01, 'f', 2));
+    return QCoreApplication::translate("BarHint", "%1%").arg(locale.toString(percent, 'f', percent < 1 ? 2 : 1));
 }
 
 } // namespace
@@ -23,17 +24,19 @@ QString BarHint(Size size, Size total, std::optional<Size> lastCount)
 {
     const QLocale locale;
     QStringList lines;
-    lines << (size == 1 ? QStringLiteral("1 byte") : locale.toString(static_cast<qlonglong>(size)) + " bytes");
+    lines << (size == 1 ? QCoreApplication::translate("BarHint", "1 byte")
+                        : QCoreApplication::translate("BarHint", "%1 bytes").arg(locale.toString(static_cast<qlonglong>(size))));
     // A total of nothing has no shares.
     if (total > 0)
-        lines << ShareText(locale, 100.0 * static_cast<double>(size) / static_cast<double>(total)) + " of the total";
+        lines << QCoreApplication::translate("BarHint", "%1 of the total")
+                     .arg(ShareText(locale, 100.0 * static_cast<double>(size) / static_cast<double>(total)));
     if (lastCount) {
         const long double change = static_cast<long double>(size) - static_cast<long double>(*lastCount);
         if (change == 0)
-            lines << "Unchanged since the last count";
+            lines << QCoreApplication::translate("BarHint", "Unchanged since the last count");
         else
-            lines << (change > 0 ? "+" : "-") + DisplayText(ChooseBestSizeScale(change > 0 ? change : -change)) +
-                         " since the last count";
+            lines << QCoreApplication::translate("BarHint", "%1 since the last count")
+                         .arg((change > 0 ? "+" : "-") + DisplayText(ChooseBestSizeScale(change > 0 ? change : -change)));
     }
     return lines.join('\n');
 }

@@ -4,6 +4,7 @@
 #include "EditFileFilters.h"
 #include "FilterMenu.h"
 #include "RoutineTrail.h"
+#include "ToolButtonFit.h"
 #include "ValueListEditor.h"
 #include "WindowHistory.h"
 
@@ -31,12 +32,21 @@ void TfrmDirspan::RefreshFilterList()
     // After the filters, so that their items keep their places; the next
     // rebuild takes these away with the rest.
     pmnuFilters->addSeparator();
-    QAction *sizeOnDisk = pmnuFilters->addAction("Size on Disk");
+    QAction *sizeOnDisk = pmnuFilters->addAction(tr("Size on Disk"));
     sizeOnDisk->setObjectName("actSizeOnDisk");
     sizeOnDisk->setCheckable(true);
     sizeOnDisk->setChecked(Measure == TMeasure::DiskUsage);
     connect(sizeOnDisk, &QAction::triggered, this, Guarded([this] { SizeOnDiskClick(); }));
+    QAction *hideEmpty = pmnuFilters->addAction(tr("Hide Empty Folders"));
+    hideEmpty->setObjectName("actHideEmptyFolders");
+    hideEmpty->setCheckable(true);
+    hideEmpty->setChecked(HideEmptyFolders);
+    connect(hideEmpty, &QAction::triggered, this, Guarded([this] { HideEmptyFoldersClick(); }));
     AddHistoryItems(*pmnuFilters);
+    // The button keeps its caption, and so its hint, when no item is active.
+    if (ActiveFilterIndex >= 0 && static_cast<std::size_t>(ActiveFilterIndex) <= Filters.size())
+        tbtnFileFilter->setToolTip(FilterButtonHint(FilterMenu::ItemName(Filters, ActiveFilterIndex)));
+    FitToolBar();
 }
 
 void TfrmDirspan::SizeOnDiskClick()
@@ -59,8 +69,7 @@ void TfrmDirspan::tbtnFileFilterClick()
 {
     Trail::Set("tbtnFileFilterClick");
     TfrmEditFileFilters editor(this);
-    editor.ValueListEditor1->SetErrorHandler(
-        [this](const std::exception &error) { ApplicationEvents1Exception(nullptr, error); });
+    // A refused name shows at its cell: a slip of the user's, not a fault.
     editor.ValueListEditor1->SetStrings(Filters);
     if (editor.exec() != TfrmEditFileFilters::ModalResultOk)
         return;

@@ -2,15 +2,20 @@
 
 #include "Artwork.h"
 #include "BarGraph.h"
+#include "DesktopFont.h"
 #include "ErrorReport.h"
 #include "FolderActions.h"
 #include "FilterFile.h"
+#include "FilterMenu.h"
 #include "FolderListing.h"
 #include "FolderPath.h"
 #include "GradientStrip.h"
 #include "HintTiming.h"
+#include "LocationField.h"
+#include "NameMarks.h"
 #include "RoutineTrail.h"
 #include "ShellTreeView.h"
+#include "ToolButtonFit.h"
 #include "SiteAddresses.h"
 #include "UrlOpener.h"
 #include "Version.h"
@@ -39,12 +44,8 @@
 
 namespace {
 
-QFont PixelFont(const QString &family, int pixels)
-{
-    QFont font(family);
-    font.setPixelSize(pixels);
-    return font;
-}
+using DesktopFont::PixelFont;
+using DesktopFont::Scaled;
 
 constexpr int kButtonSize = 53;
 constexpr int kDropDownArrow = 14;
@@ -86,7 +87,7 @@ void TfrmDirspan::BuildControls()
     setWindowTitle("Dirspan");
     setFont(PixelFont("Arial", 13));
     move(569, 190);
-    resize(632, 486);
+    resize(Scaled(632), Scaled(486));
     // At least 640 x 390 with the frame around it.
     setMinimumSize(632, 356);
     PlaceOnScreen();
@@ -98,7 +99,7 @@ void TfrmDirspan::BuildControls()
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
-    Panel1->setFixedHeight(69);
+    Panel1->setFixedHeight(Scaled(69));
     Panel1->setFrameShape(QFrame::NoFrame);
     auto *panelRow = new QHBoxLayout(Panel1);
     panelRow->setContentsMargins(0, 0, 8, 0);
@@ -115,6 +116,8 @@ void TfrmDirspan::BuildControls()
     Image1->installEventFilter(this);
     panelRow->addWidget(Image1, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(Panel1);
+    panLocation = new TLocationField(this);
+    column->addWidget(panLocation);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName("Splitter1");
@@ -125,17 +128,17 @@ void TfrmDirspan::BuildControls()
     ShellTreeView1 = new TShellTreeView(Splitter1);
     ShellTreeView1->setObjectName("ShellTreeView1");
     ShellTreeView1->setMinimumWidth(1);
+    ShellTreeView1->setFont(PixelFont("Tahoma", 11));
+    ShellTreeView1->HintName = [](const QString &name) { return WithVisibleMarks(name); };
 
     ScrollBox1 = new QScrollArea(Splitter1);
     ScrollBox1->setObjectName("ScrollBox1");
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setFont(PixelFont("Arial", 11));
     ScrollBox1->setMinimumWidth(1);
+    // The desktop's base colour: white in a light theme, dark in a dark one;
+    // the graph's text takes the matching text colour.
     ScrollBox1->setBackgroundRole(QPalette::Base);
-    QPalette white = ScrollBox1->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Window, Qt::white);
-    ScrollBox1->setPalette(white);
     ScrollBox1->viewport()->setAutoFillBackground(true);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
@@ -144,10 +147,10 @@ void TfrmDirspan::BuildControls()
     BarGraph1->setObjectName("BarGraph1");
     BarGraph1->SetFont(PixelFont("Arial", 12));
     BarGraph1->resize(BarGraph1->width(), 42);
-    BarGraph1->WriteTitle({"Double click a location on the left"});
-    BarGraph1->SetMargin(10);
-    BarGraph1->SetBarHeight(30);
-    BarGraph1->SetBarSpacing(10);
+    BarGraph1->WriteTitle({tr("Double click a location on the left")});
+    BarGraph1->SetMargin(Scaled(10));
+    BarGraph1->SetBarHeight(Scaled(30));
+    BarGraph1->SetBarSpacing(Scaled(10));
     BarGraph1->SetAutoScale(true);
     BarGraph1->SetScale(409.0);
     BarGraph1->SetBarGradiantImageList(&ilstBarGrad);
@@ -159,7 +162,7 @@ void TfrmDirspan::BuildControls()
     Splitter1->addWidget(ScrollBox1);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({197, 632 - 197 - 9});
+    Splitter1->setSizes({Scaled(197), Scaled(632) - Scaled(197) - 9});
     column->addWidget(Splitter1, 1);
 
     BuildStatusPanel();
@@ -208,7 +211,6 @@ void TfrmDirspan::BuildToolBar()
 {
     ToolBar1 = new QToolBar(Panel1);
     ToolBar1->setObjectName("ToolBar1");
-    ToolBar1->setFixedWidth(292);
     ToolBar1->setFont(PixelFont("Arial", 11));
     ToolBar1->setIconSize(QSize(32, 32));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -225,8 +227,11 @@ void TfrmDirspan::BuildToolBar()
         b->setToolTipDuration(kHintStays);
         b->setIcon(Artwork::ButtonIcon(picture));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        // Set on each button: a style's own tool button font would otherwise
+        // come before the tool bar's.
+        b->setFont(ToolBar1->font());
+        b->setIconSize(ToolBar1->iconSize());
         b->setAutoRaise(true);
-        b->setFixedSize(kButtonSize + (dropDown ? kDropDownArrow : 0), kButtonSize);
         if (dropDown)
             b->setPopupMode(QToolButton::MenuButtonPopup);
         return b;
@@ -236,27 +241,48 @@ void TfrmDirspan::BuildToolBar()
         d->setFixedWidth(width);
         ToolBar1->addWidget(d);
     };
-    tbtnFileFilter = button("tbtnFileFilter", "All Files", "Edit the file filters; the arrow chooses one (Alt+Down)",
+    tbtnFileFilter = button("tbtnFileFilter", FilterMenu::ItemName({}, 0), FilterButtonHint(FilterMenu::ItemName({}, 0)),
                             Artwork::FileFilter, true);
-    tbtnBack = button("tbtnBack", "&Back", "Back (Alt+Left); the arrow lists earlier folders (Alt+Down)",
+    tbtnBack = button("tbtnBack", tr("&Back"), tr("Back (Alt+Left); the arrow lists earlier folders (Alt+Down)"),
                       Artwork::Back, true);
-    tbtnExplore = button("tbtnExplore", "&Explore", "Open the folder in the file manager (Alt+E)", Artwork::Explore,
+    tbtnExplore = button("tbtnExplore", tr("&Explore"), tr("Open the folder in the file manager (Alt+E)"), Artwork::Explore,
                          false);
-    tbtnRefresh = button("tbtnRefresh", "&Refresh", "Count the folder again (F5)", Artwork::Refresh, false);
+    tbtnRefresh = button("tbtnRefresh", tr("&Refresh"), tr("Count the folder again (F5)"), Artwork::Refresh, false);
     ToolBar1->addWidget(tbtnFileFilter);
     divider(10);
     ToolBar1->addWidget(tbtnBack);
     ToolBar1->addWidget(tbtnExplore);
     divider(8);
     ToolBar1->addWidget(tbtnRefresh);
+    FitToolBar();
+}
+
+// The buttons keep their designed size, or grow to show their whole captions
+// in a larger desktop font or for a long filter name; the tool bar and the
+// panel grow with them.
+void TfrmDirspan::FitToolBar()
+{
+    int buttonsWidth = 0;
+    int height = kButtonSize;
+    for (QToolButton *b : {tbtnFileFilter, tbtnBack, tbtnExplore, tbtnRefresh}) {
+        const bool dropDown = b->popupMode() == QToolButton::MenuButtonPopup;
+        const int arrow = dropDown ? kDropDownArrow : 0;
+        b->setFixedSize(FittedToolButtonSize(*b, QSize(kButtonSize + arrow, kButtonSize), arrow));
+        buttonsWidth += b->width();
+        height = std::max(height, b->height());
+    }
+    // The designed 292 pixels hold four buttons of the designed size.
+    constexpr int designedButtons = 2 * (kButtonSize + kDropDownArrow) + 2 * kButtonSize;
+    ToolBar1->setFixedWidth(292 + std::max(0, buttonsWidth - designedButtons));
+    Panel1->setFixedHeight(std::max(Scaled(69), height + 16));
 }
 
 void TfrmDirspan::BuildStatusPanel()
 {
     panStatus = new QFrame(this);
     panStatus->setObjectName("panStatus");
-    panStatus->setFixedHeight(46);
-    panStatus->resize(632, 46);
+    panStatus->setFixedHeight(Scaled(46));
+    panStatus->resize(632, Scaled(46));
     lblCurrentFolder = new QLabel(panStatus);
     lblCurrentFolder->setObjectName("lblCurrentFolder");
     lblCurrentFolder->setFont(PixelFont("Arial Narrow", 13));
@@ -271,13 +297,10 @@ void TfrmDirspan::BuildStatusPanel()
     ProgressBar1->setTextVisible(false);
     sbtnCancel = new QToolButton(panStatus);
     sbtnCancel->setObjectName("sbtnCancel");
-    sbtnCancel->setText("Cancel");
+    sbtnCancel->setText(tr("Cancel"));
     sbtnCancel->setAutoRaise(true);
     QFont cancelFont = PixelFont("Arial", 11);
     sbtnCancel->setFont(cancelFont);
-    QPalette black = sbtnCancel->palette();
-    black.setColor(QPalette::ButtonText, Qt::black);
-    sbtnCancel->setPalette(black);
     panStatus->installEventFilter(this);
     LayoutStatusPanel();
     panStatus->hide();
@@ -287,12 +310,16 @@ void TfrmDirspan::BuildStatusPanel()
 // right edge.
 void TfrmDirspan::LayoutStatusPanel()
 {
+    // Designed at the default font; a larger one grows every height and the
+    // parts sized for text.
     const int w = panStatus->width();
-    constexpr int countsWidth = 230;
-    lblCurrentFolder->setGeometry(8, 6, std::max(0, w - 25 - countsWidth), 16);
-    lblRunCounts->setGeometry(std::max(8, w - 9 - countsWidth), 6, countsWidth, 16);
-    ProgressBar1->setGeometry(8, 24, std::max(0, w - 88), 17);
-    sbtnCancel->setGeometry(w - 74, 20, 65, 21);
+    const int countsWidth = Scaled(230);
+    const int lineHeight = Scaled(16);
+    const int cancelWidth = std::max(Scaled(65), sbtnCancel->sizeHint().width());
+    lblCurrentFolder->setGeometry(8, Scaled(6), std::max(0, w - 25 - countsWidth), lineHeight);
+    lblRunCounts->setGeometry(std::max(8, w - 9 - countsWidth), Scaled(6), countsWidth, lineHeight);
+    ProgressBar1->setGeometry(8, Scaled(24), std::max(0, w - cancelWidth - 23), Scaled(17));
+    sbtnCancel->setGeometry(w - cancelWidth - 9, Scaled(20), cancelWidth, Scaled(21));
 }
 
 void TfrmDirspan::ConnectHandlers()
@@ -316,6 +343,7 @@ void TfrmDirspan::ConnectHandlers()
     };
     ConnectNavigationKeys();
     Actions = new TFolderActions(*this);
+    ConnectConventionKeys();
 }
 
 void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
@@ -338,6 +366,9 @@ void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
         tmrParamExecute->start();
     } else {
         tmrParamExecute->stop();
+        // A mistyped folder would otherwise just leave the window empty.
+        if (!first.empty())
+            ShowArgumentMessage(first);
     }
 }
 

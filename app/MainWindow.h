@@ -29,6 +29,7 @@ class QToolButton;
 class TBar;
 class TBarGraph;
 class TFolderActions;
+class TLocationField;
 class TShellTreeView;
 class TWindowHistory;
 struct TBarText;
@@ -63,6 +64,7 @@ public:
 
     // Controls, from the top.
     QFrame *Panel1;
+    TLocationField *panLocation; // Ctrl+L: a folder typed or pasted
     QToolBar *ToolBar1;
     QToolButton *tbtnFileFilter;
     QToolButton *tbtnBack;
@@ -88,6 +90,7 @@ public:
 
     // State, for the life of the window.
     std::vector<std::string> History; // earlier working paths, oldest first
+    std::vector<std::string> Forward; // folders Back left, the next one last
     std::string WorkingPath;          // the folder the last run was asked to analyse
     TFolderScanner Engine;            // owns FolderCache and CancelRequested
     int ActiveFilterIndex = 0;        // 0: all files; n: line n of Filters
@@ -99,6 +102,8 @@ public:
     // Every count kept, to show what changed since an earlier one.
     TWindowHistory *CountHistory = nullptr;
     QLabel *lblHistoryMessage = nullptr; // the history's one fault message
+    // Leaves out the bars of folders that hold nothing under the filter.
+    bool HideEmptyFolders = false;
 
     std::string GetActiveFilterString();
     std::string GetActiveFilterName();
@@ -136,6 +141,7 @@ private:
     void BuildStatusPanel();
     void ConnectHandlers();
     void LayoutStatusPanel();
+    void FitToolBar();
     void PlaceOnScreen();
 
     void FormCreate(const std::vector<std::string> &arguments);
@@ -187,6 +193,12 @@ private:
                         const std::vector<TBarText> &bars, TCountTime runTime,
                         const std::optional<std::map<std::string, Size>> &refreshed);
     std::optional<TCountTime> ChosenEarlierCount(const std::string &path, const std::string &filter) const;
+    void ConnectConventionKeys();
+    void GoForward();
+    void ShowLocationField();
+    void AnalyseLocation(const std::string &path);
+    void ShowArgumentMessage(const std::string &argument);
+    void HideEmptyFoldersClick();
 
     void FilterClick(int position);
     void SizeOnDiskClick();
@@ -222,6 +234,10 @@ private:
         TCountTime Time = 0;
     };
     std::optional<TCompareChoice> compareChoice_;
+    bool forwarding_ = false;        // a push by Forward keeps the Forward list
+    // The folder a Back left: after the run its bar, or the bar leading to
+    // it, takes the focus if a bar had it.
+    std::string focusAfterRun_;
     // Set by Refresh for the run it starts; that run's hints tell the change.
     std::optional<std::map<std::string, Size>> lastCount_;
 };

@@ -141,9 +141,9 @@ bool TfrmDirspan::Allows(TCommand command) const
     return false;
 }
 
-// Back goes back, as Alt+Left does; Forward has nothing to go to. Neither
-// reaches the widget under the pointer, where it would select a tree node or
-// press a bar.
+// Back goes back, as Alt+Left does; Forward goes forward, as Alt+Right does.
+// Neither reaches the widget under the pointer, where it would select a tree
+// node or press a bar.
 bool TfrmDirspan::HandleMouseBackAndForward(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -155,6 +155,8 @@ bool TfrmDirspan::HandleMouseBackAndForward(QObject *watched, QEvent *event)
         return false;
     if (type != QEvent::MouseButtonRelease && button == Qt::BackButton && tbtnBack->isEnabled())
         Guarded([this] { tbtnBackClick(); })();
+    if (type != QEvent::MouseButtonRelease && button == Qt::ForwardButton && Allows(TCommand::StartRun))
+        Guarded([this] { GoForward(); })();
     return true;
 }
 
@@ -208,6 +210,8 @@ void TfrmDirspan::actAddWorkingPathToHistoryExecute()
     Trail::Set("actAddWorkingPathToHistoryExecute");
     if (!WorkingPath.empty())
         History.push_back(WorkingPath);
+    if (!forwarding_)
+        Forward.clear();
     UpdateBackButton();
 }
 
@@ -248,6 +252,9 @@ void TfrmDirspan::tbtnBackClick()
 {
     Trail::Set("tbtnBackClick");
     if (!History.empty()) {
+        // Forward comes back here, and the focus goes to the way back down.
+        Forward.push_back(WorkingPath);
+        focusAfterRun_ = WorkingPath;
         WorkingPath = History.back();
         History.pop_back();
         actFindSizes->trigger();
@@ -270,7 +277,13 @@ void TfrmDirspan::pmnuHistoryPopup()
 void TfrmDirspan::BackHistoryClick(int position)
 {
     Trail::Set("BackHistoryClick");
-    WorkingPath = History.at(static_cast<std::size_t>(position));
+    const std::string target = History.at(static_cast<std::size_t>(position));
+    // Forward retraces the folders skipped, nearest first.
+    Forward.push_back(WorkingPath);
+    for (std::size_t i = History.size() - 1; i > static_cast<std::size_t>(position); --i)
+        Forward.push_back(History[i]);
+    focusAfterRun_ = WorkingPath;
+    WorkingPath = target;
     History.resize(static_cast<std::size_t>(position));
     UpdateBackButton();
     actFindSizes->trigger();
@@ -286,7 +299,7 @@ void TfrmDirspan::actExploreExecute()
     // Nothing on the desktop opens folders; without a word the button would
     // seem broken.
     auto *message = new QMessageBox(QMessageBox::Information, windowTitle(),
-                                    "There is no application to open folders with.", QMessageBox::Ok, this);
+                                    tr("There is no application to open folders with."), QMessageBox::Ok, this);
     message->setObjectName("NoFileManagerMessage");
     message->setInformativeText(DisplayText(WorkingPath));
     message->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,7 +2,22 @@
 
 #include "BarGraph.h"
 
-TRunFocus::TRunFocus(QWidget &tree, TBarGraph &graph) : tree_(&tree), graph_(&graph)
+#include <utility>
+
+namespace {
+
+// Whether the bar's folder is `path` or holds it.
+bool LeadsTo(const std::string &folder, const std::string &path)
+{
+    if (folder.empty() || !path.starts_with(folder))
+        return false;
+    return path.size() == folder.size() || folder.ends_with('/') || path[folder.size()] == '/';
+}
+
+} // namespace
+
+TRunFocus::TRunFocus(QWidget &tree, TBarGraph &graph, std::string cameFrom)
+    : tree_(&tree), graph_(&graph), cameFrom_(std::move(cameFrom))
 {
     QWidget *focus = tree.window()->focusWidget();
     before_ = focus;
@@ -14,8 +29,16 @@ TRunFocus::~TRunFocus()
     if (!tree_ || !graph_)
         return;
     if (onBar_) {
-        if (graph_->Bars().Count() > 0)
-            graph_->FocusBar(0);
+        if (graph_->Bars().Count() > 0) {
+            int index = 0;
+            for (int i = 0; i < graph_->Bars().Count() && !cameFrom_.empty(); ++i) {
+                if (LeadsTo(graph_->Bars().Items(i)->StringData(), cameFrom_)) {
+                    index = i;
+                    break;
+                }
+            }
+            graph_->FocusBar(index);
+        }
         else
             tree_->setFocus(Qt::OtherFocusReason);
         return;

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 #include "TDirspanApplication.h"
 #include "TerminationSignals.h"
+#include "Translations.h"
 #include "Version.h"
 #include "WalkPool.h"
 #include "WindowSettings.h"
@@ -66,6 +67,9 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName("org.dirspan.Dirspan");
     // Qt has taken its own options out of argv by now; the rest are ours,
     // kept as bytes.
+    // The window speaks the user's language where there is a translation;
+    // dirspan-report and the error report stay English.
+    const TTranslations translations(QLocale(), TranslationsFolder());
     TfrmDirspan::TOptions options;
     options.Arguments.assign(argv + 1, argv + argc);
     options.SettingsFile = TWindowSettings::DefaultFile();

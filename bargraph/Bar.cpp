@@ -3,13 +3,17 @@
 #include "BarGraph.h"
 #include "BarKeys.h"
 #include "BarLayout.h"
+#include "Contrast.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 TBar::TBar(TBarGraph *graph)
     : QWidget(graph), m_graph(graph)
@@ -21,6 +25,8 @@ TBar::TBar(TBarGraph *graph)
 }
 
 namespace {
+
+const QColor kOutline(192, 192, 192);
 
 // The buttons a bar answers; the rest are no business of the bar's.
 bool IsBarButton(Qt::MouseButton button)
@@ -44,12 +50,68 @@ void TBar::SetShowHint(bool show)
 
 void TBar::ApplyHint()
 {
-    setToolTip(m_showHint ? m_hint : QString());
+    if (!m_showHint) {
+        setToolTip(QString());
+        return;
+    }
+    // A label cut short is shown whole in the hint.
+    setToolTip(LabelCut() ? m_barLabel + (m_hint.isEmpty() ? QString() : "\n" + m_hint) : m_hint);
 }
 
 void TBar::paintEvent(QPaintEvent *)
 {
     Paint();
+}
+
+QFont TBar::LabelFont(bool focused) const
+{
+    QFont font = m_canvasFont;
+    font.setBold(focused);
+    font.setUnderline(focused);
+    return font;
+}
+
+QString TBar::ShownLabel(const QFontMetrics &metrics) const
+{
+    const int room = width() - m_xOffset;
+    if (metrics.horizontalAdvance(m_barLabel) <= room)
+        return m_barLabel;
+    return metrics.elidedText(m_barLabel, Qt::ElideRight, std::max(0, room));
+}
+
+bool TBar::LabelCut() const
+{
+    // Judged in the focused font, the wider one, so that the hint does not
+    // change as the focus comes and goes.
+    // A bar not laid out yet has no width to cut the label to.
+    if (width() <= 0)
+        return false;
+    const QFontMetrics metrics(LabelFont(true), this);
+    return metrics.horizontalAdvance(m_barLabel) > width() - m_xOffset;
+}
+
+TBar::TLabelColours TBar::LabelColours() const
+{
+    const QColor wanted = m_fontColour.isValid() ? m_fontColour : m_graph->TextColour();
+    TLabelColours colours;
+    colours.OnBackground = Contrast::Readable(wanted, m_graph->BackgroundColour());
+
+    // The part of the strip under the label, as the stretched strip shows it.
+    colours.OnStrip = colours.OnBackground;
+    const TImageList *list = m_graph->BarGradiantImageList();
+    QImage strip;
+    const int length = m_paintedLength;
+    if (!list || length <= 0 || !list->GetBitmap(m_graph->BarGradImageListIndex(), strip) || strip.isNull())
+        return colours;
+    const QFontMetrics metrics(LabelFont(hasFocus()), this);
+    const int left = std::clamp(m_xOffset, 0, length - 1);
+    const int right = std::clamp(m_xOffset + metrics.horizontalAdvance(ShownLabel(metrics)), left + 1, length);
+    std::vector<QColor> under;
+    under.reserve(static_cast<std::size_t>(right - left) + 1);
+    for (int x = left; x < right; ++x)
+        under.emplace_back(strip.pixel(static_cast<int>(static_cast<long long>(x) * strip.width() / length), 0));
+    colours.OnStrip = Contrast::Readable(wanted, under);
+    return colours;
 }
 
 void TBar::Paint()
@@ -64,6 +126,17 @@ void TBar::Paint()
     const int length = m_paintedLength;
     const int barHeight = height();
 
+    const QFont font = LabelFont(hasFocus());
+    const QFontMetrics metrics(font, this);
+    const QString label = ShownLabel(metrics);
+    const int textHeight = std::abs(metrics.height());
+    const int top = BarLayout::LabelTop(barHeight, textHeight);
+    const int baseline = top + metrics.ascent();
+    // Where the glyphs are, ink and advance both, with a pixel to spare.
+    const QRect text = QRect(m_xOffset, top, metrics.horizontalAdvance(label), textHeight)
+                           .united(metrics.boundingRect(label).translated(m_xOffset, baseline))
+                           .adjusted(-1, -1, 1, 1);
+
     if (length > 0 && barHeight > 0) {
         QImage strip;
         // Nearest-pixel stretching: the whole strip, squeezed or stretched.
@@ -71,31 +144,50 @@ void TBar::Paint()
             painter.drawImage(QRect(0, 0, length, barHeight), strip);
 
         // Outline on the outermost pixels of the painted part. A stroked
-        // QRect covers one pixel more than its size, hence the - 1.
-        painter.setPen(QColor(192, 192, 192));
+        // QRect covers one pixel more than its size, hence the - 1. The
+        // outline stops where the label is, so the end line of a short bar
+        // never runs through a glyph.
+        painter.save();
+        if (!label.isEmpty())
+            painter.setClipRegion(QRegion(rect()).subtracted(QRegion(text)));
+        painter.setPen(kOutline);
         painter.setBrush(Qt::NoBrush);
         if (length >= 2 && barHeight >= 2)
             painter.drawRect(QRect(0, 0, length - 1, barHeight - 1));
         else
-            painter.fillRect(QRect(0, 0, length, barHeight), QColor(192, 192, 192));
+            painter.fillRect(QRect(0, 0, length, barHeight), kOutline);
+        painter.restore();
     }
 
-    QFont font = m_canvasFont;
-    const bool focused = hasFocus();
-    font.setBold(focused);
-    font.setUnderline(focused);
-    painter.setFont(font);
-    painter.setPen(m_fontColour);
-    const QFontMetrics metrics(font, this);
-    const int textHeight = std::abs(metrics.height());
-    const int top = BarLayout::LabelTop(barHeight, textHeight);
+    if (label.isEmpty())
+        return;
     // Text drawing leaves the background alone, so the label lies over the
-    // strip and, past it, over whatever is behind the bar.
-    painter.drawText(m_xOffset, top + metrics.ascent(), m_barLabel);
-    if (!m_labelSuffix.isEmpty()) {
-        painter.setPen(m_labelSuffixColour);
-        painter.drawText(m_xOffset + metrics.horizontalAdvance(m_barLabel), top + metrics.ascent(), m_labelSuffix);
+    // strip and, past it, over whatever is behind the bar: each part in a
+    // colour that reads on what is under it.
+    const TLabelColours colours = LabelColours();
+    painter.setFont(font);
+    const QRect onStrip(0, 0, std::max(0, length), barHeight);
+    const QRect pastStrip(std::max(0, length), 0, std::max(0, width() - length), barHeight);
+    for (const auto &[area, colour] : {std::pair{onStrip, colours.OnStrip}, std::pair{pastStrip, colours.OnBackground}}) {
+        if (area.isEmpty() || !area.intersects(text))
+            continue;
+        painter.setClipRect(area);
+        painter.setPen(colour);
+        painter.drawText(m_xOffset, baseline, label);
     }
+    // The change since an earlier count, in its own colour, after the label.
+    if (!m_labelSuffix.isEmpty()) {
+        painter.setClipping(false);
+        painter.setPen(m_labelSuffixColour);
+        painter.drawText(m_xOffset + metrics.horizontalAdvance(label), baseline, m_labelSuffix);
+    }
+}
+
+void TBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Whether the label is cut, and so what the hint says, goes with the width.
+    ApplyHint();
 }
 
 void TBar::RaiseMouseDown(QMouseEvent *event)

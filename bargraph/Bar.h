@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -62,7 +63,8 @@ public:
     bool ShowHint() const { return m_showHint; }
     void SetShowHint(bool show);
 
-    // The label's font and colour, copied from the graph when the bar was added.
+    // The label's font and colour, copied from the graph when the bar was
+    // added. An invalid colour stands for the graph's text colour.
     const QFont &CanvasFont() const { return m_canvasFont; }
     void SetCanvasFont(const QFont &font) { m_canvasFont = font; }
     QColor FontColour() const { return m_fontColour; }
@@ -72,6 +74,21 @@ public:
     int PaintedLength() const { return m_paintedLength; }
 
     TBarGraph *Graph() const { return m_graph; }
+
+    // The label as painted: cut to the bar's width with "…" when it does not
+    // fit. The hint then starts with the whole label.
+    QString ShownLabel(const QFontMetrics &metrics) const;
+    bool LabelCut() const;
+
+    // What the label is painted in: over the strip, and past it over the
+    // graph's background. Each is the label's colour, darkened or lightened
+    // as little as it takes to keep a contrast of 4.5 : 1 against what is
+    // under the glyphs.
+    struct TLabelColours {
+        QColor OnStrip;
+        QColor OnBackground;
+    };
+    TLabelColours LabelColours() const;
 
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
@@ -88,12 +105,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class TBarGraph;
     explicit TBar(TBarGraph *graph);
     void SetPaintedLength(int length) { m_paintedLength = length; }
     void ApplyHint();
+    QFont LabelFont(bool focused) const;
     void RaiseMouseDown(QMouseEvent *event);
     void RaiseMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at);
     void ClickFromKeyboard(Qt::KeyboardModifiers modifiers);

@@ -1,6 +1,7 @@
 #include "BarGraph.h"
 
 #include "BarLayout.h"
+#include "Contrast.h"
 #include "FontHeight.h"
 
 #include <QCoreApplication>
@@ -30,9 +31,42 @@ void PlaceInTabChainAfter(QWidget *before, QWidget *widget)
 
 TBarGraph::TBarGraph(QWidget *parent)
     : QWidget(parent),
-      m_canvasFont(font()),
-      m_fontColour(palette().color(QPalette::WindowText))
+      m_canvasFont(font())
 {
+}
+
+QColor TBarGraph::BackgroundColour() const
+{
+    for (const QWidget *w = this; w; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w->isWindow())
+            return w->palette().color(w->backgroundRole());
+    }
+    return palette().color(QPalette::Window);
+}
+
+QColor TBarGraph::TextColour() const
+{
+    if (m_fontColour.isValid())
+        return m_fontColour;
+    for (const QWidget *w = this; w; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w->isWindow()) {
+            switch (w->backgroundRole()) {
+            case QPalette::Base:
+            case QPalette::AlternateBase:
+                return w->palette().color(QPalette::Text);
+            case QPalette::Button:
+                return w->palette().color(QPalette::ButtonText);
+            default:
+                return w->palette().color(QPalette::WindowText);
+            }
+        }
+    }
+    return palette().color(QPalette::WindowText);
+}
+
+QColor TBarGraph::TitleColour() const
+{
+    return Contrast::Readable(TextColour(), BackgroundColour());
 }
 
 TBarGraph::~TBarGraph()
@@ -263,13 +297,22 @@ void TBarGraph::Paint()
 
     QPainter painter(this);
     painter.setFont(m_canvasFont);
-    painter.setPen(m_fontColour);
+    painter.setPen(TitleColour());
     const QFontMetrics metrics(m_canvasFont, this);
     int y = BarLayout::TitleTop(m_margin);
+    // A line wider than the graph is cut in the middle with "…", where a
+    // path loses least; the whole title is then the graph's hint.
+    const int room = std::max(0, width() - 2 * m_margin);
+    bool cut = false;
     for (const QString &line : std::as_const(m_title)) {
-        painter.drawText(m_margin, y + metrics.ascent(), line);
+        const bool fits = metrics.horizontalAdvance(line) <= room;
+        cut = cut || !fits;
+        painter.drawText(m_margin, y + metrics.ascent(), fits ? line : metrics.elidedText(line, Qt::ElideMiddle, room));
         y += metrics.height();
     }
+    const QString hint = cut ? m_title.join('\n') : QString();
+    if (toolTip() != hint)
+        setToolTip(hint);
 }
 
 void TBarGraph::HandleSizeMessage()

@@ -82,8 +82,19 @@ public:
     // of bars added from now on; the widget's own font.
     QFont Font() const { return font(); }
     void SetFont(const QFont &font) { setFont(font); }
+    // The colour of the title and of the labels of bars added from now on;
+    // invalid, as it starts, for the text colour of the desktop's palette.
     QColor FontColour() const { return m_fontColour; }
     void SetFontColour(const QColor &colour) { m_fontColour = colour; }
+
+    // What lies behind the graph: the colour of the nearest widget that fills
+    // its background (the scroll area's base colour in the main window).
+    QColor BackgroundColour() const;
+    // FontColour, or when it is invalid the palette's text colour for that
+    // background.
+    QColor TextColour() const;
+    // The title as painted: TextColour made readable on the background.
+    QColor TitleColour() const;
 
     // The canvas font: the font text is measured with, and whose height the
     // layout reads for the title block. It is not Font: callers set it (to

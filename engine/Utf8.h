@@ -40,4 +40,30 @@ inline std::size_t CharLength(std::string_view s, std::size_t i) noexcept
     return len;
 }
 
+// The code point of the well-formed sequence of `length` bytes at s[i]
+// (as CharLength gives it).
+inline char32_t Decode(std::string_view s, std::size_t i, std::size_t length) noexcept
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (length == 1)
+        return b0;
+    char32_t c = b0 & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return c;
+}
+
+// Format and separator characters that show nothing themselves but change
+// how the text around them reads: the bidi embeddings, overrides and
+// isolates (U+202A to U+202E, U+2066 to U+2069), the left-to-right and
+// right-to-left marks (U+200E, U+200F), the zero-width space, non-joiner
+// and joiner (U+200B to U+200D), the line and paragraph separators (U+2028,
+// U+2029) and the zero-width no-break space (U+FEFF). A name holding one
+// can pass for another name: "bidi\u202Egpj.exe" reads as "bidiexe.jpg".
+inline bool IsInvisibleFormat(char32_t c) noexcept
+{
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+           c == 0x2028 || c == 0x2029 || c == 0xFEFF;
+}
+
 } // namespace Utf8

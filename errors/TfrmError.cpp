@@ -12,7 +12,7 @@ TfrmError::TfrmError(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
-    setWindowTitle(QStringLiteral("Unexpected Error"));
+    setWindowTitle(tr("Unexpected Error"));
     setFixedSize(412, 267);
     QFont arial(QStringLiteral("Arial"));
     arial.setPixelSize(13);
@@ -21,7 +21,7 @@ TfrmError::TfrmError(QWidget *owner)
     // Submit Bug. Its opener never touches it afterwards.
     setAttribute(Qt::WA_DeleteOnClose);
 
-    btnSubmitBug = new QPushButton(QStringLiteral("Submit Bug"), this);
+    btnSubmitBug = new QPushButton(tr("Submit Bug"), this);
     btnSubmitBug->setObjectName(QStringLiteral("btnSubmitBug"));
     btnSubmitBug->setGeometry(148, 236, 112, 25);
     btnSubmitBug->setFocusPolicy(Qt::NoFocus);
@@ -71,7 +71,7 @@ TfrmError::TfrmError(QWidget *owner)
 
 QString TfrmError::ExplanationText()
 {
-    return QStringLiteral(
+    return tr(
         "You have encountered an unexpected error, it would be great if you \n"
         "would report it to Trelmark by submitting the highlighted text \n"
         "to the forum.  Just copy the highlighted text, click the \"Submit Bug\" \n"

@@ -1,21 +1,23 @@
 #include "EditFileFilters.h"
 
+#include "DesktopFont.h"
 #include "ValueListEditor.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(QStringLiteral("Edit File Filters"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
+    setWindowTitle(tr("Edit File Filters"));
+    setFont(DesktopFont::PixelFont(QStringLiteral("Arial"), 13));
 
     ValueListEditor1 = new ValueListEditor(this);
 
@@ -25,11 +27,24 @@ TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
     panel->setFixedHeight(41);
     Panel1 = panel;
 
-    btnOK = new QPushButton(QStringLiteral("OK"), Panel1);
-    btnOK->setFixedSize(75, 25);
+    // Each button its designed size, or wider where a larger desktop font
+    // needs it for the caption.
+    auto button = [this](const QString &caption, int width) {
+        auto *b = new QPushButton(caption, Panel1);
+        const QFontMetrics metrics(b->font());
+        b->setFixedSize(std::max(width, metrics.horizontalAdvance(caption) + 16), std::max(25, metrics.height() + 8));
+        return b;
+    };
+    btnOK = button(tr("OK"), 75);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), Panel1);
-    btnCancel->setFixedSize(75, 25);
+    btnAdd = button(tr("Add"), 60);
+    btnAdd->setObjectName(QStringLiteral("btnAdd"));
+    btnAdd->setAutoDefault(false);
+    btnRemove = button(tr("Remove"), 60);
+    btnRemove->setObjectName(QStringLiteral("btnRemove"));
+    btnRemove->setAutoDefault(false);
+    btnCancel = button(tr("Cancel"), 75);
+    panel->setFixedHeight(std::max(41, btnOK->height() + 16));
 
     // OK keeps its place at the left; Cancel keeps its distance to the
     // right edge. The margins are measured from the panel's outer edge.
@@ -38,6 +53,10 @@ TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
     buttons->setContentsMargins(8 - edge, 8 - edge, 7 - edge, 8 - edge);
     buttons->setSpacing(0);
     buttons->addWidget(btnOK);
+    buttons->addSpacing(8);
+    buttons->addWidget(btnAdd);
+    buttons->addSpacing(4);
+    buttons->addWidget(btnRemove);
     buttons->addStretch();
     buttons->addWidget(btnCancel);
 
@@ -49,6 +68,8 @@ TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmEditFileFilters::accept);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmEditFileFilters::reject);
+    connect(btnAdd, &QPushButton::clicked, ValueListEditor1, &ValueListEditor::AddFilterRow);
+    connect(btnRemove, &QPushButton::clicked, ValueListEditor1, &ValueListEditor::RemoveCurrentRow);
 
     // Qt limits the client area; the frame around it is the window
     // manager's.
@@ -58,8 +79,9 @@ TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
 
 void TfrmEditFileFilters::accept()
 {
-    ValueListEditor1->CommitEdit();
-    if (ValueListEditor1->ErrorPending())
+    // A refused name, or a filter left without one, keeps the dialog open
+    // with the message at the cell.
+    if (!ValueListEditor1->CheckNames())
         return;
     done(ModalResultOk);
 }

@@ -5,8 +5,8 @@ class QPushButton;
 class QWidget;
 class ValueListEditor;
 
-// The dialog in which the user edits the filter list. It holds the grid and
-// the two buttons; the caller fills the grid, shows the dialog modally and,
+// The dialog in which the user edits the filter list. It holds the grid,
+// OK, Add, Remove and Cancel; the caller fills the grid, shows the dialog modally and,
 // after OK, reads the grid back.
 class TfrmEditFileFilters : public QDialog {
     Q_OBJECT
@@ -21,12 +21,14 @@ public:
     ValueListEditor *ValueListEditor1;
     QWidget *Panel1;
     QPushButton *btnOK;
+    QPushButton *btnAdd;    // appends a row and starts on its name
+    QPushButton *btnRemove; // deletes the current row
     QPushButton *btnCancel;
 
 public slots:
     // Commits an edit in progress first; stays open while the grid has a
-    // refused name still to report, so the user sees the refusal before the
-    // list is taken.
+    // refused name still to report, or a filter without a name, so the user
+    // sees the refusal before the list is taken.
     void accept() override;
     void reject() override;
 };

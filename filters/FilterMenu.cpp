@@ -1,21 +1,56 @@
 #include "FilterMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace FilterMenu {
 
-QString Caption(std::string_view name)
+namespace {
+
+QString Decoded(std::string_view name)
 {
-    QString text = QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+QString NoAccessKey(QString text)
+{
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return text;
+}
+
+} // namespace
+
+QString Caption(std::string_view name)
+{
+    return NoAccessKey(Decoded(name));
+}
+
+QString ButtonCaption(const QString &name, int most)
+{
+    if (name.size() <= most)
+        return NoAccessKey(name);
+    qsizetype keep = std::max(0, most - 1);
+    // A character beyond the basic plane is two units: not cut in half.
+    if (keep > 0 && name.at(keep - 1).isHighSurrogate())
+        --keep;
+    return NoAccessKey(name.left(keep) + QChar(0x2026));
+}
+
+QString ItemName(const FilterSet::FilterLines &filters, int position)
+{
+    if (position == 0)
+        return QCoreApplication::translate("FilterMenu", "All Files");
+    if (position < 0 || static_cast<std::size_t>(position) > filters.size())
+        return {};
+    return Decoded(FilterSet::NameOf(filters[static_cast<std::size_t>(position) - 1]));
 }
 
 namespace {
@@ -95,11 +130,10 @@ void Rebuild(QMenu &menu, QToolButton &button, const FilterSet::FilterLines &fil
         pending->deleteLater();
     }
 
-    TPendingItems::AddItem(menu, QStringLiteral("All Files"), activeFilterIndex == 0, onClick, nullptr, nullptr);
-    if (activeFilterIndex == 0)
-        button.setText(QStringLiteral("All Files"));
-    else if (activeFilterIndex >= 1 && static_cast<std::size_t>(activeFilterIndex) <= filters.size())
-        button.setText(Caption(FilterSet::NameOf(filters[static_cast<std::size_t>(activeFilterIndex - 1)])));
+    TPendingItems::AddItem(menu, NoAccessKey(ItemName(filters, 0)), activeFilterIndex == 0, onClick, nullptr, nullptr);
+    // A long name is cut on the button; the caller puts it whole in the hint.
+    if (activeFilterIndex >= 0 && static_cast<std::size_t>(activeFilterIndex) <= filters.size())
+        button.setText(ButtonCaption(ItemName(filters, activeFilterIndex)));
 
     std::vector<std::string> names;
     names.reserve(filters.size());

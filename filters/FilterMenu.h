@@ -19,11 +19,23 @@ using ClickHandler = std::function<void(int position)>;
 // an access key.
 QString Caption(std::string_view name);
 
+// The most characters of a filter name the filter button shows.
+inline constexpr int kButtonCaptionChars = 24;
+
+// A name as the filter button shows it: whole up to `most` characters, else
+// its first `most` - 1 characters and "…"; "&" stands for itself.
+QString ButtonCaption(const QString &name, int most = kButtonCaptionChars);
+
+// The name of the item at `position` as the menu holds it, "&" standing
+// for itself: "All Files" at 0, else the filter's name; empty when there is
+// no such item.
+QString ItemName(const FilterSet::FilterLines &filters, int position);
+
 // Rebuilds `menu` as a whole: "All Files", then one item per filter line with
 // the line's name (an empty name gives an empty item), the item at
 // `activeFilterIndex` checked and no other item checkable. The button takes the caption of the
-// checked item; when no item is at that position the button keeps its
-// caption.
+// checked item, cut to ButtonCaption; when no item is at that position the
+// button keeps its caption.
 //
 // "All Files" is there at once; the filter items are made when the menu is
 // about to show (its aboutToShow signal), so that a long list costs nothing

@@ -2,11 +2,12 @@
 
 #include "CaseFold.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QToolTip>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -27,9 +28,14 @@ QString Decode(const std::string &bytes)
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
-std::string Quoted(const QString &name)
+QString Quoted(const QString &name)
 {
-    return "\"" + QFile::encodeName(name).toStdString() + "\"";
+    return "\"" + name + "\"";
+}
+
+QString NameNeeded()
+{
+    return QCoreApplication::translate("ValueListEditor", "A filter needs a name.");
 }
 
 } // namespace
@@ -86,7 +92,7 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     : QTableWidget(0, 2, parent), delegate_(new NameDelegate(this))
 {
     setItemDelegate(delegate_);
-    setHorizontalHeaderLabels({QStringLiteral("Filter Name"), QStringLiteral("Filter")});
+    setHorizontalHeaderLabels({tr("Filter Name"), tr("Filter")});
 
     QHeaderView *columns = horizontalHeader();
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -288,22 +294,80 @@ bool ValueListEditor::AcceptName(int row, const QString &name)
     if (cell != nullptr && cell->text() == name)
         return true;
     if (name.contains(QLatin1Char('='))) {
-        ReportLater(ValueListError("The filter name " + Quoted(name) + " contains \"=\", which a name cannot hold."));
+        ReportLater(ValueListError(tr("The filter name %1 contains \"=\", which a name cannot hold.").arg(Quoted(name)).toStdString()), row);
         return false;
     }
     const std::string bytes = QFile::encodeName(name).toStdString();
-    if (bytes.empty())
-        return true;
+    if (bytes.empty()) {
+        // A filter without a name would be a blank menu item and a blank
+        // button. A row the grid added itself may stay empty: it is dropped.
+        if (cell != nullptr && cell->data(AddedRole).toBool() && CellBytes(row, 0).empty())
+            return true;
+        ReportLater(ValueListError(NameNeeded().toStdString()), row);
+        return false;
+    }
     for (int other = 0; other < rowCount(); ++other) {
         if (other != row && FilterSet::NamesEqual(CellBytes(other, 0), bytes)) {
-            ReportLater(ValueListError("A filter named " + Quoted(name) + " already exists."));
+            ReportLater(ValueListError(tr("A filter named %1 already exists.").arg(Quoted(name)).toStdString()), row);
             return false;
         }
     }
     return true;
 }
 
-void ValueListEditor::ReportLater(const ValueListError &error)
+void ValueListEditor::AddFilterRow()
+{
+    CommitEdit();
+    int row = rowCount() - 1;
+    if (row < 0 || !RowIsEmpty(row)) {
+        row = rowCount();
+        InsertEmptyRow(row);
+    } else {
+        setCurrentCell(row, 0);
+    }
+    editItem(item(row, 0));
+}
+
+void ValueListEditor::RemoveCurrentRow()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    // An edit in progress goes with its row, refused or not.
+    if (QWidget *editor = delegate_->Editor(); editor != nullptr && state() == QAbstractItemView::EditingState)
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    DeleteRow(row);
+}
+
+bool ValueListEditor::CheckNames()
+{
+    CommitEdit();
+    if (ErrorPending())
+        return false;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (!RowHasName(row) && !RowIsEmpty(row)) {
+            setCurrentCell(row, 0);
+            ShowRefusal(NameNeeded(), row);
+            return false;
+        }
+    }
+    return true;
+}
+
+const QString &ValueListEditor::LastRefusal() const
+{
+    return lastRefusal_;
+}
+
+void ValueListEditor::ShowRefusal(const QString &message, int row)
+{
+    lastRefusal_ = message;
+    const QRect cell = visualRect(model()->index(row, 0));
+    const QPoint at = viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
+    QToolTip::showText(at, message, viewport(), cell, 10000);
+}
+
+void ValueListEditor::ReportLater(const ValueListError &error, int row)
 {
     // The refusal happens while the cell editor commits, often on its way
     // out after losing the focus; a dialog opened right there would pull the
@@ -312,12 +376,12 @@ void ValueListEditor::ReportLater(const ValueListError &error)
     ++pendingErrors_;
     QMetaObject::invokeMethod(
         this,
-        [this, error] {
+        [this, error, row] {
             --pendingErrors_;
             if (errorHandler_)
                 errorHandler_(error);
-            else
-                QMessageBox::warning(this, QString(), QString::fromStdString(error.what()));
+            else if (row < rowCount())
+                ShowRefusal(QFile::decodeName(error.what()), row);
         },
         Qt::QueuedConnection);
 }

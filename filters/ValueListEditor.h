@@ -21,9 +21,11 @@ public:
 // - Ctrl+Delete deletes the current row;
 // - a row whose name and value are both empty is dropped when the cursor
 //   moves to another row;
-// - a name that another row already has (letter case ignored; the empty name
-//   may repeat) or that contains "=" is refused: the cell keeps its old name
-//   and the refusal goes to the error handler.
+// - a name that another row already has (letter case ignored), that contains
+//   "=" or that is empty is refused: the cell keeps its old name and the
+//   refusal shows as a message at the cell (or goes to the error handler, if
+//   one is set). A row the grid added may be left with no name at all; it
+//   is dropped.
 // The grid always shows at least one row, so that there is somewhere to type;
 // a row added that way, by Insert or by Down, counts as a line only once it
 // holds some text.
@@ -50,9 +52,23 @@ public:
     // Ends an edit in progress and stores its text, unless it is refused.
     void CommitEdit();
 
+    // Appends an empty row (or goes to the last one, if it is empty) and
+    // starts editing its name: the "Add" button.
+    void AddFilterRow();
+    // Deletes the current row, as Ctrl+Delete does: the "Remove" button.
+    void RemoveCurrentRow();
+
+    // Whether every row that holds something has a name. Commits an edit in
+    // progress; a row with a filter but no name gets the cursor and the
+    // message at its name cell.
+    bool CheckNames();
+
+    // The last refusal shown at a cell.
+    const QString &LastRefusal() const;
+
     // Receives every refusal, after the edit that caused it has been undone
     // and control has returned to the event loop (so the handler may open a
-    // modal dialog). Without a handler a warning box shows the message. The
+    // modal dialog). Without a handler the message shows at the cell. The
     // handler must not throw.
     void SetErrorHandler(ErrorHandler handler);
 
@@ -75,10 +91,12 @@ private:
     void InsertEmptyRow(int row);
     void DeleteRow(int row);
     bool AcceptName(int row, const QString &name);
-    void ReportLater(const ValueListError &error);
+    void ReportLater(const ValueListError &error, int row);
+    void ShowRefusal(const QString &message, int row);
 
     NameDelegate *delegate_;
     ErrorHandler errorHandler_;
     int pendingErrors_ = 0;
+    QString lastRefusal_;
     bool changingRows_ = false;
 };

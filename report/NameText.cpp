@@ -57,6 +57,11 @@ std::string TerminalText(std::string_view name)
             // U+0080 to U+009F, the C1 controls (CSI among them): each byte escaped.
             AppendOctal(out, b);
             AppendOctal(out, static_cast<unsigned char>(name[i + 1]));
+        } else if (length > 1 && Utf8::IsInvisibleFormat(Utf8::Decode(name, i, length))) {
+            // A bidi control or an invisible character: each byte escaped, so
+            // that the name reads on the terminal as it is spelt.
+            for (std::size_t k = 0; k < length; ++k)
+                AppendOctal(out, static_cast<unsigned char>(name[i + k]));
         } else {
             out.append(name, i, length);
         }

@@ -13,6 +13,7 @@
 #include "ReportHistory.h"
 #include "ReportOptions.h"
 #include "Version.h"
+#include "ScanCommands.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +30,9 @@ namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 // Set once the results are being written.
 volatile std::sig_atomic_t g_writing = 0;
+// Where the report goes: standard error when standard output may carry a
+// saved scan, nowhere with --quiet.
+std::FILE *g_report = stdout;
 
 void OnInterrupt(int)
 {
@@ -49,7 +53,7 @@ struct TWriteError {
 
 void Write(const std::string &text)
 {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+    if (g_report && std::fwrite(text.data(), 1, text.size(), g_report) != text.size())
         throw TWriteError{errno};
 }
 
@@ -89,7 +93,7 @@ int Report(const TReportOptions &options)
         FinishOutput();
         return 0;
     }
-    if (!FolderExists(options.Folder))
+    if (options.Scan.empty() && !FolderExists(options.Folder))
         return Fail("no such folder: " + ForStderr(options.Folder));
 
     std::string filter = "*", filterName = "All files";
@@ -147,7 +151,18 @@ int Report(const TReportOptions &options)
     };
     const TMeasure measure = options.DiskUsage ? TMeasure::DiskUsage : TMeasure::FileSize;
     const TCountTime runTime = SystemNow();
-    CountFolder(scanner, options.Folder, true, filter, count, hooks, measure);
+    std::string folder = options.Folder, error;
+    if (!options.Scan.empty()) {
+        if (!CountScan(options.Scan, options.Folder, filter, measure, count, folder, error))
+            return Fail(ForStderr(error));
+    } else if (!options.Export.empty()) {
+        g_report = options.Quiet ? nullptr : stderr;
+        if (!ExportFolder(options.Folder, options.Export, filter, measure, options.Threads,
+                          [] { return g_interrupted != 0; }, count, error))
+            return Fail(ForStderr(error));
+    } else {
+        CountFolder(scanner, options.Folder, true, filter, count, hooks, measure);
+    }
     if (g_interrupted)
         count.Cancelled = true;
     if (progress)
@@ -160,15 +175,17 @@ int Report(const TReportOptions &options)
     for (const std::string &path : count.Changed)
         std::fprintf(stderr, "dirspan-report: '%s' changed during the walk: not counted\n", ForStderr(path).c_str());
 
-    std::vector<TBarText> bars = MakeBarTexts(options.Folder, count);
+    std::vector<TBarText> bars = MakeBarTexts(folder, count);
     std::stable_sort(bars.begin(), bars.end(), [](const TBarText &a, const TBarText &b) {
         return BarSortCompareDescending(static_cast<double>(a.Value), static_cast<double>(b.Value)) < 0;
     });
 
     // The earlier count is read before this one is kept; a count made in
     // the same second is never "earlier".
+    // A saved scan may be of another machine: it is neither compared with
+    // nor kept in this one's count history.
     TCountComparison comparison;
-    if (options.Compare) {
+    if (options.Compare && options.Scan.empty()) {
         TCountTime before = runTime;
         if (!options.CompareDate.empty())
             before = std::min(before, *ParseCompareDate(options.CompareDate) + 1);
@@ -180,7 +197,7 @@ int Report(const TReportOptions &options)
             std::fprintf(stderr, "dirspan-report: no earlier count of this folder with this filter to compare with\n");
     }
     std::unique_ptr<THistoryWriter> recorder;
-    if (!options.NoHistory)
+    if (!options.NoHistory && options.Scan.empty())
         recorder = RecordCount(scanner, options.Folder, filter, measure, count, runTime);
     auto changeOf = [&](const TBarText &bar) {
         const auto found = comparison.ByBar.find(bar.StringData);
@@ -199,9 +216,9 @@ int Report(const TReportOptions &options)
             std::fprintf(stderr, "%s\n", kCancelledLine);
     } else {
         // Names reach a terminal escaped; anything else gets them as they are.
-        const bool terminal = isatty(STDOUT_FILENO);
+        const bool terminal = isatty(g_report == stderr ? STDERR_FILENO : STDOUT_FILENO);
         auto shown = [terminal](const std::string &name) { return terminal ? TerminalText(name) : name; };
-        Write(shown(options.Folder) + "\n");
+        Write(shown(folder) + "\n");
         // What could not be read is said on standard error and in the exit
         // status; the printed lines stay what scripts already read.
         const TCountTitle title = MakeCountTitle(shown(filterName), count);

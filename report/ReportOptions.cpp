@@ -10,6 +10,8 @@ const char *const kReportUsage =
     "Usage: dirspan-report FOLDER [--filter NAME | --pattern FILTER_STRING]\n"
     "                             [--disk-usage] [--tsv] [--null] [--threads N]\n"
     "                             [--compare [DATE]] [--no-history]\n"
+    "       dirspan-report FOLDER --export FILE [--quiet] [options as above]\n"
+    "       dirspan-report --scan FILE [FOLDER-IN-SCAN] [options as above]\n"
     "Shows where the disk space in FOLDER goes: one line per immediate subfolder\n"
     "and one for the folder's own files, largest first, as Dirspan's window does.\n"
     "\n"
@@ -40,6 +42,15 @@ const char *const kReportUsage =
     "  --no-history            do not keep this count; counts are kept for later\n"
     "                          comparison in $XDG_STATE_HOME/dirspan/ (by default\n"
     "                          ~/.local/state/dirspan/)\n"
+    "  --export FILE           also save the whole walk to FILE (\"-\" for standard\n"
+    "                          output) as a scan in ncdu's JSON export format,\n"
+    "                          which ncdu -f, gdu -f and --scan read; the report\n"
+    "                          then goes to standard error\n"
+    "  --quiet                 with --export, no report\n"
+    "  --scan FILE             report on a saved scan (ncdu's or gdu's JSON export,\n"
+    "                          plain or gzip-compressed; \"-\" for standard input)\n"
+    "                          instead of the disk: on its root folder, or on\n"
+    "                          FOLDER-IN-SCAN, a path in it or relative to its root\n"
     "  --help, --version\n"
     "\n"
     "Sizes in the text form use the locale's decimal separator; --tsv and --null\n"
@@ -49,7 +60,8 @@ const char *const kReportUsage =
     "Exit status:\n"
     "  0  done\n"
     "  1  cancelled (Ctrl+C)\n"
-    "  2  error: bad folder, filter or option, or output that could not be written\n"
+    "  2  error: bad folder, filter, option or scan, or output that could not be\n"
+    "     written\n"
     "  3  done, but some folders could not be read (each is named on standard\n"
     "     error): the totals are at least what is shown\n";
 
@@ -122,6 +134,16 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
                     throw std::invalid_argument("--compare needs a date such as 2026-12-03 or 2026-12-03T14:05, not \"" +
                                                 options.CompareDate + "\"");
             }
+        } else if (!endOfOptions && a == "--quiet") {
+            options.Quiet = true;
+        } else if (!endOfOptions && a == "--export") {
+            options.Export = value("--export");
+            if (options.Export.empty())
+                throw std::invalid_argument("--export needs a file, or \"-\" for standard output");
+        } else if (!endOfOptions && a == "--scan") {
+            options.Scan = value("--scan");
+            if (options.Scan.empty())
+                throw std::invalid_argument("--scan needs a file");
         } else if (!endOfOptions && a == "--threads") {
             options.Threads = ThreadCount(value("--threads"));
         } else if (!endOfOptions && a == "--filter") {
@@ -148,8 +170,12 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
     }
     if (options.Help || options.Version)
         return options;
-    if (!haveFolder)
+    if (!haveFolder && options.Scan.empty())
         throw std::invalid_argument("no folder given");
+    if (!options.Scan.empty() && !options.Export.empty())
+        throw std::invalid_argument("--scan and --export exclude each other");
+    if (options.Quiet && options.Export.empty())
+        throw std::invalid_argument("--quiet goes with --export");
     if (!options.FilterName.empty() && options.HasPattern)
         throw std::invalid_argument("--filter and --pattern exclude each other");
     if (!options.FilterFile.empty() && options.FilterName.empty())

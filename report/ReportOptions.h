@@ -17,6 +17,9 @@ struct TReportOptions {
     bool NoHistory = false; // --no-history: this count is not kept
     bool Compare = false;   // --compare [DATE]: a column with the change
     std::string CompareDate; // DATE, checked; empty for the last count
+    std::string Scan;       // --scan FILE: a saved scan instead of the disk; Folder is then in it
+    std::string Export;     // --export FILE ("-" for standard output)
+    bool Quiet = false;     // --quiet: with --export, no report
     bool Help = false;
     bool Version = false;
 };

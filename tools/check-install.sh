@@ -17,6 +17,7 @@ expected=(
     /usr/bin/dirspan-report
     /usr/share/applications/org.dirspan.Dirspan.desktop
     /usr/share/dirspan/DirspanFilters.txt
+    /usr/share/dirspan/translations/dirspan_de.qm
     /usr/share/icons/hicolor/16x16/apps/org.dirspan.Dirspan.png
     /usr/share/icons/hicolor/32x32/apps/org.dirspan.Dirspan.png
     /usr/share/icons/hicolor/48x48/apps/org.dirspan.Dirspan.png

@@ -5,10 +5,15 @@
 # desktop-file-utils and appstream check the installed desktop entry and
 # metadata; qt6-svg-dev lets the artwork generator write the scalable icon;
 # libsqlite3-dev holds the count history (every run's totals, to show what
-# changed since an earlier count).
+# changed since an earlier count). zlib1g-dev reads gzip-compressed saved
+# scans (ncdu -o- | gzip). ncdu and gdu are only for the tests: they make
+# saved scans of their own for the reader, and read the scans that
+# dirspan-report --export writes. qt6-tools-dev (Qt's Linguist tools for
+# CMake) and qt6-l10n-tools (lrelease, lupdate) turn the window's
+# translations into the .qm files it loads.
 DIRSPAN_PACKAGES=(cmake g++ make pkg-config libgtest-dev qt6-base-dev libgl-dev
                   fonts-liberation locales desktop-file-utils appstream qt6-svg-dev
-                  libsqlite3-dev)
+                  libsqlite3-dev zlib1g-dev ncdu gdu qt6-tools-dev qt6-l10n-tools)
 
 dirspan_install_missing() {
     local missing=()

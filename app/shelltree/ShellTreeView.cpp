@@ -5,12 +5,16 @@
 #include "MountTableWatch.h"
 #include "ShellTreeModel.h"
 
+#include <QApplication>
+
 #include <QFont>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <QToolTip>
 #include <utility>
 
 TShellTreeView::TShellTreeView(QWidget *parent) : TShellTreeView(ReadDiskVolumes(), parent)
@@ -30,10 +34,12 @@ TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidg
     setItemDelegate(new TDiskRowDelegate(this));
     diskWatch_->SetMountPoints(model_->MountPoints());
     setHeaderHidden(true);
-    // Whole names and a horizontal scroll bar rather than names cut short in
-    // a narrow pane.
-    header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Names as wide as the pane; one that does not fit ends in "…" and shows
+    // whole in its hint.
+    header()->setStretchLastSection(true);
+    header()->setSectionResizeMode(QHeaderView::Stretch);
+    setTextElideMode(Qt::ElideRight);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setRootIsDecorated(false);
     setIndentation(19);
     setFrameShape(QFrame::NoFrame);
@@ -53,13 +59,7 @@ TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidg
     treeFont.setPixelSize(11);
     setFont(treeFont);
 
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, Qt::white);
-    // The selection stays in sight without the focus, in grey, so that the
-    // highlight colour tells where the keyboard is.
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, QColor(214, 214, 214));
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Active, QPalette::Text));
-    setPalette(colours);
+    UseDesktopColours();
 
     connect(model_, &QAbstractItemModel::rowsInserted, this, &TShellTreeView::KeepAnchorInPlace);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &TShellTreeView::KeepAnchorInPlace);
@@ -75,6 +75,71 @@ TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidg
     const QModelIndex computer = model_->ComputerIndex();
     expand(computer);
     setCurrentIndex(computer);
+}
+
+void TShellTreeView::UseDesktopColours()
+{
+    // The base and text colours are the desktop's, light or dark. The
+    // selection stays in sight without the focus, in a grey between the
+    // two, so that the highlight colour tells where the keyboard is.
+    QPalette colours = QApplication::palette(this);
+    const QColor base = colours.color(QPalette::Active, QPalette::Base);
+    const QColor text = colours.color(QPalette::Active, QPalette::Text);
+    const QColor grey = InactiveSelection(base, text);
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, grey);
+    // So near to the base, the grey keeps the text as readable as the base does.
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
+    setPalette(colours);
+}
+
+void TShellTreeView::changeEvent(QEvent *event)
+{
+    QTreeView::changeEvent(event);
+    // A theme changed while the program runs.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        UseDesktopColours();
+}
+
+QColor TShellTreeView::InactiveSelection(const QColor &base, const QColor &text)
+{
+    // 16 % of the way from base to text: RGB(214, 214, 214) on white.
+    auto mix = [](int a, int b) { return a + (b - a) * 16 / 100; };
+    return QColor(mix(base.red(), text.red()), mix(base.green(), text.green()), mix(base.blue(), text.blue()));
+}
+
+bool TShellTreeView::NameCut(const QModelIndex &index) const
+{
+    const QRect shown = visualRect(index);
+    if (!index.isValid() || shown.isEmpty())
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() > shown.width();
+}
+
+QString TShellTreeView::NameHint(const QModelIndex &index) const
+{
+    const QString name = index.data(Qt::DisplayRole).toString();
+    const QString shown = HintName ? HintName(name) : name;
+    return NameCut(index) || shown != name ? shown : QString();
+}
+
+bool TShellTreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString hint = index.isValid() ? NameHint(index) : QString();
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            // As plain text, whatever the name looks like.
+            QToolTip::showText(help->globalPos(),
+                               "<p style='white-space:pre'>" + hint.toHtmlEscaped() + "</p>", viewport(),
+                               visualRect(index));
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 std::string TShellTreeView::SelectedPath() const

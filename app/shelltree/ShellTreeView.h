@@ -3,6 +3,7 @@
 #include "ShellTreeError.h"
 
 #include <QTreeView>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ class TShellTreeModel;
 // is shown (TDiskSpaceWatch); a disk that does not answer in time says so,
 // and a double-click or Enter on it does nothing, since looking into it
 // would hang the window.
+// Names are as wide as the pane: a name that does not fit ends in "…", and
+// its hint shows it whole.
 //
 // The selected node is drawn in the highlight colour while the tree has the
 // focus and in grey otherwise, so it stays in sight and the focus shows.
@@ -69,6 +72,18 @@ public:
     TShellTreeModel *ShellModel() const { return model_; }
     TDiskSpaceWatch *DiskWatch() const { return diskWatch_; }
 
+    // Whether the node's name is cut to fit the pane.
+    bool NameCut(const QModelIndex &index) const;
+    // How a name shows in a node's hint; the name itself when unset.
+    std::function<QString(const QString &name)> HintName;
+    // The node's hint: its name as HintName shows it, when the node shows
+    // the name cut or HintName changes it; empty otherwise.
+    QString NameHint(const QModelIndex &index) const;
+
+    // The selection's grey while the tree has no focus, between the base
+    // and the text colour.
+    static QColor InactiveSelection(const QColor &base, const QColor &text);
+
     using QTreeView::edit;
 
 signals:
@@ -85,8 +100,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    void UseDesktopColours();
     QModelIndex SelectedIndex() const;
     void ShowAnchored(const QModelIndex &index, ScrollHint hint);
     void KeepAnchorInPlace();

@@ -45,13 +45,13 @@ TEST_F(FilterCommandsTest, ChoosingAFilterRunsWithIt)
 {
     auto w = Open();
     w->WorkingPath = root;
-    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"[x] All Files", "Texts", "Binaries", "All", "", "Size on Disk", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"[x] All Files", "Texts", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
 
     FilterMenuItems(*w)[1]->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(w->ActiveFilterIndex, 1);
     EXPECT_EQ(w->tbtnFileFilter->text(), "Texts");
-    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "[x] Texts", "Binaries", "All", "", "Size on Disk", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "[x] Texts", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
     EXPECT_EQ(Lines(w->BarGraph1->Title()),
               (std::vector<std::string>{root, "Filter: Texts", "Total Size: 810.00 Bytes"}));
 
@@ -89,7 +89,7 @@ TEST_F(FilterCommandsTest, OkReplacesTheListAndDropsTheCacheWithoutARun)
     EXPECT_EQ(w->Filters, (std::vector<std::string>{"Binaries=*.bin", "All=*"}));
     EXPECT_TRUE(w->Engine.FolderCache.empty());
     EXPECT_EQ(w->ActiveFilterIndex, 3);
-    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "Binaries", "All", "", "Size on Disk", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
     EXPECT_EQ(w->tbtnFileFilter->text(), "All");
     EXPECT_EQ(w->BarGraph1->Title().size(), 3); // no run started
     EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All");
@@ -117,7 +117,10 @@ TEST_F(FilterCommandsTest, RefusalsAndDuplicatesAreReported)
                     QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
                     QTest::keyClicks(cell, "a=b");
                     QTest::keyClick(cell, Qt::Key_Return);
-                    EXPECT_TRUE(WaitFor([&] { return reports.size() == 1u; }));
+                    // Said at the cell, not as a fault of the program's.
+                    EXPECT_TRUE(WaitFor([&] { return !e.ValueListEditor1->LastRefusal().isEmpty(); }));
+                    EXPECT_TRUE(e.ValueListEditor1->LastRefusal().contains("a=b"));
+                    EXPECT_TRUE(reports.empty());
                     EXPECT_TRUE(e.isVisible());
                 },
                 true);
@@ -126,11 +129,76 @@ TEST_F(FilterCommandsTest, RefusalsAndDuplicatesAreReported)
     // A hand-edited list with a duplicate name never reaches the editor.
     w->Filters = {"Pics=*.jpg", "PICS=*.png"};
     QTest::mouseClick(w->tbtnFileFilter, Qt::LeftButton, {}, QPoint(10, 10));
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_NE(reports[1].find("\r\ntbtnFileFilterClick\r\n"), std::string::npos) << reports[1];
-    EXPECT_NE(reports[1].find("PICS"), std::string::npos) << reports[1];
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("\r\ntbtnFileFilterClick\r\n"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("PICS"), std::string::npos) << reports[0];
     EXPECT_EQ(w->Filters, (std::vector<std::string>{"Pics=*.jpg", "PICS=*.png"}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The open cell editor of the grid, if any.
+QLineEdit *OpenCell(TfrmEditFileFilters &e)
+{
+    for (QLineEdit *cell : e.ValueListEditor1->findChildren<QLineEdit *>())
+        if (cell->isVisible())
+            return cell;
+    return nullptr;
+}
+
+TEST_F(FilterCommandsTest, AddAndRemoveButtonsAndNamesThatAreRefused)
+{
+    auto w = Open();
+    EditFilters(*w,
+                [&](TfrmEditFileFilters &e) {
+                    EXPECT_EQ(e.btnAdd->text(), "Add");
+                    EXPECT_EQ(e.btnRemove->text(), "Remove");
+                    // Remove takes the current row.
+                    e.ValueListEditor1->setCurrentCell(0, 0);
+                    QTest::mouseClick(e.btnRemove, Qt::LeftButton);
+                    // Add appends a row and starts on its name.
+                    QTest::mouseClick(e.btnAdd, Qt::LeftButton);
+                    EXPECT_EQ(e.ValueListEditor1->currentRow(), 2);
+                    QLineEdit *cell = OpenCell(e);
+                    ASSERT_NE(cell, nullptr);
+                    QTest::keyClicks(cell, "Docs");
+                    QTest::keyClick(cell, Qt::Key_Tab);
+                    e.ValueListEditor1->editItem(e.ValueListEditor1->currentItem());
+                    cell = OpenCell(e);
+                    ASSERT_NE(cell, nullptr);
+                    QTest::keyClicks(cell, "*.doc");
+                },
+                true);
+    EXPECT_EQ(w->Filters, (std::vector<std::string>{"Binaries=*.bin", "All=*", "Docs=*.doc"}));
+
+    // A filter without a name, and a name another row has, are refused at
+    // the cell; the dialog stays open.
+    EditFilters(*w,
+                [&](TfrmEditFileFilters &e) {
+                    QTest::mouseClick(e.btnAdd, Qt::LeftButton);
+                    QLineEdit *cell = OpenCell(e);
+                    ASSERT_NE(cell, nullptr);
+                    QTest::keyClick(cell, Qt::Key_Tab);
+                    e.ValueListEditor1->editItem(e.ValueListEditor1->currentItem());
+                    cell = OpenCell(e);
+                    ASSERT_NE(cell, nullptr);
+                    QTest::keyClicks(cell, "*.x");
+                    QTest::mouseClick(e.btnOK, Qt::LeftButton);
+                    EXPECT_TRUE(e.isVisible());
+                    EXPECT_EQ(e.ValueListEditor1->LastRefusal(), "A filter needs a name.");
+                    EXPECT_EQ(e.ValueListEditor1->currentRow(), 3);
+                    EXPECT_EQ(e.ValueListEditor1->currentColumn(), 0);
+
+                    e.ValueListEditor1->editItem(e.ValueListEditor1->item(3, 0));
+                    cell = OpenCell(e);
+                    ASSERT_NE(cell, nullptr);
+                    QTest::keyClicks(cell, "docs");
+                    QTest::keyClick(cell, Qt::Key_Return);
+                    EXPECT_TRUE(WaitFor([&] { return e.ValueListEditor1->LastRefusal().contains("docs"); }));
+                    EXPECT_TRUE(e.isVisible());
+                    EXPECT_TRUE(reports.empty());
+                },
+                false);
+    EXPECT_EQ(w->Filters, (std::vector<std::string>{"Binaries=*.bin", "All=*", "Docs=*.doc"}));
 }
 
 } // namespace

@@ -198,10 +198,15 @@ TEST_F(NavigationKeysTest, TheFocusStaysInTheGraphAcrossRuns)
     ASSERT_EQ(w->BarGraph1->Bars().Count(), 1);
     EXPECT_EQ(FocusedBar(*w), w->BarGraph1->Bars().Items(0));
 
-    // Back with the keyboard: still on the first bar.
+    // Back with the keyboard: on the bar of the folder it came from, the
+    // smallest and last, scrolled into view.
     Press(*w, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(w->WorkingPath, tree.Path("data/many"));
-    EXPECT_EQ(FocusedBar(*w), w->BarGraph1->Bars().Items(0));
+    w->BarGraph1->LayoutBars();
+    ASSERT_NE(FocusedBar(*w), nullptr);
+    EXPECT_EQ(FocusedBar(*w)->StringData(), tree.Path("data/many/f0"));
+    EXPECT_TRUE(seen.contains(QRect(FocusedBar(*w)->mapTo(w->ScrollBox1->viewport(), QPoint(0, 0)),
+                                    FocusedBar(*w)->size())));
 
     // A run started from the tree gives the tree its focus back.
     w->ShellTreeView1->setFocus();

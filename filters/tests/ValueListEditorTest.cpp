@@ -147,9 +147,30 @@ TEST_F(ValueListEditorTest, KeyboardAndEditingRules)
              Press(grid, Qt::Key_Up);
          },
          {"A=1"}, 0, {"A=1"}, "\"a\""},
-        {"The empty name may repeat", {"=1", "B=2"}, 0,
+        {"An empty name is refused", {"=1", "B=2"}, 0,
          [](ValueListEditor &grid) { EditCell(grid, 1, 0, ""); },
-         {"=1", "=2"}, 1, {"=1", "=2"}, nullptr},
+         {"=1", "B=2"}, 1, {"=1", "B=2"}, "needs a name"},
+        {"Add appends a row and edits its name",
+         {"A=1"},
+         0,
+         [](ValueListEditor &grid) {
+             grid.AddFilterRow();
+             Type(grid, "B");
+         },
+         {"A=1", "="}, 1, {"A=1", "B="}, nullptr},
+        {"Add on an empty last row stays on it", {"A=1", "="}, 0, [](ValueListEditor &grid) { grid.AddFilterRow(); },
+         {"A=1", "="}, 1, {"A=1", "="}, nullptr},
+        {"Remove deletes the current row", {"A=1", "B=2", "C=3"}, 2,
+         [](ValueListEditor &grid) { grid.RemoveCurrentRow(); }, {"A=1", "B=2"}, 1, {"A=1", "B=2"}, nullptr},
+        {"Remove drops a name being typed with its row",
+         {"A=1", "B=2"},
+         0,
+         [](ValueListEditor &grid) {
+             grid.setCurrentCell(1, 0);
+             Type(grid, "a");
+             grid.RemoveCurrentRow();
+         },
+         {"A=1"}, 0, {"A=1"}, nullptr},
         {"A row may change the case of its own name", {"A=1", "B=2"}, 0,
          [](ValueListEditor &grid) { EditCell(grid, 0, 0, "a"); },
          {"a=1", "B=2"}, 0, {"a=1", "B=2"}, nullptr},

@@ -398,9 +398,11 @@ TEST(DirspanReport, NamesThatCouldMisleadAreEscaped)
         {"esc\x1b]0;pwned\x07", "esc\x1b]0;pwned\x07", "esc\\033]0;pwned\\007"},
         {"c1\xC2\x9B" "31m\xFF", "c1\xC2\x9B" "31m\xFF", "c1\\302\\233" "31m\\377"},
         {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        // U+202E turns "gpj.exe" round on screen: "bidiexe.jpg".
+        {"bidi\xE2\x80\xAEgpj.exe", "bidi\xE2\x80\xAEgpj.exe", "bidi\\342\\200\\256gpj.exe"},
     };
     const std::size_t count = std::size(names);
-    std::string tsv, nul, terminal = tree.Root() + "\nFilter: All files\nTotal Size: 21.00 Kb\n", raw;
+    std::string tsv, nul, terminal = tree.Root() + "\nFilter: All files\nTotal Size: 28.00 Kb\n", raw;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t kb = count - i;
         tree.File(names[i].name + "/f", static_cast<std::int64_t>(kb * 1024));
@@ -434,6 +436,7 @@ TEST(DirspanReport, NamesThatCouldMisleadAreEscaped)
     EXPECT_TRUE(std::none_of(rest.begin(), rest.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; }))
         << rest;
     EXPECT_EQ(rest.find("\xC2\x9B"), std::string::npos) << rest;
+    EXPECT_EQ(rest.find("\xE2\x80\xAE"), std::string::npos) << rest;
 }
 
 TEST(DirspanReport, SizesFollowTheLocaleInTheTextFormOnly)

@@ -1,0 +1,43 @@
+#include "TitleLines.h"
+
+#include "DisplayText.h"
+#include "SizeText.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <climits>
+
+QStringList WindowTitleLines(const QString &filterName, const TFolderCount &count)
+{
+    const QString total = DisplayText(ChooseBestSizeScale(static_cast<long double>(count.RunningTotal)));
+    QStringList lines{
+        (count.Measure == TMeasure::DiskUsage ? QCoreApplication::translate("TitleLines", "Filter: %1 (size on disk)")
+                                              : QCoreApplication::translate("TitleLines", "Filter: %1"))
+            .arg(filterName),
+        QCoreApplication::translate("TitleLines", "Total Size: %1").arg(total)};
+    if (const std::int64_t unreadable = count.UnreadableCount())
+        lines << (unreadable == 1
+                      ? QCoreApplication::translate("TitleLines", "Could not read 1 folder: totals are at least what is shown")
+                      : QCoreApplication::translate("TitleLines",
+                                                    "Could not read %1 folders: totals are at least what is shown")
+                            .arg(unreadable));
+    return lines;
+}
+
+QString AllFilesFilterName()
+{
+    return QCoreApplication::translate("TitleLines", "All files");
+}
+
+QString LooseFilesText(std::int64_t files)
+{
+    // "%n" for languages with a singular; English keeps its "1 files".
+    const int n = static_cast<int>(std::min<std::int64_t>(files, INT_MAX));
+    return QCoreApplication::translate("TitleLines", "%n files", nullptr, n);
+}
+
+QString CancelledText()
+{
+    return QCoreApplication::translate("TitleLines", "Cancelled");
+}

@@ -1,0 +1,396 @@
+#include "ParallelExportWalk.h"
+
+#include "ExportWalk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool IsDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+} // namespace
+
+TParallelExportWalk::TParallelExportWalk(TScanSink &sink, TScanSink *second, unsigned workers)
+    : sink_(sink), second_(second), workerCount_(workers)
+{
+}
+
+TParallelExportWalk::~TParallelExportWalk()
+{
+    StopWorkers();
+}
+
+void TParallelExportWalk::StopWorkers()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread &worker : workers_)
+        worker.join();
+    workers_.clear();
+}
+
+void TParallelExportWalk::ChildOpened(TNode *parent) noexcept
+{
+    // The last subfolder to be opened closes its parent: nothing needs the
+    // parent's descriptor after that.
+    if (parent->Unopened.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        ::close(parent->Fd);
+        parent->FdOpen = false;
+    }
+}
+
+void TParallelExportWalk::List(TNode *node) noexcept
+{
+    try {
+        ListOpen(node);
+    } catch (...) {
+        // Out of memory: the folder is given as unreadable, without entries.
+        node->ReadError = true;
+        node->Names.clear();
+        node->Files.clear();
+        for (TNode *child : node->Children)
+            delete child;
+        node->Children.clear();
+        if (node->FdOpen && node->Unopened.load() == 0) {
+            ::close(node->Fd);
+            node->FdOpen = false;
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        node->State.store(2, std::memory_order_release);
+        ++ahead_;
+    }
+    listed_.notify_all();
+}
+
+void TParallelExportWalk::ListOpen(TNode *node)
+{
+    if (node->Parent) {
+        const int parentFd = node->Parent->Fd;
+        int fd;
+        do {
+            fd = ::openat(parentFd, node->Name.c_str(), kFolderFlags);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            const int error = errno;
+            if (::fstatat(parentFd, node->Name.c_str(), &node->St, AT_SYMLINK_NOFOLLOW) != 0)
+                node->Gone = true;
+            else if (!S_ISDIR(node->St.st_mode))
+                node->NotFolder = true; // a file or link put in its place since the listing
+            else if ((node->ReadError = IsScanReadFailure(error)))
+                node->ReadErrno = error;
+            ChildOpened(node->Parent);
+            return;
+        }
+        if (::fstat(fd, &node->St) != 0) {
+            ::close(fd);
+            node->Gone = true;
+            ChildOpened(node->Parent);
+            return;
+        }
+        if (node->St.st_dev != node->Parent->St.st_dev &&
+            pseudo_.IsPseudo(("/proc/self/fd/" + std::to_string(fd)).c_str(), node->St.st_dev)) {
+            ::close(fd);
+            node->Pseudo = true;
+            ChildOpened(node->Parent);
+            return;
+        }
+        node->Fd = fd;
+        node->FdOpen = true;
+        ChildOpened(node->Parent);
+    }
+
+    std::unique_ptr<char[]> buffer(new char[kReadBufferSize]);
+    std::string subfolders;
+    int error = 0;
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, node->Fd, buffer.get(), kReadBufferSize);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        for (long pos = 0; pos < got;) {
+            const auto *d = reinterpret_cast<const struct dirent64 *>(buffer.get() + pos);
+            pos += d->d_reclen;
+            if (IsDotOrDotDot(d->d_name))
+                continue;
+            std::string &list = d->d_type == DT_DIR ? subfolders : node->Names;
+            list.append(d->d_name, std::strlen(d->d_name) + 1);
+        }
+    }
+    if ((node->ReadError = IsScanReadFailure(error)))
+        node->ReadErrno = error;
+    std::string kept;
+    for (std::size_t at = 0; at < node->Names.size();) {
+        const char *name = node->Names.c_str() + at;
+        const std::size_t length = std::strlen(name);
+        TFile file{kept.size(), 0, {}};
+        if (::fstatat(node->Fd, name, &file.St, AT_SYMLINK_NOFOLLOW) != 0)
+            file.Error = errno;
+        if (file.Error && !IsScanReadFailure(file.Error)) {
+            // Gone since the listing.
+        } else if (!file.Error && S_ISDIR(file.St.st_mode)) {
+            subfolders.append(name, length + 1); // the listing did not say what it is
+        } else {
+            kept.append(name, length + 1);
+            node->Files.push_back(file);
+        }
+        at += length + 1;
+    }
+    node->Names.swap(kept);
+
+    for (std::size_t at = 0; at < subfolders.size();) {
+        auto child = std::make_unique<TNode>();
+        child->Parent = node;
+        child->Name = subfolders.c_str() + at;
+        at += child->Name.size() + 1;
+        node->Children.push_back(child.release());
+    }
+    node->Unopened.store(static_cast<int>(node->Children.size()), std::memory_order_relaxed);
+    if (node->Children.empty()) {
+        ::close(node->Fd);
+        node->FdOpen = false;
+        return;
+    }
+    {
+        // Last first, so that a worker taking the newest takes the first.
+        std::lock_guard lock(mutex_);
+        for (auto child = node->Children.rbegin(); child != node->Children.rend(); ++child) {
+            (*child)->InQueue = true;
+            queue_.push_back(*child);
+        }
+    }
+    work_.notify_all();
+}
+
+void TParallelExportWalk::Work()
+{
+    for (;;) {
+        TNode *node;
+        {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [&] { return stop_ || (!queue_.empty() && ahead_ < MaxAhead); });
+            if (stop_)
+                return;
+            node = queue_.back();
+            queue_.pop_back();
+            node->InQueue = false;
+            if (node->Orphaned) {
+                lock.unlock();
+                delete node;
+                continue;
+            }
+            // Claimed under the lock: once the caller has listed and fed it
+            // itself, it may free it as soon as it is out of the queue.
+            int waiting = 0;
+            if (!node->State.compare_exchange_strong(waiting, 1, std::memory_order_acq_rel))
+                continue;
+        }
+        List(node);
+    }
+}
+
+void TParallelExportWalk::Claim(TNode *node)
+{
+    int waiting = 0;
+    if (node->State.compare_exchange_strong(waiting, 1, std::memory_order_acq_rel)) {
+        List(node);
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    listed_.wait(lock, [&] { return node->State.load(std::memory_order_acquire) == 2; });
+}
+
+void TParallelExportWalk::Fed()
+{
+    {
+        std::lock_guard lock(mutex_);
+        --ahead_;
+    }
+    work_.notify_all();
+}
+
+void TParallelExportWalk::Release(TNode *node)
+{
+    std::unique_lock lock(mutex_);
+    if (node->InQueue) {
+        node->Orphaned = true; // the worker that takes it frees it
+        return;
+    }
+    lock.unlock();
+    delete node;
+}
+
+void TParallelExportWalk::DeleteTree(TNode *node)
+{
+    std::vector<TNode *> left{node};
+    while (!left.empty()) {
+        TNode *n = left.back();
+        left.pop_back();
+        for (TNode *child : n->Children)
+            if (child)
+                left.push_back(child);
+        if (n->FdOpen)
+            ::close(n->Fd);
+        if (n->InQueue)
+            n->Orphaned = true; // freed with the queue
+        else
+            delete n;
+    }
+}
+
+bool TParallelExportWalk::Run(const std::string &folder)
+{
+    const std::string rootName = TExportWalk::RootName(folder);
+    auto root = std::make_unique<TNode>();
+    root->Fd = OpenAnyLength(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root->Fd < 0) {
+        const int error = errno;
+        struct stat st;
+        if (!StatAnyLength(folder.c_str(), st, true) || !S_ISDIR(st.st_mode))
+            throw std::system_error(error, std::generic_category(), folder);
+        TScanEntry entry = ScanEntryOf(rootName, st);
+        entry.ReadError = IsScanReadFailure(error);
+        entry.ReadErrno = entry.ReadError ? error : 0;
+        sink_.BeginFolder(entry);
+        if (second_)
+            second_->BeginFolder(entry);
+        sink_.EndFolder();
+        if (second_)
+            second_->EndFolder();
+        return true;
+    }
+    root->FdOpen = true;
+    if (::fstat(root->Fd, &root->St) != 0) {
+        const int error = errno;
+        ::close(root->Fd);
+        throw std::system_error(error, std::generic_category(), folder);
+    }
+    stop_ = false;
+    ahead_ = 0;
+    for (unsigned i = 0; i < workerCount_; ++i)
+        workers_.emplace_back([this] { Work(); });
+
+    struct TFrame {
+        TNode *Node;
+        std::size_t Next;
+    };
+    std::vector<TFrame> frames;
+    bool stopped = false;
+    const auto begin = [&](const TScanEntry &e) {
+        sink_.BeginFolder(e);
+        if (second_)
+            second_->BeginFolder(e);
+    };
+    const auto file = [&](const TScanEntry &e) {
+        sink_.File(e);
+        if (second_)
+            second_->File(e);
+    };
+    const auto end = [&] {
+        sink_.EndFolder();
+        if (second_)
+            second_->EndFolder();
+    };
+    // Feeds a listed folder and its files; true when its subtree follows.
+    const auto feed = [&](TNode *node, std::string_view name) {
+        Fed();
+        if (node->Gone)
+            return false;
+        TScanEntry entry = ScanEntryOf(name, node->St);
+        if (node->NotFolder) {
+            file(entry);
+            return false;
+        }
+        entry.ReadError = node->ReadError;
+        entry.ReadErrno = node->ReadErrno;
+        if (node->Pseudo)
+            entry.Excluded = TScanExcluded::KernelFs;
+        begin(entry);
+        for (const TFile &f : node->Files) {
+            const char *fileName = node->Names.c_str() + f.NameOffset;
+            if (f.Error) {
+                TScanEntry failed;
+                failed.Name = fileName;
+                failed.Device = static_cast<std::uint64_t>(node->St.st_dev);
+                failed.ReadError = true;
+                failed.ReadErrno = f.Error;
+                file(failed);
+            } else {
+                file(ScanEntryOf(fileName, f.St));
+            }
+        }
+        // What was fed is not needed again.
+        std::string().swap(node->Names);
+        std::vector<TFile>().swap(node->Files);
+        if (node->Children.empty()) {
+            end();
+            return false;
+        }
+        return true;
+    };
+
+    try {
+        List(root.get());
+        if (feed(root.get(), rootName))
+            frames.push_back({root.get(), 0});
+        while (!frames.empty()) {
+            if (ShouldStop && ShouldStop()) {
+                stopped = true;
+                break;
+            }
+            TFrame &top = frames.back();
+            if (top.Next == top.Node->Children.size()) {
+                end();
+                TNode *done = top.Node;
+                frames.pop_back();
+                if (!frames.empty()) {
+                    frames.back().Node->Children[frames.back().Next - 1] = nullptr;
+                    Release(done);
+                }
+                continue;
+            }
+            TNode *child = top.Node->Children[top.Next++];
+            Claim(child);
+            if (feed(child, child->Name)) {
+                frames.push_back({child, 0});
+            } else {
+                top.Node->Children[top.Next - 1] = nullptr;
+                Release(child);
+            }
+        }
+    } catch (...) {
+        StopWorkers();
+        DeleteTree(root.release());
+        for (TNode *node : queue_)
+            if (node->Orphaned)
+                delete node;
+        queue_.clear();
+        throw;
+    }
+    StopWorkers();
+    DeleteTree(root.release());
+    for (TNode *node : queue_)
+        if (node->Orphaned)
+            delete node;
+    queue_.clear();
+    return !stopped;
+}

@@ -1,0 +1,109 @@
+#include "ScanCommands.h"
+
+#include "ExportWalk.h"
+#include "ParallelExportWalk.h"
+#include "ScanCounter.h"
+#include "ScanQuery.h"
+#include "ScanReader.h"
+#include "ScanWriter.h"
+#include "Version.h"
+#include "WalkThreads.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+bool CountScan(const std::string &file, const std::string &folderInScan, const std::string &filter,
+               TMeasure measure, TFolderCount &count, std::string &folder, std::string &error)
+{
+    TScanTree tree;
+    try {
+        tree = LoadScan(file);
+    } catch (const TScanError &e) {
+        error = "cannot read the scan " + file + ": " + e.what();
+        return false;
+    } catch (const std::system_error &e) {
+        error = "cannot read the scan " + file + ": " + std::strerror(e.code().value());
+        return false;
+    } catch (const std::exception &e) {
+        error = "cannot read the scan " + file + ": " + e.what();
+        return false;
+    }
+    const std::uint32_t found = tree.FindFolder(folderInScan);
+    if (found == TScanTree::None) {
+        error = "no folder " + folderInScan + " in the scan " + file;
+        return false;
+    }
+    // A path given in full is shown as given, as a walk shows its folder;
+    // one relative to the root is shown below the root's name.
+    const std::string root(tree.Name(0));
+    if (folderInScan.empty())
+        folder = root;
+    else if (folderInScan.front() == '/')
+        folder = folderInScan;
+    else {
+        std::string relative = folderInScan;
+        while (!relative.empty() && relative.back() == '/')
+            relative.pop_back();
+        folder = relative.empty() || relative == "." ? root : (root.back() == '/' ? root : root + "/") + relative;
+    }
+    CountScanFolder(tree, found, folder, filter, measure, count);
+    return true;
+}
+
+bool ExportFolder(const std::string &folder, const std::string &file, const std::string &filter, TMeasure measure,
+                  unsigned threads, const std::function<bool()> &stop, TFolderCount &count, std::string &error)
+{
+    const bool toStdout = file == "-";
+    int fd = STDOUT_FILENO;
+    if (!toStdout) {
+        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            error = "cannot write the scan " + file + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    const auto abandon = [&] {
+        if (!toStdout) {
+            ::close(fd);
+            ::unlink(file.c_str());
+        }
+    };
+    try {
+        TScanWriter writer(fd, "dirspan", DIRSPAN_VERSION, static_cast<std::int64_t>(std::time(nullptr)));
+        TScanCounter counter(folder, filter, measure);
+        if (threads == 0)
+            threads = DefaultWalkThreads(folder);
+        bool done;
+        if (threads <= 1) {
+            TExportWalk walk(writer, &counter);
+            walk.ShouldStop = stop;
+            done = walk.Run(folder);
+        } else {
+            TParallelExportWalk walk(writer, &counter, threads);
+            walk.ShouldStop = stop;
+            done = walk.Run(folder);
+        }
+        if (!done) {
+            count = std::move(counter.Count());
+            count.Cancelled = true;
+            abandon();
+            return true;
+        }
+        writer.Finish();
+        count = std::move(counter.Count());
+    } catch (const std::system_error &e) {
+        error = std::string(e.what());
+        abandon();
+        return false;
+    }
+    if (!toStdout && ::close(fd) != 0) {
+        error = "cannot write the scan " + file + ": " + std::strerror(errno);
+        ::unlink(file.c_str());
+        return false;
+    }
+    return true;
+}

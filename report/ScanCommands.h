@@ -1,0 +1,24 @@
+#pragma once
+#include "AnalysisCount.h"
+
+#include <functional>
+#include <string>
+
+// The report's saved-scan commands: --scan and --export.
+
+// Counts a folder of a saved scan as a walk of it would be counted.
+// folder receives the folder's path as the report shows it (the scan's root
+// name when folderInScan is empty). False, with a message in error, when
+// the scan cannot be read or has no such folder.
+bool CountScan(const std::string &file, const std::string &folderInScan, const std::string &filter,
+               TMeasure measure, TFolderCount &count, std::string &folder, std::string &error);
+
+// Walks folder, saving every entry to file ("-" for standard output), and
+// counts it on the way as the report's own walk does. When stop says so
+// the walk ends with count.Cancelled and a named file is removed, as it is
+// on an error: a half scan is never left looking whole. False, with a
+// message, when the folder or the file cannot be used or written. threads:
+// worker threads that list ahead of the writer; 0 chooses by the disk, as a
+// walk does; 1 walks on the caller's thread alone.
+bool ExportFolder(const std::string &folder, const std::string &file, const std::string &filter, TMeasure measure,
+                  unsigned threads, const std::function<bool()> &stop, TFolderCount &count, std::string &error);
