@@ -77,7 +77,7 @@ TActPlaces CurrentActPlaces()
         places.Home = user->pw_dir;
     }
     const char *dataHome = std::getenv("XDG_DATA_HOME");
-    // The specification of base folders ignores a relative XDG_DATA_HOME.
+    // The XDG base-folder rules ignore a relative XDG_DATA_HOME.
     places.DataHome = dataHome && *dataHome == '/' ? std::string(dataHome) : places.Home + "/.local/share";
     places.ProgramFolder = ProgramFolder();
     places.Uid = ::getuid();

@@ -28,7 +28,7 @@ struct TTrashOutcome {
     TTrashedFolder Folder;
 };
 
-// Moves the folder to the trash the freedesktop.org Trash specification
+// Moves the folder to the trash the freedesktop.org Trash rules
 // names for it: the home trash ($XDG_DATA_HOME/Trash) on the home trash's
 // file system; elsewhere $topdir/.Trash/$uid when $topdir/.Trash is a sticky
 // folder and not a link, else $topdir/.Trash-$uid. The .trashinfo is written
