@@ -61,12 +61,13 @@ TEST(WindowSettings, AMissingFileGivesTheUsualStart)
 
 TEST(WindowSettings, ADamagedFileIsIgnoredSaidAndKeptAside)
 {
+    static const char kBinary[] = "\x00\xff\x13[\x01garbage\n\x7f=";
     struct Case {
         const char *what;
         std::string text;
     };
     const Case cases[] = {
-        {"binary", std::string("\x00\xff\x13[\x01garbage\n\x7f=", 17)},
+        {"binary", std::string(kBinary, sizeof kBinary - 1)},
         {"another program's file", "[General]\nColour=blue\n"},
         {"a later format", "Format=99\n[Analysis]\nLastFolder=/x\n"},
         {"cut short", "Format=1\n[Window\n"},
