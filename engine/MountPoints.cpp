@@ -37,7 +37,7 @@ bool Holds(const std::string &folder, const std::string &path)
 
 } // namespace
 
-std::vector<TMountPoint> ParseMountInfo(std::string_view text)
+std::vector<TMountPoint> ParseMountPoints(std::string_view text)
 {
     // Fields: id parent major:minor root mount-point options ...
     std::vector<TMountPoint> mounts;
@@ -63,7 +63,7 @@ std::vector<TMountPoint> ReadMountPoints(const std::string &mountInfo)
         return {};
     std::ostringstream text;
     text << in.rdbuf();
-    return ParseMountInfo(text.str());
+    return ParseMountPoints(text.str());
 }
 
 std::string MountPointHolding(const std::vector<TMountPoint> &mounts, const std::string &path)

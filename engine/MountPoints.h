@@ -15,7 +15,7 @@ struct TMountPoint {
 // The mounts in table order (a later mount on the same folder hides an
 // earlier one); empty when the table cannot be read.
 std::vector<TMountPoint> ReadMountPoints(const std::string &mountInfo = "/proc/self/mountinfo");
-std::vector<TMountPoint> ParseMountInfo(std::string_view text);
+std::vector<TMountPoint> ParseMountPoints(std::string_view text);
 
 // The folder the path's file system is mounted on: the longest mount point
 // that holds the path. path must be canonical (no links, no "." or "..").

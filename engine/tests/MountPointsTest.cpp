@@ -8,7 +8,7 @@ namespace {
 
 TEST(MountPoints, ParsesEscapesAndFindsTheHoldingMount)
 {
-    const std::vector<TMountPoint> mounts = ParseMountInfo(
+    const std::vector<TMountPoint> mounts = ParseMountPoints(
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
         "30 22 0:40 / /mnt/my\\040disk rw - tmpfs none rw\n"
         "31 22 8:1 /srv/data /mnt/my\\040disk/bound rw - ext4 /dev/sda1 rw\n"
