@@ -53,29 +53,29 @@ void TfrmDirspan::BuildHistory(const TOptions &options)
 void TfrmDirspan::AddHistoryItems(QMenu &menu)
 {
     menu.addSeparator();
-    QAction *showChanges = menu.addAction("Show Changes");
+    QAction *showChanges = menu.addAction(tr("Show Changes"));
     showChanges->setObjectName("actShowChanges");
     showChanges->setCheckable(true);
     showChanges->setChecked(CountHistory->ShowChanges());
     connect(showChanges, &QAction::triggered, this, Guarded([this] { ShowChangesClick(); }));
 
-    QAction *sortByChange = menu.addAction("Sort by Change");
+    QAction *sortByChange = menu.addAction(tr("Sort by Change"));
     sortByChange->setObjectName("actSortByChange");
     sortByChange->setCheckable(true);
     sortByChange->setChecked(CountHistory->SortByChange());
     connect(sortByChange, &QAction::triggered, this, Guarded([this] { SortByChangeClick(); }));
 
-    QAction *compareWith = menu.addAction("Compare With…");
+    QAction *compareWith = menu.addAction(tr("Compare With…"));
     compareWith->setObjectName("actCompareWith");
     connect(compareWith, &QAction::triggered, this, Guarded([this] { CompareWithClick(); }));
 
-    QAction *keep = menu.addAction("Keep History");
+    QAction *keep = menu.addAction(tr("Keep History"));
     keep->setObjectName("actKeepHistory");
     keep->setCheckable(true);
     keep->setChecked(CountHistory->Recording());
     connect(keep, &QAction::triggered, this, Guarded([this] { KeepHistoryClick(); }));
 
-    QAction *forget = menu.addAction("Forget History");
+    QAction *forget = menu.addAction(tr("Forget History"));
     forget->setObjectName("actForgetHistory");
     connect(forget, &QAction::triggered, this, Guarded([this] { ForgetHistoryClick(); }));
 }

@@ -93,7 +93,9 @@ TFilterPlaceFacts GatherFilterPlaceFacts()
         facts.Home = AccountHome();
     const std::string data =
         std::filesystem::path(Join(facts.ExecutableFolder, DIRSPAN_DATA_FROM_BIN)).lexically_normal().string();
-    if (IsFolder(data))
+    // Installed: the default filter list is there. The build folder has a
+    // share/dirspan too (the translations), but no list.
+    if (IsFolder(data) && std::filesystem::is_regular_file(Join(data, FilterFileName)))
         facts.DataFolder = data;
     return facts;
 }

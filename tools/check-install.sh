@@ -105,9 +105,11 @@ run_window() { # PROGRAM CONFIG_FOLDER
     wait "$pid" || fail "$1 ended with status $? on SIGTERM"
 }
 run_window "$bin/dirspan" "$stage/config-installed"
-[ ! -e "$stage/config-installed/dirspan" ] || fail "the installed window wrote an unedited list"
+# The window's own settings (dirspan.conf) may be written there; the list may not.
+[ ! -e "$stage/config-installed/dirspan/DirspanFilters.txt" ] || fail "the installed window wrote an unedited list"
 run_window "$copy/dirspan" "$stage/config-copy"
-[ ! -e "$stage/config-copy/dirspan" ] || fail "the copied window wrote an unedited list"
+[ ! -e "$stage/config-copy/dirspan/DirspanFilters.txt" ] && [ ! -e "$copy/DirspanFilters.txt" ] ||
+    fail "the copied window wrote an unedited list"
 [ ! -e "$copy/DirspanFilters.txt" ] && [ ! -e "$bin/DirspanFilters.txt" ] || fail "a filter file beside the program"
 chmod -R u+w "$stage"
 echo "install check passed"

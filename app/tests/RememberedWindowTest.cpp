@@ -36,6 +36,7 @@ protected:
 
     static QAction *MenuItem(QMenu *menu, const QString &text)
     {
+        emit menu->aboutToShow(); // the filter items are made when the menu shows
         for (QAction *action : menu->actions())
             if (action->text().remove('&') == text)
                 return action;

@@ -100,6 +100,26 @@
         <translation>Leere Ordner ausblenden</translation>
     </message>
     <message>
+        <source>Show Changes</source>
+        <translation>Änderungen zeigen</translation>
+    </message>
+    <message>
+        <source>Sort by Change</source>
+        <translation>Nach Änderung sortieren</translation>
+    </message>
+    <message>
+        <source>Compare With…</source>
+        <translation>Vergleichen mit…</translation>
+    </message>
+    <message>
+        <source>Keep History</source>
+        <translation>Verlauf behalten</translation>
+    </message>
+    <message>
+        <source>Forget History</source>
+        <translation>Verlauf löschen</translation>
+    </message>
+    <message>
         <source>Double click a location on the left</source>
         <translation>Doppelklicken Sie links auf einen Ort</translation>
     </message>
