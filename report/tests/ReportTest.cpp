@@ -321,6 +321,11 @@ TEST(DirspanReport, FailedWritesAndClosedPipes)
 // cancelled, rather than with a write error or a wait for a reader.
 TEST(DirspanReport, InterruptWhileTheOutputIsBlockedIsACancel)
 {
+#ifdef __SANITIZE_THREAD__
+    // ThreadSanitizer holds a signal back until the thread leaves the call it
+    // is blocked in: a write to a full pipe nobody reads never returns.
+    GTEST_SKIP() << "ThreadSanitizer defers signals during a blocked write";
+#endif
     TempTree tree;
     MakeManySubfolders(tree);
     for (const int signal : {SIGINT, SIGTERM}) {
