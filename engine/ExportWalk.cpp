@@ -1,5 +1,7 @@
 #include "ExportWalk.h"
 
+#include "FolderListing.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -99,24 +101,18 @@ void TExportWalk::EnterFolder(TFrame &frame, TScanEntry entry)
     // folder's own entry is written.
     frame.Subfolders.clear();
     fileNames_.clear();
-    int error = 0;
-    for (;;) {
-        const long got = ::syscall(SYS_getdents64, frame.Fd, read_.data(), read_.size());
-        if (got < 0 && errno == EINTR)
+    // The folder's descriptor stays the frame's: the reader only borrows it.
+    TFolderReader reader(read_.data(), read_.size());
+    reader.Adopt(frame.Fd);
+    TListedEntry listed;
+    while (reader.Next(listed)) {
+        if (IsDotOrDotDot(listed.Name.data()))
             continue;
-        if (got <= 0) {
-            error = got < 0 ? errno : 0;
-            break;
-        }
-        for (long pos = 0; pos < got;) {
-            const auto *d = reinterpret_cast<const struct dirent64 *>(read_.data() + pos);
-            pos += d->d_reclen;
-            if (IsDotOrDotDot(d->d_name))
-                continue;
-            std::string &list = d->d_type == DT_DIR ? frame.Subfolders : fileNames_;
-            list.append(d->d_name, std::strlen(d->d_name) + 1);
-        }
+        std::string &list = listed.IsFolder ? frame.Subfolders : fileNames_;
+        list.append(listed.Name.data(), listed.Name.size() + 1);
     }
+    const int error = reader.Error();
+    reader.Release();
     entry.ReadError = IsScanReadFailure(error);
     entry.ReadErrno = entry.ReadError ? error : 0;
     Begin(entry);

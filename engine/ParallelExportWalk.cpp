@@ -2,6 +2,8 @@
 
 #include "ExportWalk.h"
 
+#include "FolderListing.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -118,24 +120,18 @@ void TParallelExportWalk::ListOpen(TNode *node)
 
     std::unique_ptr<char[]> buffer(new char[kReadBufferSize]);
     std::string subfolders;
-    int error = 0;
-    for (;;) {
-        const long got = ::syscall(SYS_getdents64, node->Fd, buffer.get(), kReadBufferSize);
-        if (got < 0 && errno == EINTR)
+    // The node keeps its descriptor: the reader only borrows it.
+    TFolderReader reader(buffer.get(), kReadBufferSize);
+    reader.Adopt(node->Fd);
+    TListedEntry listed;
+    while (reader.Next(listed)) {
+        if (IsDotOrDotDot(listed.Name.data()))
             continue;
-        if (got <= 0) {
-            error = got < 0 ? errno : 0;
-            break;
-        }
-        for (long pos = 0; pos < got;) {
-            const auto *d = reinterpret_cast<const struct dirent64 *>(buffer.get() + pos);
-            pos += d->d_reclen;
-            if (IsDotOrDotDot(d->d_name))
-                continue;
-            std::string &list = d->d_type == DT_DIR ? subfolders : node->Names;
-            list.append(d->d_name, std::strlen(d->d_name) + 1);
-        }
+        std::string &list = listed.IsFolder ? subfolders : node->Names;
+        list.append(listed.Name.data(), listed.Name.size() + 1);
     }
+    const int error = reader.Error();
+    reader.Release();
     if ((node->ReadError = IsScanReadFailure(error)))
         node->ReadErrno = error;
     std::string kept;
