@@ -217,18 +217,33 @@ void THistoryDatabase::Open(bool create)
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
     try {
         // Checks the header at once, so a damaged file shows here. WAL lets
-        // readers go on while one connection writes; NORMAL syncs at each
-        // checkpoint, and a crash can lose at most the last run's rows.
+        // readers go on while one connection writes. The sync level belongs
+        // to the connection, not the file: NORMAL syncs at each checkpoint
+        // only, so a program crash loses nothing and a power cut at most the
+        // counts since the last checkpoint. The checkpoint is left to the
+        // next writes that fill the log rather than done on every close,
+        // where it would hold up each report's exit.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         if (create) {
             Exec("PRAGMA journal_mode=WAL");
             Exec("PRAGMA synchronous=NORMAL");
             CreateSchema();
         } else {
             Exec("PRAGMA schema_version");
+            Exec("PRAGMA synchronous=NORMAL");
         }
     } catch (...) {
         Close();
         throw;
+    }
+}
+
+void THistoryDatabase::OpenAhead() noexcept
+{
+    try {
+        Open(true);
+    } catch (...) {
+        Close();
     }
 }
 

@@ -151,6 +151,9 @@ int Report(const TReportOptions &options)
     };
     const TMeasure measure = options.DiskUsage ? TMeasure::DiskUsage : TMeasure::FileSize;
     const TCountTime runTime = SystemNow();
+    std::unique_ptr<THistoryWriter> recorder;
+    if (!options.NoHistory && options.Scan.empty())
+        recorder = StartRecording();
     std::string folder = options.Folder, error;
     if (!options.Scan.empty()) {
         if (!CountScan(options.Scan, options.Folder, filter, measure, count, folder, error))
@@ -196,9 +199,7 @@ int Report(const TReportOptions &options)
         else if (!comparison.Found)
             std::fprintf(stderr, "dirspan-report: no earlier count of this folder with this filter to compare with\n");
     }
-    std::unique_ptr<THistoryWriter> recorder;
-    if (!options.NoHistory && options.Scan.empty())
-        recorder = RecordCount(scanner, options.Folder, filter, measure, count, runTime);
+    RecordCount(recorder.get(), scanner, options.Folder, filter, measure, count, runTime);
     auto changeOf = [&](const TBarText &bar) {
         const auto found = comparison.ByBar.find(bar.StringData);
         return found == comparison.ByBar.end() ? TCountChange{} : found->second;
