@@ -202,6 +202,7 @@ private:
 
     void FilterClick(int position);
     void SizeOnDiskClick();
+    void OneFileSystemClick();
     void tbtnFileFilterClick();
 
     std::string filterFolder_;

@@ -92,7 +92,9 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
         if (!answer.Complete)
             return;
         TFolderRow &row = count.Rows[i];
-        row.Kind = answer.Pseudo ? TRowKind::PseudoFileSystem : TRowKind::Subfolder;
+        row.Kind = answer.Pseudo            ? TRowKind::PseudoFileSystem
+                   : answer.OtherFileSystem ? TRowKind::OtherFileSystem
+                                            : TRowKind::Subfolder;
         row.Total = answer.Total;
         row.Unreadable = std::move(answer.Unreadable);
         row.Counted = true;

@@ -16,6 +16,7 @@ extern const char *const kBarArrow;
 enum class TRowKind : std::uint8_t {
     Subfolder,
     PseudoFileSystem, // a subfolder on a kernel file system: not counted on purpose
+    OtherFileSystem,  // another file system while staying on one: not counted
     LooseFiles,       // the folder's own matching files
 };
 
