@@ -8,11 +8,10 @@
 #include "ParallelExportWalk.h"
 #include "ScanCounter.h"
 #include "TempTree.h"
+#include "TestMount.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -21,28 +20,6 @@
 #include <vector>
 
 namespace {
-
-// A mount made for one test, taken away (lazily, so that nothing keeps it)
-// when the test ends.
-class TTestMount {
-public:
-    TTestMount(const std::string &source, const std::string &target, const char *type, unsigned long flags)
-        : target_(target)
-    {
-        if (::mount(source.c_str(), target.c_str(), type, flags, nullptr) != 0)
-            error_ = std::strerror(errno);
-    }
-    ~TTestMount()
-    {
-        if (error_.empty())
-            ::umount2(target_.c_str(), MNT_DETACH);
-    }
-    const std::string &Error() const { return error_; }
-
-private:
-    std::string target_;
-    std::string error_;
-};
 
 // root/
 //   plain/f            100
@@ -77,7 +54,7 @@ protected:
 
     void Mount(const std::string &source, const std::string &target, const char *type, unsigned long flags)
     {
-        mounts_.push_back(std::make_unique<TTestMount>(source, tree_.Path(target), type, flags));
+        mounts_.push_back(std::make_unique<TestMount>(source, tree_.Path(target), type, flags));
         if (!mounts_.back()->Error().empty() && skip_.empty())
             skip_ = mounts_.back()->Error();
     }
@@ -101,7 +78,7 @@ protected:
     }
 
     TempTree tree_;
-    std::vector<std::unique_ptr<TTestMount>> mounts_; // taken away before the tree
+    std::vector<std::unique_ptr<TestMount>> mounts_; // taken away before the tree
     std::string skip_;
 };
 
