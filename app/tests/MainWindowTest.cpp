@@ -472,6 +472,7 @@ TEST_F(MainWindowTest, StayOnOneFileSystemLeavesOutMountsWithAHint)
     EXPECT_FALSE(item->isChecked());
     item->trigger();
     EXPECT_TRUE(w->findChild<QAction *>("actOneFileSystem")->isChecked());
+    EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All files (one file system)");
     const TBar *mnt = BarNamed(*w, "mnt");
     ASSERT_NE(mnt, nullptr);
     EXPECT_EQ(mnt->Value(), 0.0);

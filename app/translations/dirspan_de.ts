@@ -225,6 +225,14 @@ Danke!</translation>
         <translation>Filter: %1 (Größe auf dem Datenträger)</translation>
     </message>
     <message>
+        <source>Filter: %1 (size on disk, one file system)</source>
+        <translation>Filter: %1 (Größe auf dem Datenträger, ein Dateisystem)</translation>
+    </message>
+    <message>
+        <source>Filter: %1 (one file system)</source>
+        <translation>Filter: %1 (ein Dateisystem)</translation>
+    </message>
+    <message>
         <source>Filter: %1</source>
         <translation>Filter: %1</translation>
     </message>

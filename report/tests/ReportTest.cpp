@@ -584,6 +584,8 @@ TEST(DirspanReport, OneFileSystemLeavesOutMountsAsDuDoes)
         EXPECT_NE(du(tree.Path("bind")), "0"); // where du -x counts twice
         EXPECT_EQ(one[tree.Path("bind")], "0");
     }
+    const TResult text = RunProgram({DIRSPAN_REPORT, tree.Root(), "-x", "--disk-usage", "--no-history"});
+    EXPECT_EQ(SplitLines(text.out).at(1), "Filter: All files (size on disk, one file system)");
     // A saved scan says so of the folders it leaves out, as ncdu -x does.
     const TResult exported = RunProgram({DIRSPAN_REPORT, tree.Root(), "-x", "--export", "-", "--quiet"});
     ASSERT_EQ(exported.status, 0) << exported.err;
