@@ -212,14 +212,16 @@ TEST(SoundWalk, CachedSubfolderSurvivesACancelBeforeIt)
     tree.File("b/f", 200);
     tree.File("loose", 5);
     TFolderScanner scanner;
-    EXPECT_EQ(scanner.GetDirspan(tree.Path("a"), true, "*"), 300); // records a's subfolders only
-    Count(scanner, tree.Root(), "*", TMeasure::FileSize);
+    // Records a and b; a run's own subfolders are asked about, not recorded,
+    // so a count of the root would leave them to be walked again.
+    EXPECT_EQ(scanner.GetDirspan(tree.Root(), true, "*"), 505);
     TCountHooks hooks;
     hooks.BeforeSubfolder = [&](std::size_t) { scanner.CancelRequested = true; };
     TFolderCount count;
     CountFolder(scanner, tree.Root(), true, "*", count, hooks);
     EXPECT_TRUE(count.Cancelled);
-    // Both subfolders were answered at once: from the cache or finished.
+    // Both subfolders were answered at once, from the cache, however slow
+    // the workers are.
     EXPECT_EQ(count.RunningTotal, 505);
 }
 
