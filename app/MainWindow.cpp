@@ -14,6 +14,7 @@
 #include "LocationField.h"
 #include "NameMarks.h"
 #include "RoutineTrail.h"
+#include "ScanFile.h"
 #include "ShellTreeView.h"
 #include "ToolButtonFit.h"
 #include "SiteAddresses.h"
@@ -185,6 +186,9 @@ void TfrmDirspan::BuildControls()
 
     tmrParamExecute = new QTimer(this);
     tmrParamExecute->setInterval(100);
+
+    BuildScanControls();
+    BuildScanTree();
 
     // Back has nothing to go back to until a run pushes a folder, even when
     // start-up stops short of its own disabling.
@@ -364,6 +368,10 @@ void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
         WorkingPath = AbsoluteFolderPath(first);
         ShellTreeView1->ExpandSelected();
         tmrParamExecute->start();
+    } else if (LooksLikeScanFile(first)) {
+        tmrParamExecute->stop();
+        // Opened once the window shows, which then tells how far it got.
+        QTimer::singleShot(0, this, Guarded([this, first] { OpenScan(AbsoluteFolderPath(first)); }));
     } else {
         tmrParamExecute->stop();
         // A mistyped folder would otherwise just leave the window empty.
