@@ -220,7 +220,7 @@ private:
     void HideEmptyFoldersClick();
     // Saved scans (ScanCommands.cpp).
     void BuildScanControls();
-    void BuildScanTree();
+    void BuildScanTree(QWidget *pane);
     void OpenScanClick();
     void SaveScanClick();
     void ScanTreeView1DblClick();

@@ -149,6 +149,8 @@ void TfrmDirspan::BuildScanControls()
     ToolBar2->addWidget(tbtnScan);
     if (auto *row = qobject_cast<QHBoxLayout *>(Panel1->layout()))
         row->insertWidget(row->indexOf(ToolBar1) + 1, ToolBar2, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // Tab comes to it after the other buttons, not between the tree and the bars.
+    setTabOrder(tbtnRefresh, tbtnScan);
     pmnuScan = new QMenu(this);
     pmnuScan->setObjectName("pmnuScan");
     tbtnScan->setMenu(pmnuScan);
@@ -179,18 +181,16 @@ void TfrmDirspan::BuildScanControls()
 }
 
 // The folder pane of a scan takes the place of the disk's tree while a scan
-// is shown; both live in one pane of the splitter, which keeps its two.
-void TfrmDirspan::BuildScanTree()
+// is shown; both live in one pane of the splitter, which keeps its two, and
+// it follows the disk's tree in the order of Tab.
+void TfrmDirspan::BuildScanTree(QWidget *pane)
 {
-    auto *pane = new QWidget;
     pane->setObjectName("panTrees");
     pane->setMinimumWidth(1);
-    Splitter1->replaceWidget(Splitter1->indexOf(ShellTreeView1), pane);
     auto *stack = new QVBoxLayout(pane);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     stack->addWidget(ShellTreeView1);
-    ShellTreeView1->show();
     ScanTreeView1 = new QTreeView(pane);
     ScanTreeView1->setObjectName("ScanTreeView1");
     ScanTreeView1->setHeaderHidden(true);

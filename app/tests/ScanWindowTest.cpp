@@ -154,6 +154,11 @@ TEST_F(ScanWindowTest, BarsTreeBackAndKeysMoveThroughTheScan)
     EXPECT_EQ(w->WorkingPath, "/srv/data/small");
     EXPECT_EQ(Lines(w->BarGraph1->Title())[3], "Total Size: 100.00 Bytes");
 
+    // Tab goes from the scan's tree to the bars.
+    w->ScanTreeView1->setFocus();
+    QTest::keyClick(w->ScanTreeView1, Qt::Key_Tab);
+    ASSERT_NE(qobject_cast<TBar *>(QApplication::focusWidget()), nullptr);
+
     // A folder the scan does not hold is said to be missing, not walked.
     RunOn(*w, "/srv/data/nothing");
     EXPECT_EQ(Lines(w->BarGraph1->Title()),
