@@ -48,6 +48,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -404,9 +405,25 @@ void TfrmDirspan::CountInScan(const std::string &path, const std::string &filter
     Engine.CancelRequested = false;
     if (hooks.Listed)
         hooks.Listed();
-    Scan->Count(path, filter, Measure, count, [&] {
-        if (hooks.Waiting)
-            hooks.Waiting(TCountHooks::LooseFiles);
+    QElapsedTimer started;
+    started.start();
+    int shownPercent = -1;
+    Scan->Count(path, filter, Measure, count, [&](std::uint64_t done, std::uint64_t entries) {
+        // The share of the scan's entries counted, rather than the files
+        // and bytes a walk shows: a scan is counted far faster than a disk.
+        const int percent = static_cast<int>(done * 100 / std::max<std::uint64_t>(entries, 1));
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            ProgressBar1->setRange(0, 100);
+            ProgressBar1->setValue(percent);
+            lblCurrentFolder->setText(DisplayText(path));
+            lblRunCounts->setText(tr("%1 of %2 entries")
+                                      .arg(Number(static_cast<std::int64_t>(done)),
+                                           Number(static_cast<std::int64_t>(entries))));
+        }
+        if (panStatus->isHidden() && started.elapsed() >= kPanelDelayMs)
+            panStatus->show();
+        QCoreApplication::processEvents();
         return !Engine.CancelRequested;
     });
 }

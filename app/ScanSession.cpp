@@ -49,12 +49,12 @@ private:
 // Feeds the nodes of a folder's subtree in their order, closing each
 // folder where its End says. Returns false when stopped.
 bool FeedNodes(const TScanTree &tree, std::uint32_t folder, const std::string &name, TScanSink &sink,
-               const std::function<bool()> &keepGoing)
+               const TScanSession::TCountProgress &keepGoing)
 {
     std::vector<std::uint32_t> ends;
     const std::uint32_t end = tree.Node(folder).End;
     for (std::uint32_t i = folder; i < end; ++i) {
-        if (keepGoing && (i - folder) % kEntriesPerCall == kEntriesPerCall - 1 && !keepGoing())
+        if (keepGoing && (i - folder) % kEntriesPerCall == kEntriesPerCall - 1 && !keepGoing(i - folder, end - folder))
             return false;
         while (!ends.empty() && i >= ends.back()) {
             sink.EndFolder();
@@ -133,7 +133,7 @@ std::vector<std::uint32_t> TScanSession::Subfolders(std::uint32_t folder) const
 }
 
 void TScanSession::Count(const std::string &path, const std::string &filter, TMeasure measure,
-                         TFolderCount &count, const std::function<bool()> &keepGoing)
+                         TFolderCount &count, const TCountProgress &keepGoing)
 {
     const auto key = std::make_tuple(path, filter, measure);
     if (const auto found = counts_.find(key); found != counts_.end()) {

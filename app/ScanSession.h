@@ -48,10 +48,12 @@ public:
 
     // Counts a folder as a walk of it on the scanned disk would, unless an
     // earlier count under the same filter and measure answers. keepGoing is
-    // asked now and then; a false answer leaves the count cancelled with
-    // what it had collected, and keeps nothing.
+    // asked now and then, with how many of the folder's entries are counted;
+    // a false answer leaves the count cancelled with what it had collected,
+    // and keeps nothing.
+    using TCountProgress = std::function<bool(std::uint64_t done, std::uint64_t entries)>;
     void Count(const std::string &path, const std::string &filter, TMeasure measure, TFolderCount &count,
-               const std::function<bool()> &keepGoing);
+               const TCountProgress &keepGoing);
 
     // Feeds the folder's whole subtree to a sink, the folder named by its
     // full path, as a scan of that folder lists it.
