@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -356,6 +357,24 @@ TEST_F(ScanWindowTest, SaveScanWritesTheWorkingFolderAsAWalkFindsIt)
     EXPECT_EQ(partScan.Host, "server1");
     EXPECT_EQ(partScan.Timestamp, 1796299200);
     EXPECT_EQ(partScan.Size(), 3u);
+}
+
+TEST_F(ScanWindowTest, ACancelledSaveLeavesNoFile)
+{
+    auto w = Open();
+    RunOn(*w, root);
+    const std::string saved = tree.Path("scans/cancelled.json");
+    // Cancel, as soon as the save lets the window handle its events.
+    QTimer::singleShot(0, w.get(), [&] { w->sbtnCancel->click(); });
+    w->SaveScan(saved);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Exists(saved));
+    EXPECT_EQ(w->findChild<QMessageBox *>("ScanSavedMessage"), nullptr);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(tree.Path("scans")))
+        ++files;
+    EXPECT_EQ(files, 1u) << "only the fixture's own scan";
+    ExpectIdle(*w);
 }
 
 } // namespace
