@@ -225,6 +225,7 @@ private:
     void SaveScanClick();
     void ScanTreeView1DblClick();
     void ShowScan(std::unique_ptr<TScanSession> session);
+    void LeaveScan();
     void ShowScanState();
     void CountInScan(const std::string &path, const std::string &filter, TFolderCount &count,
                      const TCountHooks &hooks);

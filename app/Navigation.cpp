@@ -204,7 +204,8 @@ void TfrmDirspan::dropEvent(QDropEvent *event)
     }
     // A folder of the disk ends the scan shown.
     Guarded([this, folder] {
-        CloseScan();
+        if (Scan)
+            LeaveScan();
         AnalyseDroppedFolder(folder);
     })();
 }

@@ -353,6 +353,19 @@ void TfrmDirspan::CloseScan()
     Trail::Set("CloseScan");
     if (!Scan || !Allows(TCommand::StartRun))
         return;
+    LeaveScan();
+    if (!WorkingPath.empty()) {
+        actFindSizes->trigger();
+        return;
+    }
+    BarGraph1->ClearBars();
+    BarGraph1->WriteTitle({tr("Double click a location on the left")});
+}
+
+// Back to the disk's folder, Back and Forward as the scan found them; the
+// caller shows what it wants.
+void TfrmDirspan::LeaveScan()
+{
     const TScanSession::TDiskState disk = std::move(Scan->Disk);
     const bool treeHadFocus = ScanTreeView1->hasFocus();
     ScanTreeView1->hide();
@@ -369,12 +382,6 @@ void TfrmDirspan::CloseScan()
     UpdateBackButton();
     if (treeHadFocus)
         ShellTreeView1->setFocus();
-    if (!WorkingPath.empty()) {
-        actFindSizes->trigger();
-        return;
-    }
-    BarGraph1->ClearBars();
-    BarGraph1->WriteTitle({tr("Double click a location on the left")});
 }
 
 // The commands that act on the disk say why they are off.
