@@ -239,6 +239,7 @@ private:
 
     void FilterClick(int position);
     void SizeOnDiskClick();
+    void OneFileSystemClick();
     void tbtnFileFilterClick();
 
     std::string filterFolder_;

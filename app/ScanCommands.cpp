@@ -492,6 +492,8 @@ void TfrmDirspan::SaveScan(const std::string &file)
                                        ThisHostName());
                     TParallelExportWalk walk(writer, &progress, DefaultWalkThreads(folder));
                     walk.ShouldStop = [&] { return !keepGoing(); };
+                    // As the window counts: other file systems left out when it stays on one.
+                    walk.OneFileSystem = Engine.OneFileSystem;
                     if (walk.Run(folder)) {
                         writer.Finish();
                         whole = true;

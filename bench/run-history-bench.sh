@@ -19,6 +19,6 @@ run_with() { XDG_STATE_HOME=$state "$report" "$bench_tree" --tsv; }
 echo "tree: $bench_tree; $(nproc) cores"
 echo "== dirspan-report, count kept against not: $runs runs each, alternating"
 bench_compare "$runs" without with
-echo "== the history after those runs: $(du -b "$state/dirspan/history.sqlite" | cut -f1) bytes"
+echo "== the history after those runs (with its log): $(cat "$state"/dirspan/history.sqlite* | wc -c) bytes"
 echo "== writes of one run's rows (dirspan-history-bench)"
 "$bench_build/bin/dirspan-history-bench" "$bench_tree" 20

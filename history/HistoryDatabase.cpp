@@ -217,18 +217,33 @@ void THistoryDatabase::Open(bool create)
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
     try {
         // Checks the header at once, so a damaged file shows here. WAL lets
-        // readers go on while one connection writes; NORMAL syncs at each
-        // checkpoint, and a crash can lose at most the last run's rows.
+        // readers go on while one connection writes. The sync level belongs
+        // to the connection, not the file: NORMAL syncs at each checkpoint
+        // only, so a program crash loses nothing and a power cut at most the
+        // counts since the last checkpoint. The checkpoint is left to the
+        // next writes that fill the log rather than done on every close,
+        // where it would hold up each report's exit.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         if (create) {
             Exec("PRAGMA journal_mode=WAL");
             Exec("PRAGMA synchronous=NORMAL");
             CreateSchema();
         } else {
             Exec("PRAGMA schema_version");
+            Exec("PRAGMA synchronous=NORMAL");
         }
     } catch (...) {
         Close();
         throw;
+    }
+}
+
+void THistoryDatabase::OpenAhead() noexcept
+{
+    try {
+        Open(true);
+    } catch (...) {
+        Close();
     }
 }
 
@@ -241,14 +256,17 @@ void THistoryDatabase::CreateSchema()
     // and measure; its rows are that folder's subtree. Counts are kept in
     // the order of their run, so that a run's rows are appended together
     // rather than spread over the whole table.
-    Exec("CREATE TABLE IF NOT EXISTS folders("
+    // One transaction, so that a reader finds all the tables or none.
+    Exec("BEGIN IMMEDIATE;"
+         "CREATE TABLE IF NOT EXISTS folders("
          " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL, UNIQUE(parent, name));"
          "CREATE TABLE IF NOT EXISTS runs("
          " id INTEGER PRIMARY KEY, time INTEGER NOT NULL, filter BLOB NOT NULL, measure INTEGER NOT NULL,"
          " folder INTEGER NOT NULL);"
          "CREATE TABLE IF NOT EXISTS counts("
          " folder INTEGER NOT NULL, run INTEGER NOT NULL, total INTEGER NOT NULL, unreadable INTEGER NOT NULL,"
-         " PRIMARY KEY(run, folder)) WITHOUT ROWID;");
+         " PRIMARY KEY(run, folder)) WITHOUT ROWID;"
+         "COMMIT;");
     schemaReady_ = true;
 }
 
@@ -466,8 +484,20 @@ bool THistoryDatabase::OpenForReading()
         return false;
     try {
         Open(false);
+        // A file that a writer has only just made holds no tables yet: no
+        // count has been kept, as when there is no file.
+        bool kept;
+        {
+            TStatement tables(*this, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'counts'");
+            kept = tables.Step();
+        }
+        if (!kept) {
+            Close();
+            return false;
+        }
         return true;
     } catch (const TError &error) {
+        Close();
         status_ = {error.Fault, "Count history not read: " + error.Message};
         return false;
     }

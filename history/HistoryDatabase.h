@@ -33,6 +33,9 @@ public:
     // retention no longer keeps at the time now. A damaged database is moved
     // aside (file + ".corrupt") and the run written to a new one.
     THistoryStatus Write(const TCountBatch &batch, TCountTime now, const TRetention &retention);
+    // Opens (and if need be creates) the file for writing; a fault is left
+    // for the next write to meet and report.
+    void OpenAhead() noexcept;
 
     // When the folder was counted under the filter string and measure,
     // oldest first.

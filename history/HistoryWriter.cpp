@@ -41,6 +41,15 @@ void THistoryWriter::Submit(TCountBatch batch)
     changed_.notify_all();
 }
 
+void THistoryWriter::OpenAhead()
+{
+    {
+        std::lock_guard lock(mutex_);
+        queue_.emplace_back(TOpenAhead{});
+    }
+    changed_.notify_all();
+}
+
 void THistoryWriter::WaitIdle()
 {
     std::unique_lock lock(mutex_);
@@ -103,6 +112,8 @@ void THistoryWriter::Run()
             if (!THistoryDatabase::Forget(file_))
                 forgetError = std::strerror(errno);
             database = std::make_unique<THistoryDatabase>(file_);
+        } else if (std::holds_alternative<TOpenAhead>(task)) {
+            database->OpenAhead();
         } else {
             status = database->Write(std::get<TCountBatch>(task), clock_(), retention);
         }
@@ -113,7 +124,7 @@ void THistoryWriter::Run()
         if (forget) {
             ++forgetsDone_;
             forgetError_ = forgetError;
-        } else {
+        } else if (!std::holds_alternative<TOpenAhead>(task)) {
             last_ = status;
             if (!status.Ok() && !faulted_) {
                 faulted_ = true;

@@ -32,6 +32,9 @@ public:
     // Queues one run's counts and returns at once. A batch without rows is
     // dropped.
     void Submit(TCountBatch batch);
+    // Opens the database now, so that a run's write later does not wait
+    // for it. A fault here is met again, and reported, by the write.
+    void OpenAhead();
     // Waits until everything queued so far is written (or failed).
     void WaitIdle();
     // Deletes the database once what is queued is done; waits for it.
@@ -48,7 +51,8 @@ public:
 
 private:
     struct TForget {};
-    using TTask = std::variant<TCountBatch, TForget>;
+    struct TOpenAhead {};
+    using TTask = std::variant<TCountBatch, TForget, TOpenAhead>;
 
     void Run();
 

@@ -95,16 +95,21 @@ std::string ChangeColumn(const TCountChange &change)
     return ChangeSizeText(change);
 }
 
-std::unique_ptr<THistoryWriter> RecordCount(const TFolderScanner &scanner, const std::string &folder,
-                                            const std::string &filter, TMeasure measure, const TFolderCount &count,
-                                            TCountTime time)
+std::unique_ptr<THistoryWriter> StartRecording()
 {
     const std::string file = HistoryFile();
     if (file.empty())
         return nullptr;
     auto writer = std::make_unique<THistoryWriter>(file);
-    writer->Submit(MakeCountBatch(scanner.FolderCache, folder, filter, measure, count, time));
+    writer->OpenAhead();
     return writer;
+}
+
+void RecordCount(THistoryWriter *writer, const TFolderScanner &scanner, const std::string &folder,
+                 const std::string &filter, TMeasure measure, const TFolderCount &count, TCountTime time)
+{
+    if (writer)
+        writer->Submit(MakeCountBatch(scanner.FolderCache, folder, filter, measure, count, time));
 }
 
 std::optional<std::string> FinishRecording(std::unique_ptr<THistoryWriter> writer)
