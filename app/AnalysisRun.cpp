@@ -86,7 +86,8 @@ void TfrmDirspan::actFindSizesExecute()
     // The filter of all files by its name in the user's language.
     const bool allFiles = ActiveFilterIndex <= 0 || static_cast<std::size_t>(ActiveFilterIndex) > Filters.size();
     const std::string filterName = allFiles ? AllFilesFilterName().toStdString() : GetActiveFilterName();
-    const TRunFocus keepFocus(*ShellTreeView1, *BarGraph1, std::exchange(focusAfterRun_, {}));
+    QWidget &tree = Scan ? static_cast<QWidget &>(*ScanTreeView1) : *ShellTreeView1;
+    const TRunFocus keepFocus(tree, *BarGraph1, std::exchange(focusAfterRun_, {}));
     RefreshForFolder(WorkingPath, true, filter, filterName);
 }
 
@@ -103,27 +104,37 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     const std::optional<std::map<std::string, Size>> lastCount = std::exchange(lastCount_, std::nullopt);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ShellTreeView1->setEnabled(false);
+    ScanTreeView1->setEnabled(false);
     ScrollBox1->setEnabled(false);
     ToolBar1->setEnabled(false);
+    ToolBar2->setEnabled(false);
     cancelKey_->setEnabled(true);
     TOnExit restore{[this] {
         cancelKey_->setEnabled(false);
         QApplication::restoreOverrideCursor();
         ShellTreeView1->setEnabled(true);
+        ScanTreeView1->setEnabled(true);
         ScrollBox1->setEnabled(true);
         ScrollBox1->repaint();
         ToolBar1->setEnabled(true);
+        ToolBar2->setEnabled(true);
         tbtnBack->setDown(false);
     }};
 
-    if (!FolderExists(path)) {
+    if (Scan && !Scan->HasFolder(path)) {
+        ShowVanishedFolder(path, tr("This folder is not in the scan"));
+        return;
+    }
+    if (!Scan && !FolderExists(path)) {
         // Bars of a folder that is gone would pass for a current count.
         if (!path.empty())
             ShowVanishedFolder(path);
         return;
     }
 
-    try {
+    if (Scan)
+        FollowInScanTree(path);
+    else try {
         ShellTreeView1->SetPath(path);
         ShellTreeView1->ScrollSelectedToTop();
         if (ShellTreeView1->HasSelectedNode())
@@ -134,6 +145,8 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
 
     BarGraph1->Title().clear();
     BarGraph1->Title().append(DisplayText(path));
+    if (Scan)
+        BarGraph1->Title().append(Scan->TakenText());
 
     TFolderCount count;
     TCountTime runTime = 0;
@@ -185,7 +198,10 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             QCoreApplication::processEvents();
         };
         runTime = CountHistory->Now();
-        CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
+        if (Scan)
+            CountInScan(path, filter, count, hooks);
+        else
+            CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
         // The lines of MakeCountTitle, in the user's language.
         BarGraph1->Title().append(WindowTitleLines(DisplayText(filterName), count));
     }
@@ -250,14 +266,18 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     }
     BarGraph1->Bars().Sort(
         [](const TBar *a, const TBar *b) { return BarSortCompareDescending(a->Value(), b->Value()); });
-    ShowRunChanges(path, filter, count, bars, runTime, lastCount);
+    // A scan is another disk's, of another time: kept out of this one's history.
+    if (Scan)
+        lblHistoryMessage->hide();
+    else
+        ShowRunChanges(path, filter, count, bars, runTime, lastCount);
 }
 
-void TfrmDirspan::ShowVanishedFolder(const std::string &path)
+void TfrmDirspan::ShowVanishedFolder(const std::string &path, const QString &why)
 {
     BarGraph1->Title().clear();
     BarGraph1->Title().append(DisplayText(path));
-    BarGraph1->Title().append(tr("This folder no longer exists"));
+    BarGraph1->Title().append(why.isEmpty() ? tr("This folder no longer exists") : why);
     BarGraph1->ClearBars();
     shown_ = TShownCount{};
 }

@@ -222,8 +222,18 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
     };
     if (!target.LooseFiles)
         item("Analyse", "actAnalyse", &TFolderActions::Analyse);
-    item("Open in File Manager", "actOpenInFileManager", &TFolderActions::OpenInFileManager);
-    item("Open Terminal Here", "actOpenTerminal", &TFolderActions::OpenTerminal);
+    // A saved scan's folders are not this disk's to open or change.
+    const bool scan = w_.Scan != nullptr;
+    const QString savedScan = QStringLiteral("This is a saved scan");
+    const auto offInScan = [&](QAction *action) {
+        if (scan) {
+            action->setEnabled(false);
+            action->setToolTip(savedScan);
+        }
+    };
+    menu_->setToolTipsVisible(scan);
+    offInScan(item("Open in File Manager", "actOpenInFileManager", &TFolderActions::OpenInFileManager));
+    offInScan(item("Open Terminal Here", "actOpenTerminal", &TFolderActions::OpenTerminal));
     item("Copy Path", "actCopyPath", &TFolderActions::CopyPath);
     if (!target.LooseFiles) {
         menu_->addSeparator();
@@ -237,12 +247,20 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
         const bool running = !w_.Allows(TfrmDirspan::TCommand::ChangeDisk);
         trash->setEnabled(!running);
         erase->setEnabled(!running);
+        offInScan(trash);
+        offInScan(erase);
+    }
+    if (scan) {
+        menu_->addSeparator();
+        menu_->addAction(savedScan)->setEnabled(false);
     }
     menu_->popup(globalPos);
 }
 
 std::string TFolderActions::WhyNot(const TTarget &target) const
 {
+    if (w_.Scan)
+        return "This is a saved scan: its folders are not on this disk to change.";
     if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
         return "A count is under way. Wait for it to end, or cancel it (Escape), then try again.";
     if (target.LooseFiles)
@@ -269,7 +287,8 @@ void TFolderActions::ShowMessage(const char *name, const QString &text, const st
 void TFolderActions::Analyse(const TTarget &target)
 {
     Trail::Set("FolderMenuAnalyse");
-    if (!w_.Allows(TfrmDirspan::TCommand::StartRun) || !FolderExists(target.Path))
+    if (!w_.Allows(TfrmDirspan::TCommand::StartRun) ||
+        !(w_.Scan ? w_.Scan->HasFolder(target.Path) : FolderExists(target.Path)))
         return;
     w_.actAddWorkingPathToHistory->trigger();
     w_.WorkingPath = target.Path;
@@ -279,6 +298,8 @@ void TFolderActions::Analyse(const TTarget &target)
 void TFolderActions::OpenInFileManager(const TTarget &target)
 {
     Trail::Set("FolderMenuOpenInFileManager");
+    if (w_.Scan)
+        return;
     if (!OpenUrl(FolderUrl(target.Path)))
         ShowMessage("NoFileManagerMessage", "There is no application to open folders with.", target.Path);
 }
@@ -286,6 +307,8 @@ void TFolderActions::OpenInFileManager(const TTarget &target)
 void TFolderActions::OpenTerminal(const TTarget &target)
 {
     Trail::Set("FolderMenuOpenTerminal");
+    if (w_.Scan)
+        return;
     std::string error;
     switch (OpenTerminalIn(target.Path, error)) {
     case TTerminalResult::Started:

@@ -14,6 +14,7 @@
 #include "LocationField.h"
 #include "NameMarks.h"
 #include "RoutineTrail.h"
+#include "ScanFile.h"
 #include "ShellTreeView.h"
 #include "ToolButtonFit.h"
 #include "SiteAddresses.h"
@@ -125,11 +126,14 @@ void TfrmDirspan::BuildControls()
     Splitter1->setOpaqueResize(true);
     Splitter1->setChildrenCollapsible(false);
 
-    ShellTreeView1 = new TShellTreeView(Splitter1);
+    // The folder pane holds the disk's tree, or a saved scan's in its place.
+    auto *panTrees = new QWidget(Splitter1);
+    ShellTreeView1 = new TShellTreeView(panTrees);
     ShellTreeView1->setObjectName("ShellTreeView1");
     ShellTreeView1->setMinimumWidth(1);
     ShellTreeView1->setFont(PixelFont("Tahoma", 11));
     ShellTreeView1->HintName = [](const QString &name) { return WithVisibleMarks(name); };
+    BuildScanTree(panTrees);
 
     ScrollBox1 = new QScrollArea(Splitter1);
     ScrollBox1->setObjectName("ScrollBox1");
@@ -158,7 +162,7 @@ void TfrmDirspan::BuildControls()
     ScrollBox1->setWidget(BarGraph1);
     BarGraph1->SetAlign(TAlign::alTop);
 
-    Splitter1->addWidget(ShellTreeView1);
+    Splitter1->addWidget(panTrees);
     Splitter1->addWidget(ScrollBox1);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
@@ -167,6 +171,8 @@ void TfrmDirspan::BuildControls()
 
     BuildStatusPanel();
     column->addWidget(panStatus);
+
+    BuildScanControls();
 
     setTabOrder(Panel1, ShellTreeView1);
     setTabOrder(ShellTreeView1, ScrollBox1);
@@ -364,6 +370,10 @@ void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
         WorkingPath = AbsoluteFolderPath(first);
         ShellTreeView1->ExpandSelected();
         tmrParamExecute->start();
+    } else if (LooksLikeScanFile(first)) {
+        tmrParamExecute->stop();
+        // Opened once the window shows, which then tells how far it got.
+        QTimer::singleShot(0, this, Guarded([this, first] { OpenScan(AbsoluteFolderPath(first)); }));
     } else {
         tmrParamExecute->stop();
         // A mistyped folder would otherwise just leave the window empty.

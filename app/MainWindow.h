@@ -5,6 +5,7 @@
 #include "FolderScanner.h"
 #include "HistoryClock.h"
 #include "ImageList.h"
+#include "ScanSession.h"
 #include "TDirspanApplication.h"
 
 #include <QWidget>
@@ -24,6 +25,7 @@ class QScrollArea;
 class QShortcut;
 class QSplitter;
 class QTimer;
+class QTreeView;
 class QToolBar;
 class QToolButton;
 class TBar;
@@ -34,6 +36,7 @@ class TShellTreeView;
 class TWindowHistory;
 struct TBarText;
 struct TFolderCount;
+struct TCountHooks;
 
 // The program's one window: the folder tree at the left, the bar graph of
 // the working folder at the right, the tool bar above and, while a run
@@ -127,6 +130,22 @@ public:
     // The context menu of folders and bars, and the actions on folders.
     TFolderActions *Actions = nullptr;
 
+    // Saved scans (ScanCommands.cpp): the scan shown in place of the disk;
+    // none while the disk is shown.
+    std::unique_ptr<TScanSession> Scan;
+    QToolBar *ToolBar2 = nullptr; // the Scans button, beside ToolBar1
+    QToolButton *tbtnScan = nullptr;
+    QMenu *pmnuScan = nullptr;
+    QAction *actOpenScan = nullptr;
+    QAction *actSaveScan = nullptr;
+    QAction *actCloseScan = nullptr;
+    QTreeView *ScanTreeView1 = nullptr; // the scan's folders, in the tree's place
+    // Asks for the scan file to open, or to save to; tests put their own.
+    std::function<std::string(bool save, const std::string &suggested)> ChooseScanFile;
+    void OpenScan(const std::string &file);
+    void SaveScan(const std::string &file);
+    void CloseScan();
+
 protected:
     friend class TFolderActions;
     void closeEvent(QCloseEvent *event) override;
@@ -171,7 +190,7 @@ private:
     // move to the trash.
     enum class TCommand { StartRun, Drop, Cancel, ChangeDisk };
     bool Allows(TCommand command) const;
-    void ShowVanishedFolder(const std::string &path);
+    void ShowVanishedFolder(const std::string &path, const QString &why = {});
 
     // RememberedWindow.cpp: what the window keeps from one session to the next.
     void RestoreRemembered(const std::vector<std::string> &arguments);
@@ -199,6 +218,24 @@ private:
     void AnalyseLocation(const std::string &path);
     void ShowArgumentMessage(const std::string &argument);
     void HideEmptyFoldersClick();
+    // Saved scans (ScanCommands.cpp).
+    void BuildScanControls();
+    void BuildScanTree(QWidget *pane);
+    void OpenScanClick();
+    void SaveScanClick();
+    void ScanTreeView1DblClick();
+    void ShowScan(std::unique_ptr<TScanSession> session);
+    void LeaveScan();
+    void ShowScanState();
+    void CountInScan(const std::string &path, const std::string &filter, TFolderCount &count,
+                     const TCountHooks &hooks);
+    void FollowInScanTree(const std::string &path);
+    // Runs work as a run goes: the controls off, the status panel with
+    // Cancel after a moment; tick shows its counts and lets the window
+    // answer, and says false once cancelled. False when cancelled.
+    using TBusyTick = std::function<bool(const QString &counts, const QString &where)>;
+    bool WhileBusy(const QString &what, const std::function<void(const TBusyTick &tick)> &work);
+    QString exploreHint_, refreshHint_; // while a scan turns them off
 
     void FilterClick(int position);
     void SizeOnDiskClick();

@@ -10,6 +10,7 @@
 #include "FolderPath.h"
 #include "FolderUrl.h"
 #include "RoutineTrail.h"
+#include "ScanFile.h"
 #include "ShellTreeView.h"
 #include "UrlOpener.h"
 #include "WindowHistory.h"
@@ -164,7 +165,7 @@ void TfrmDirspan::GoUpToParentFolder()
 {
     Trail::Set("GoUpToParentFolder");
     const std::string parent = ParentFolderPath(WorkingPath);
-    if (parent.empty())
+    if (parent.empty() || (Scan && !Scan->HasFolder(parent)))
         return;
     actAddWorkingPathToHistory->trigger();
     WorkingPath = parent;
@@ -173,13 +174,15 @@ void TfrmDirspan::GoUpToParentFolder()
 
 void TfrmDirspan::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (Allows(TCommand::Drop) && !DroppedFolder(event->mimeData()).empty())
+    if (Allows(TCommand::Drop) &&
+        (!DroppedFolder(event->mimeData()).empty() || !DroppedScanFile(event->mimeData()).empty()))
         event->acceptProposedAction();
 }
 
 void TfrmDirspan::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (Allows(TCommand::Drop) && !DroppedFolder(event->mimeData()).empty())
+    if (Allows(TCommand::Drop) &&
+        (!DroppedFolder(event->mimeData()).empty() || !DroppedScanFile(event->mimeData()).empty()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -188,13 +191,23 @@ void TfrmDirspan::dragMoveEvent(QDragMoveEvent *event)
 void TfrmDirspan::dropEvent(QDropEvent *event)
 {
     const std::string folder = DroppedFolder(event->mimeData());
+    const std::string scan = folder.empty() ? DroppedScanFile(event->mimeData()) : std::string();
     // A drop that was accepted before a run started can still arrive during it.
-    if (!Allows(TCommand::Drop) || folder.empty()) {
+    if (!Allows(TCommand::Drop) || (folder.empty() && scan.empty())) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    Guarded([this, folder] { AnalyseDroppedFolder(folder); })();
+    if (!scan.empty()) {
+        Guarded([this, scan] { OpenScan(scan); })();
+        return;
+    }
+    // A folder of the disk ends the scan shown.
+    Guarded([this, folder] {
+        if (Scan)
+            LeaveScan();
+        AnalyseDroppedFolder(folder);
+    })();
 }
 
 void TfrmDirspan::AnalyseDroppedFolder(const std::string &path)
@@ -294,6 +307,16 @@ void TfrmDirspan::actExploreExecute()
     Trail::Set("actExploreExecute");
     if (WorkingPath.empty())
         return;
+    if (Scan) {
+        // Its folders are another computer's, or gone: nothing to open.
+        auto *message = new QMessageBox(QMessageBox::Information, windowTitle(), tr("This is a saved scan"),
+                                        QMessageBox::Ok, this);
+        message->setObjectName("SavedScanMessage");
+        message->setInformativeText(DisplayText(WorkingPath));
+        message->setAttribute(Qt::WA_DeleteOnClose);
+        message->open();
+        return;
+    }
     if (OpenUrl(FolderUrl(WorkingPath)))
         return;
     // Nothing on the desktop opens folders; without a word the button would

@@ -96,7 +96,7 @@ void TfrmDirspan::SaveRemembered()
         state.FilterName = GetActiveFilterName();
     state.SizeOnDisk = Measure == TMeasure::DiskUsage;
     state.OneFileSystem = Engine.OneFileSystem;
-    state.LastFolder = WorkingPath;
+    state.LastFolder = Scan ? Scan->Disk.WorkingPath : WorkingPath;
     state.RecentFolders = RecentFolders;
     TWindowSettings settings(settingsFile_);
     // Loaded first, so that a damaged file is kept aside, not written over.
@@ -108,7 +108,7 @@ void TfrmDirspan::SaveRemembered()
 
 void TfrmDirspan::RememberAnalysedFolder()
 {
-    if (WorkingPath.empty() || !FolderExists(WorkingPath))
+    if (Scan || WorkingPath.empty() || !FolderExists(WorkingPath))
         return;
     RecentFolders = WithRecentFolder(RecentFolders, WorkingPath);
     ShellTreeView1->ShellModel()->SetRecentFolders(RecentFolders);

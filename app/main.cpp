@@ -17,12 +17,14 @@
 namespace {
 
 const char *const kUsage =
-    "Usage: dirspan [--reset-settings] [FOLDER]\n"
+    "Usage: dirspan [--reset-settings] [FOLDER | SCAN]\n"
     "Shows where the disk space goes: pick a folder in the folder tree on the\n"
     "left, and Dirspan draws one bar per subfolder, largest first.\n"
     "\n"
     "  FOLDER            analyse this folder as soon as the window is open;\n"
     "                    without one, the folder of last time is analysed\n"
+    "  SCAN              open this saved scan (ncdu's JSON export format, as\n"
+    "                    ncdu -o, gdu -o and dirspan-report --export write it)\n"
     "  --reset-settings  forget the window's size and place, the filter, Size on\n"
     "                    Disk, the last folder and the recent folders\n"
     "  --help            show this help and exit\n"

@@ -436,6 +436,9 @@ private:
             } else if (key_ == "progver" && in_.Peek() == '"') {
                 String(scratch_);
                 header_.ProgramVersion = scratch_.substr(0, 256);
+            } else if (key_ == "hostname" && in_.Peek() == '"') {
+                String(scratch_);
+                header_.Host = scratch_.substr(0, 256);
             } else if (key_ == "timestamp" && in_.Peek() >= '0' && in_.Peek() <= '9') {
                 header_.Timestamp = static_cast<std::int64_t>(Unsigned(kMaxSize, "the timestamp"));
                 SkipFraction();
@@ -649,5 +652,6 @@ TScanTree LoadScan(const std::string &path)
     tree.ProgramName = header.ProgramName;
     tree.ProgramVersion = header.ProgramVersion;
     tree.Timestamp = header.Timestamp;
+    tree.Host = header.Host;
     return tree;
 }

@@ -19,6 +19,7 @@ struct TScanHeader {
     int MinorVersion = 0;
     std::string ProgramName, ProgramVersion;
     std::int64_t Timestamp = 0;
+    std::string Host; // the machine scanned, when the file names it
 };
 
 // Reads a scan in ncdu's JSON export format (major version 1, minor 0 to 2

@@ -36,6 +36,7 @@ public:
     int MinorVersion = 0;
     std::string ProgramName, ProgramVersion;
     std::int64_t Timestamp = 0; // 0 when not given
+    std::string Host;           // empty when not given
 
     std::size_t Size() const noexcept { return size_; }
     bool Empty() const noexcept { return size_ == 0; }

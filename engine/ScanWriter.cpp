@@ -25,7 +25,7 @@ std::string Quoted(const std::string &text)
 } // namespace
 
 TScanWriter::TScanWriter(int fd, const std::string &programName, const std::string &programVersion,
-                         std::int64_t timestamp)
+                         std::int64_t timestamp, const std::string &host)
     : fd_(fd), buffer_(kBufferSize)
 {
     Put("[1,2,{\"progname\":");
@@ -34,6 +34,10 @@ TScanWriter::TScanWriter(int fd, const std::string &programName, const std::stri
     Put(Quoted(programVersion).c_str());
     Put(",\"timestamp\":");
     Number(static_cast<std::uint64_t>(timestamp < 0 ? 0 : timestamp));
+    if (!host.empty()) {
+        Put(",\"hostname\":");
+        Put(Quoted(host).c_str());
+    }
     Put('}');
 }
 

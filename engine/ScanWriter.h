@@ -18,8 +18,10 @@
 // Throws std::system_error when the output cannot be written.
 class TScanWriter : public TScanSink {
 public:
-    // fd stays open; Finish flushes but does not close it.
-    TScanWriter(int fd, const std::string &programName, const std::string &programVersion, std::int64_t timestamp);
+    // fd stays open; Finish flushes but does not close it. The host, when
+    // given, goes into the metadata as "hostname", which other readers skip.
+    TScanWriter(int fd, const std::string &programName, const std::string &programVersion, std::int64_t timestamp,
+                const std::string &host = {});
     ~TScanWriter() override;
     TScanWriter(const TScanWriter &) = delete;
     TScanWriter &operator=(const TScanWriter &) = delete;

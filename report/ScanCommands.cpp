@@ -1,6 +1,7 @@
 #include "ScanCommands.h"
 
 #include "ExportWalk.h"
+#include "HostName.h"
 #include "ParallelExportWalk.h"
 #include "ScanCounter.h"
 #include "ScanQuery.h"
@@ -74,7 +75,8 @@ bool ExportFolder(const std::string &folder, const std::string &file, const std:
         }
     };
     try {
-        TScanWriter writer(fd, "dirspan", DIRSPAN_VERSION, static_cast<std::int64_t>(std::time(nullptr)));
+        TScanWriter writer(fd, "dirspan", DIRSPAN_VERSION, static_cast<std::int64_t>(std::time(nullptr)),
+                           ThisHostName());
         TScanCounter counter(folder, filter, measure);
         if (threads == 0)
             threads = DefaultWalkThreads(folder);

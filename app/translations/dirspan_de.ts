@@ -55,6 +55,17 @@
     </message>
 </context>
 <context>
+    <name>TScanTreeModel</name>
+    <message>
+        <source>Close Scan</source>
+        <translation>Scan schließen</translation>
+    </message>
+    <message>
+        <source>Back to the folders of this computer (Ctrl+W)</source>
+        <translation>Zurück zu den Ordnern dieses Computers (Strg+W)</translation>
+    </message>
+</context>
+<context>
     <name>TShellTreeModel</name>
     <message>
         <source>Computer</source>
@@ -166,6 +177,94 @@
     <message>
         <source>Edit the file filters; the arrow chooses one (Alt+Down)</source>
         <translation>Die Dateifilter bearbeiten; der Pfeil wählt einen aus (Alt+Runter)</translation>
+    </message>
+    <message>
+        <source>This folder is not in the scan</source>
+        <translation>Dieser Ordner ist nicht im Scan</translation>
+    </message>
+    <message>
+        <source>This is a saved scan</source>
+        <translation>Dies ist ein gespeicherter Scan</translation>
+    </message>
+    <message>
+        <source>Saved scans (*.json *.json.gz *.gz);;All files (*)</source>
+        <translation>Gespeicherte Scans (*.json *.json.gz *.gz);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Save Scan</source>
+        <translation>Scan speichern</translation>
+    </message>
+    <message>
+        <source>Open Scan</source>
+        <translation>Scan öffnen</translation>
+    </message>
+    <message>
+        <source>&amp;Scans</source>
+        <translation>&amp;Scans</translation>
+    </message>
+    <message>
+        <source>Open a saved scan of any computer, or save this folder&apos;s (Ctrl+O, Ctrl+S)</source>
+        <translation>Einen gespeicherten Scan eines beliebigen Computers öffnen oder diesen Ordner scannen und speichern (Strg+O, Strg+S)</translation>
+    </message>
+    <message>
+        <source>Open Scan…</source>
+        <translation>Scan öffnen…</translation>
+    </message>
+    <message>
+        <source>Save Scan…</source>
+        <translation>Scan speichern…</translation>
+    </message>
+    <message>
+        <source>Close Scan</source>
+        <translation>Scan schließen</translation>
+    </message>
+    <message>
+        <source>Opening %1</source>
+        <translation>%1 wird geöffnet</translation>
+    </message>
+    <message>
+        <source>%1 entries</source>
+        <translation>%1 Einträge</translation>
+    </message>
+    <message>
+        <source>The scan could not be opened.</source>
+        <translation>Der Scan konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 entries</source>
+        <translation>%1 von %2 Einträgen</translation>
+    </message>
+    <message>
+        <source>Saving %1</source>
+        <translation>%1 wird gespeichert</translation>
+    </message>
+    <message>
+        <source>%1 files · %2</source>
+        <translation>%1 Dateien · %2</translation>
+    </message>
+    <message>
+        <source>The scan could not be saved.</source>
+        <translation>Der Scan konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The scan was saved.</source>
+        <translation>Der Scan wurde gespeichert.</translation>
+    </message>
+    <message>
+        <source>Scan taken %1</source>
+        <translation>Scan vom %1</translation>
+    </message>
+    <message>
+        <source>Scan of %1 taken %2</source>
+        <translation>Scan von %1 vom %2</translation>
+    </message>
+    <message>
+        <source>Saved scan</source>
+        <translation>Gespeicherter Scan</translation>
+    </message>
+    <message>
+        <source>Scan of %1</source>
+        <translation>Scan von %1</translation>
     </message>
 </context>
 <context>

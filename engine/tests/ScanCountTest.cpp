@@ -333,3 +333,30 @@ TEST(ExportWalk, OpensFoldersPastTheDescriptorWindow)
 }
 
 } // namespace
+
+TEST(ScanWriter, NamesTheHostWhenGivenAndTheReaderReadsIt)
+{
+    TempTree out;
+    for (const std::string &host : {std::string("server \"1\""), std::string()}) {
+        const std::string path = out.Path("h.json");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        {
+            TScanWriter writer(fd, "dirspan", "1.4", 1700000000, host);
+            TScanEntry root;
+            root.Name = "/r";
+            root.Folder = true;
+            writer.BeginFolder(root);
+            writer.EndFolder();
+            writer.Finish();
+        }
+        ::close(fd);
+        std::ifstream in(path);
+        std::string head;
+        std::getline(in, head, '}');
+        EXPECT_EQ(head, host.empty() ? R"([1,2,{"progname":"dirspan","progver":"1.4","timestamp":1700000000)"
+                                     : R"([1,2,{"progname":"dirspan","progver":"1.4","timestamp":1700000000,)"
+                                       R"("hostname":"server \"1\"")");
+        EXPECT_EQ(LoadScan(path).Host, host);
+    }
+}
