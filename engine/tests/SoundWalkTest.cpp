@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -308,23 +309,28 @@ TEST(SoundWalk, AStuckFolderHoldsUpNoLaterWalk)
     TempTree tree;
     tree.File("stuck/below/f", 5);
     tree.File("other/f", 9);
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<bool> entered{false};
+    // Shared with the worker, which may still be on its way out of the seam
+    // when this test ends: nothing it touches lives on the test's stack.
+    struct TGate {
+        std::mutex Mutex;
+        std::condition_variable Released;
+        bool Release = false;
+        std::atomic<bool> Entered{false};
+    };
+    const auto gate = std::make_shared<TGate>();
     {
         TFolderScanner scanner;
         scanner.Threads = 2;
-        scanner.BeforeListing = [&](const std::string &path) {
-            if (path != tree.Path("stuck/below/"))
+        scanner.BeforeListing = [gate, stuck = tree.Path("stuck/below/")](const std::string &path) {
+            if (path != stuck)
                 return;
-            entered = true;
-            std::unique_lock lock(mutex);
-            released.wait(lock, [&] { return release; });
+            gate->Entered = true;
+            std::unique_lock lock(gate->Mutex);
+            gate->Released.wait(lock, [&] { return gate->Release; });
         };
         TCountHooks hooks;
         hooks.Waiting = [&](std::size_t) {
-            if (entered)
+            if (gate->Entered)
                 scanner.CancelRequested = true;
         };
         TFolderCount count;
@@ -335,10 +341,10 @@ TEST(SoundWalk, AStuckFolderHoldsUpNoLaterWalk)
         EXPECT_GT(TWalkPool::StuckWorkers(), 0);
     } // the scanner goes while its worker is still stuck
     {
-        std::lock_guard lock(mutex);
-        release = true;
+        std::lock_guard lock(gate->Mutex);
+        gate->Release = true;
     }
-    released.notify_all();
+    gate->Released.notify_all();
     for (int i = 0; i < 500 && TWalkPool::StuckWorkers() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(TWalkPool::StuckWorkers(), 0);
