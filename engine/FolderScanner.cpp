@@ -150,6 +150,8 @@ TFolderWalk TFolderScanner::StartFolderWalk(const std::string &path, bool useCac
 {
     Trail::Set("GetDirspan");
     std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache, measure);
+    if (CollectFiles.Any())
+        job->CollectFiles(std::make_shared<TFileCollection>(CollectFiles, measure, path));
     job->StartListing(path);
     return TFolderWalk(*this, std::move(job));
 }

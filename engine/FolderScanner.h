@@ -99,6 +99,10 @@ public:
     // Lets the window handle pending events while GetDirspan waits.
     std::function<void()> ProcessMessages;
 
+    // What StartFolderWalk collects about single files besides the totals
+    // (TFolderWalk::Files); nothing by default.
+    TFileCollectionRequest CollectFiles;
+
     // Worker threads for the next walk; 0 chooses by the disk of the folder
     // walked (DefaultWalkThreads). One thread walks in listing order.
     unsigned Threads = 0;
@@ -164,6 +168,11 @@ public:
     TSharedLinkedFiles LooseLinked() const { return job_->LooseLinked(); }
     Size OwnBlocks() const { return job_->OwnBlocks(); }
     std::vector<std::string> Changed() const { return job_->Changed(); }
+    // The largest files and types collected, when the scanner asked for them.
+    TFileSummary Files() const
+    {
+        return job_->Collection() ? job_->Collection()->Summary() : TFileSummary{};
+    }
     std::int64_t Progress() const noexcept { return job_->Progress(); }
     Size FolderTotal(std::size_t i) const { return job_->FolderTotal(i); }
     TWalkAnswer FolderAnswer(std::size_t i) const { return job_->FolderAnswer(i); }
