@@ -1,4 +1,5 @@
 #include "AnalysisCount.h"
+#include "CsvText.h"
 #include "FileCollection.h"
 #include "TempTree.h"
 
@@ -238,6 +239,22 @@ TEST(FileTypes, ExtensionIsTheTextAfterTheLastDot)
     for (const auto &c : cases)
         EXPECT_EQ(ExtensionOf(c.name), c.extension) << c.name;
     EXPECT_EQ(FoldExtension("JpG\xc9"), "jpg\xc9");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CsvText, QuotesAsRfc4180AndEscapesBytesThatAreNotUtf8)
+{
+    EXPECT_EQ(CsvRecord({"plain", "a,b", "say \"hi\"", "two\r\nlines", ""}),
+              "plain,\"a,b\",\"say \"\"hi\"\"\",\"two\r\nlines\",\r\n");
+    const struct {
+        const char *bytes, *text;
+    } cases[] = {{"caf\xc3\xa9", "caf\xc3\xa9"}, {"bad\xff\xfe", "bad\\377\\376"}, {"back\\slash", "back\\\\slash"},
+                 {"tab\there", "tab\\there"}, {"\xe2\x82", "\\342\\202"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(EscapedUtf8(c.bytes), c.text) << c.bytes;
 }
 
 } // namespace
