@@ -182,6 +182,14 @@ void TFolderScanner::ClearFolderCache()
     FolderCache.clear();
 }
 
+void TFolderScanner::ForgetFoldersHolding(const std::string &file)
+{
+    Trail::Set("ClearFolderCache");
+    std::unique_lock lock(state_->CacheLock);
+    for (std::size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1))
+        FolderCache.erase(file.substr(0, slash + 1));
+}
+
 TFolderWalk::TFolderWalk(TFolderScanner &scanner, std::shared_ptr<TWalkJob> job)
     : scanner_(&scanner), job_(std::move(job))
 {

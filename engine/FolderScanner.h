@@ -83,6 +83,9 @@ public:
     void ClearFolderCache(std::string_view filter, TMeasure measure = TMeasure::FileSize);
     // Drops every record.
     void ClearFolderCache();
+    // A file left the disk: the folders that held it drop their records,
+    // whose totals counted it under filters that matched it.
+    void ForgetFoldersHolding(const std::string &file);
     // A folder left the disk, or came back: see CacheCut.h.
     TCacheCut CutFolder(const std::string &folder);
     void PutFolderBack(TCacheCut cut);
