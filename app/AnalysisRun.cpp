@@ -2,6 +2,8 @@
 // rebuilds the bar graph from the result.
 #include "MainWindow.h"
 
+#include "FilesPage.h"
+
 #include "AnalysisCount.h"
 #include "BarGraph.h"
 #include "BarHint.h"
@@ -87,7 +89,7 @@ void TfrmDirspan::actFindSizesExecute()
     const bool allFiles = ActiveFilterIndex <= 0 || static_cast<std::size_t>(ActiveFilterIndex) > Filters.size();
     const std::string filterName = allFiles ? AllFilesFilterName().toStdString() : GetActiveFilterName();
     const TRunFocus keepFocus(*ShellTreeView1, *BarGraph1, std::exchange(focusAfterRun_, {}));
-    RefreshForFolder(WorkingPath, true, filter, filterName);
+    RefreshForFolder(WorkingPath, !std::exchange(walkWithoutCache_, false), filter, filterName);
 }
 
 void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const std::string &filter,
@@ -104,6 +106,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ShellTreeView1->setEnabled(false);
     ScrollBox1->setEnabled(false);
+    FilesPage->SetRunning(true);
     ToolBar1->setEnabled(false);
     cancelKey_->setEnabled(true);
     TOnExit restore{[this] {
@@ -111,6 +114,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         QApplication::restoreOverrideCursor();
         ShellTreeView1->setEnabled(true);
         ScrollBox1->setEnabled(true);
+        FilesPage->SetRunning(false);
         ScrollBox1->repaint();
         ToolBar1->setEnabled(true);
         tbtnBack->setDown(false);
@@ -185,7 +189,9 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             QCoreApplication::processEvents();
         };
         runTime = CountHistory->Now();
+        Engine.CollectFiles = {TFilesPage::Collected, true};
         CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
+        FilesPage->ShowCount(path, count.Files, count.Cancelled);
         // The lines of MakeCountTitle, in the user's language.
         BarGraph1->Title().append(WindowTitleLines(DisplayText(filterName), count));
     }
