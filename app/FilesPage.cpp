@@ -188,9 +188,7 @@ void TFilesPage::BuildFilesPage()
         if (index.isValid())
             ShowFileMenu(index.row(), tblFiles->viewport()->mapToGlobal(at));
     });
-    connect(tblFiles, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        OpenUrl(FolderUrl(FilePath(index.row())));
-    });
+    connect(tblFiles, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { Open(FilePath(index.row())); });
 }
 
 void TFilesPage::BuildTypesPage()
@@ -516,8 +514,8 @@ void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
     std::string folder = path.substr(0, path.rfind('/'));
     if (folder.empty())
         folder = "/";
-    item(tr("Open"), "actOpenFile", [path] { OpenUrl(FolderUrl(path)); });
-    item(tr("Open Containing Folder"), "actOpenContainingFolder", [folder] { OpenUrl(FolderUrl(folder)); });
+    item(tr("Open"), "actOpenFile", [this, path] { Open(path); });
+    item(tr("Open Containing Folder"), "actOpenContainingFolder", [this, folder] { Open(folder); });
     item(tr("Copy Path"), "actCopyFilePath", [path] { QGuiApplication::clipboard()->setMimeData(PathMimeData(path)); });
     menu_->addSeparator();
     TFolderIdentity file;
@@ -536,6 +534,13 @@ void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
             action->setToolTip(DisplayText(why));
     }
     menu_->popup(globalPos);
+}
+
+void TFilesPage::Open(const std::string &path)
+{
+    Trail::Set("FileMenuOpen");
+    if (!path.empty() && !OpenUrl(FolderUrl(path)))
+        SayWhy("Nothing on this desktop can open it.", path);
 }
 
 void TFilesPage::SayWhy(const std::string &why, const std::string &path)

@@ -94,6 +94,8 @@ private:
     // bars are counted again from the cache, which forgot the folders above it.
     void FileGone(const std::string &path);
     void SayWhy(const std::string &why, const std::string &path);
+    // With the desktop's default application (the window's URL opener).
+    void Open(const std::string &path);
 
     TfrmDirspan &w_;
     std::string folder_;
