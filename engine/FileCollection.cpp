@@ -92,6 +92,8 @@ TFileCollection::TFolder::~TFolder()
 void TFileCollection::TFolder::HandIn() noexcept
 {
     TTypeScratch &scratch = t_types;
+    if (files_ == 0 && scratch.Used == 0)
+        return; // a folder without matching files costs no lock
     try {
         std::lock_guard lock(collection_.mutex_);
         collection_.files_ += files_;
