@@ -238,6 +238,8 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
                 hint += '\n' + UnreadableHint(bar.Unreadable);
             else if (bar.Kind == TRowKind::PseudoFileSystem)
                 hint += '\n' + tr("Not counted: a kernel file system, whose files take no disk space");
+            else if (bar.Kind == TRowKind::OtherFileSystem)
+                hint += '\n' + tr("Other file system: not counted");
             const QString tail =
                 bar.Kind == TRowKind::LooseFiles ? LooseFilesText(count.Loose.Files) : DisplayText(bar.Tail);
             TBar *added = BarGraph1->AddBar(leads[i] + tail, arrowColumn - leadWidths[i],

@@ -42,6 +42,11 @@ void TfrmDirspan::RefreshFilterList()
     hideEmpty->setCheckable(true);
     hideEmpty->setChecked(HideEmptyFolders);
     connect(hideEmpty, &QAction::triggered, this, Guarded([this] { HideEmptyFoldersClick(); }));
+    QAction *oneFileSystem = pmnuFilters->addAction(tr("Stay on One File System"));
+    oneFileSystem->setObjectName("actOneFileSystem");
+    oneFileSystem->setCheckable(true);
+    oneFileSystem->setChecked(Engine.OneFileSystem);
+    connect(oneFileSystem, &QAction::triggered, this, Guarded([this] { OneFileSystemClick(); }));
     AddHistoryItems(*pmnuFilters);
     // The button keeps its caption, and so its hint, when no item is active.
     if (ActiveFilterIndex >= 0 && static_cast<std::size_t>(ActiveFilterIndex) <= Filters.size())
@@ -53,6 +58,14 @@ void TfrmDirspan::SizeOnDiskClick()
 {
     Trail::Set("SizeOnDiskClick");
     Measure = Measure == TMeasure::DiskUsage ? TMeasure::FileSize : TMeasure::DiskUsage;
+    RefreshFilterList();
+    actFindSizes->trigger();
+}
+
+void TfrmDirspan::OneFileSystemClick()
+{
+    Trail::Set("OneFileSystemClick");
+    Engine.OneFileSystem = !Engine.OneFileSystem;
     RefreshFilterList();
     actFindSizes->trigger();
 }

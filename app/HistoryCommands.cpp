@@ -113,7 +113,7 @@ void TfrmDirspan::CompareWithClick()
     Trail::Set("CompareWithClick");
     const std::string filter = GetActiveFilterString();
     const std::vector<TCountTime> times =
-        CountHistory->EarlierCounts(WorkingPath, filter, Measure, CountHistory->Now());
+        CountHistory->EarlierCounts(WorkingPath, Engine.CacheFilter(filter), Measure, CountHistory->Now());
     QStringList choices{kLastCount};
     for (const TCountTime time : times)
         choices << CountChoiceText(time);

@@ -206,6 +206,7 @@ private:
 
     void FilterClick(int position);
     void SizeOnDiskClick();
+    void OneFileSystemClick();
     void tbtnFileFilterClick();
 
     std::string filterFolder_;

@@ -319,7 +319,7 @@ void TfrmDirspan::tbtnRefreshClick()
     // The bars on screen are the last count of these folders.
     if (shown_.Path == WorkingPath && shown_.Filter == filter && shown_.Measure == Measure && !WorkingPath.empty())
         lastCount_ = shown_.Sizes;
-    Engine.ClearFolderCache(filter, Measure);
-    CountHistory->CacheCleared(filter, Measure);
+    Engine.ClearFolderCache(Engine.CacheFilter(filter), Measure);
+    CountHistory->CacheCleared(Engine.CacheFilter(filter), Measure);
     actFindSizes->trigger();
 }

@@ -68,6 +68,7 @@ void TfrmDirspan::RestoreSettings(const std::vector<std::string> &arguments)
                 break;
             }
     Measure = state.SizeOnDisk ? TMeasure::DiskUsage : TMeasure::FileSize;
+    Engine.OneFileSystem = state.OneFileSystem;
     RefreshFilterList();
 
     RecentFolders = state.RecentFolders;
@@ -94,6 +95,7 @@ void TfrmDirspan::SaveRemembered()
     if (ActiveFilterIndex > 0)
         state.FilterName = GetActiveFilterName();
     state.SizeOnDisk = Measure == TMeasure::DiskUsage;
+    state.OneFileSystem = Engine.OneFileSystem;
     state.LastFolder = WorkingPath;
     state.RecentFolders = RecentFolders;
     TWindowSettings settings(settingsFile_);

@@ -19,15 +19,17 @@ void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &fil
 {
     Trail::Set("ShowRunChanges");
     lblHistoryMessage->hide(); // said once, and seen until the next run
+    // Counts that stay on one file system are kept apart from those that cross.
+    const std::string kept = Engine.CacheFilter(filter);
     if (count.Cancelled) {
         // What it collected is complete all the same.
-        CountHistory->Record(Engine, path, filter, Measure, count, runTime);
+        CountHistory->Record(Engine, path, kept, Measure, count, runTime);
         return;
     }
     // Compared before this run's own count is kept.
     const TCountComparison comparison =
-        CountHistory->Compare(path, filter, Measure, count, bars, runTime, ChosenEarlierCount(path, filter));
-    CountHistory->Record(Engine, path, filter, Measure, count, runTime);
+        CountHistory->Compare(path, kept, Measure, count, bars, runTime, ChosenEarlierCount(path, filter));
+    CountHistory->Record(Engine, path, kept, Measure, count, runTime);
 
     const bool showChanges = CountHistory->ShowChanges() || CountHistory->SortByChange();
     if (showChanges)

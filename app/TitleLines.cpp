@@ -11,10 +11,13 @@
 QStringList WindowTitleLines(const QString &filterName, const TFolderCount &count)
 {
     const QString total = DisplayText(ChooseBestSizeScale(static_cast<long double>(count.RunningTotal)));
-    QStringList lines{
-        (count.Measure == TMeasure::DiskUsage ? QCoreApplication::translate("TitleLines", "Filter: %1 (size on disk)")
-                                              : QCoreApplication::translate("TitleLines", "Filter: %1"))
-            .arg(filterName),
+    const bool disk = count.Measure == TMeasure::DiskUsage;
+    const QString filter =
+        disk && count.OneFileSystem ? QCoreApplication::translate("TitleLines", "Filter: %1 (size on disk, one file system)")
+        : disk                      ? QCoreApplication::translate("TitleLines", "Filter: %1 (size on disk)")
+        : count.OneFileSystem       ? QCoreApplication::translate("TitleLines", "Filter: %1 (one file system)")
+                                    : QCoreApplication::translate("TitleLines", "Filter: %1");
+    QStringList lines{filter.arg(filterName),
         QCoreApplication::translate("TitleLines", "Total Size: %1").arg(total)};
     if (const std::int64_t unreadable = count.UnreadableCount())
         lines << (unreadable == 1

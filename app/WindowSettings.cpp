@@ -92,6 +92,7 @@ TWindowState TWindowSettings::Load()
     settings.beginGroup("Analysis");
     state.FilterName = Bytes(settings.value("Filter"));
     state.SizeOnDisk = Flag(settings.value("SizeOnDisk"));
+    state.OneFileSystem = Flag(settings.value("OneFileSystem"));
     state.LastFolder = Bytes(settings.value("LastFolder"));
     settings.endGroup();
     const int recent = settings.beginReadArray("RecentFolders");
@@ -132,6 +133,7 @@ bool TWindowSettings::Save(const TWindowState &state)
     settings.beginGroup("Analysis");
     settings.setValue("Filter", QByteArray::fromStdString(state.FilterName));
     settings.setValue("SizeOnDisk", state.SizeOnDisk);
+    settings.setValue("OneFileSystem", state.OneFileSystem);
     settings.setValue("LastFolder", QByteArray::fromStdString(state.LastFolder));
     settings.endGroup();
     // One line per folder, so that the file stays readable.

@@ -12,6 +12,7 @@ struct TWindowState {
     std::optional<int> TreeWidth; // the folder tree's side of the splitter
     std::string FilterName;       // the active filter; empty for all files
     bool SizeOnDisk = false;
+    bool OneFileSystem = false;   // Stay on One File System
     std::string LastFolder;       // the working folder at close, as bytes
     std::vector<std::string> RecentFolders; // newest first
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The walk against du, ncdu and gdu, warm and cold, at the default thread
+# The walk against du, ncdu, gdu and the plain walker of floor_walk.c (the
+# floor: the least a walker can do), warm and cold, at the default thread
 # count and at 1, 2, 4 and 8 threads, and the size on disk against du -s -B1;
 # then the peak memory, the window's longest gap between handled events and
 # its Cancel on a folder of 200,000 files, Ctrl+C in dirspan-report on that
@@ -8,7 +9,7 @@
 #   bench/run-walk-bench.sh [RUNS] [COLD_RUNS]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-case "${1:-}" in -h | --help) sed -n '2,8p' "$0" | cut -c3-; exit 0 ;; esac
+case "${1:-}" in -h | --help) sed -n '2,9p' "$0" | cut -c3-; exit 0 ;; esac
 runs=${1:-7}
 cold_runs=${2:-3}
 for p in ncdu gdu; do
@@ -18,7 +19,7 @@ for p in ncdu gdu; do
     fi
 done
 bench_make_tree
-bench_build_targets dirspan-report dirspan-bench dirspan-window-bench
+bench_build_targets dirspan-report dirspan-bench dirspan-window-bench dirspan-floor-walk
 flat=${DIRSPAN_BENCH_FLAT:-/tmp/dirspan-bench-flat}
 [ -d "$flat" ] || "$bench_build/bin/dirspan-make-tree" "$flat" 200000 1 >/dev/null
 
@@ -31,9 +32,12 @@ run_report_t4() { "$report" "$bench_tree" --tsv --threads 4; }
 run_report_t8() { "$report" "$bench_tree" --tsv --threads 8; }
 run_ncdu() { ncdu -0 -o /dev/null "$bench_tree"; }
 run_gdu() { gdu -n -p -c "$bench_tree"; }
+run_floor() { "$bench_build/bin/dirspan-floor-walk" "$bench_tree" 2; }
+run_floor_t8() { "$bench_build/bin/dirspan-floor-walk" "$bench_tree" 8; }
+run_report_jpg() { "$report" "$bench_tree" --tsv --pattern '*.jpg'; }
 run_du_disk() { du -s -B1 "$bench_tree"; }
 run_report_disk() { "$report" "$bench_tree" --tsv --disk-usage; }
-tools=(du report report_t1 report_t2 report_t4 report_t8 ncdu gdu)
+tools=(du report report_t1 report_t2 report_t4 report_t8 report_jpg floor floor_t8 ncdu gdu)
 
 echo "tree: $bench_tree; $(nproc) cores"
 echo "== warm: $runs runs each, alternating"

@@ -47,6 +47,7 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
     count = TFolderCount{};
     count.Path = path;
     count.Measure = measure;
+    count.OneFileSystem = scanner.OneFileSystem;
     count.Loose.Kind = TRowKind::LooseFiles;
     count.Loose.Path = path;
     TFolderWalk walk = scanner.StartFolderWalk(path, useCache, filter, measure);
@@ -92,7 +93,9 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
         if (!answer.Complete)
             return;
         TFolderRow &row = count.Rows[i];
-        row.Kind = answer.Pseudo ? TRowKind::PseudoFileSystem : TRowKind::Subfolder;
+        row.Kind = answer.Pseudo            ? TRowKind::PseudoFileSystem
+                   : answer.OtherFileSystem ? TRowKind::OtherFileSystem
+                                            : TRowKind::Subfolder;
         row.Total = answer.Total;
         row.Unreadable = std::move(answer.Unreadable);
         row.Counted = true;
@@ -156,7 +159,12 @@ std::int64_t TFolderCount::UnreadableCount() const
 TCountTitle MakeCountTitle(const std::string &filterName, const TFolderCount &count)
 {
     TCountTitle title;
-    title.Filter = "Filter: " + filterName + (count.Measure == TMeasure::DiskUsage ? " (size on disk)" : "");
+    const bool disk = count.Measure == TMeasure::DiskUsage;
+    title.Filter = "Filter: " + filterName +
+                   (disk && count.OneFileSystem ? " (size on disk, one file system)"
+                    : disk                      ? " (size on disk)"
+                    : count.OneFileSystem       ? " (one file system)"
+                                                : "");
     title.Total = "Total Size: " + ChooseBestSizeScale(static_cast<long double>(count.RunningTotal));
     if (const std::int64_t unreadable = count.UnreadableCount())
         title.Unreadable = "Could not read " + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") +

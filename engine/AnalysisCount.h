@@ -16,6 +16,7 @@ extern const char *const kBarArrow;
 enum class TRowKind : std::uint8_t {
     Subfolder,
     PseudoFileSystem, // a subfolder on a kernel file system: not counted on purpose
+    OtherFileSystem,  // another file system while staying on one: not counted
     LooseFiles,       // the folder's own matching files
 };
 
@@ -46,6 +47,7 @@ struct TFolderCount {
     std::int64_t FilesSeen = 0;
     Size BytesSeen = 0;
     TMeasure Measure = TMeasure::FileSize;
+    bool OneFileSystem = false; // counted without entering other file systems
     // Every folder that could not be read, for a front end that lists them
     // all (at most TWalkJob::MaxErrors), and how many there were.
     std::vector<std::pair<std::string, int>> Errors;

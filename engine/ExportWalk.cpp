@@ -1,5 +1,7 @@
 #include "ExportWalk.h"
 
+#include "MountRoot.h"
+
 #include "FolderListing.h"
 
 #include <cerrno>
@@ -229,11 +231,19 @@ void TExportWalk::EnterChild(std::size_t parentIndex, const std::string &name)
         End();
         return;
     }
-    if (::fstat(fd, &st) != 0) {
+    bool mountRoot = false;
+    if (OneFileSystem ? !StatMountAware(fd, "", st, mountRoot) : ::fstat(fd, &st) != 0) {
         ::close(fd);
         return;
     }
     TScanEntry entry = ScanEntryOf(name, st);
+    if (OneFileSystem && (st.st_dev != parentDevice || mountRoot)) {
+        ::close(fd);
+        entry.Excluded = TScanExcluded::OtherFs;
+        Begin(entry);
+        End();
+        return;
+    }
     if (st.st_dev != parentDevice && pseudo_.IsPseudo(FdPath(fd).c_str(), st.st_dev)) {
         ::close(fd);
         entry.Excluded = TScanExcluded::KernelFs;

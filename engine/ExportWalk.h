@@ -29,6 +29,9 @@ public:
 
     // Checked before each folder: true stops the walk.
     std::function<bool()> ShouldStop;
+    // Folders on another device than the one above, and mount points (bind
+    // mounts keep their source's device), are given as left out ("otherfs").
+    bool OneFileSystem = false;
 
     // False when stopped. Throws std::system_error when the folder itself
     // cannot be looked at, and whatever a sink throws.

@@ -1,5 +1,7 @@
 #include "FolderScanner.h"
 
+#include "MountRoot.h"
+
 #include "RoutineTrail.h"
 #include "WalkPool.h"
 #include "WalkThreads.h"
@@ -67,6 +69,7 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
     shared.Cache = &state_->Cache;
     shared.CacheLock = &state_->CacheLock;
     shared.Pseudo = &state_->Pseudo;
+    shared.OneFileSystem = OneFileSystem;
     shared.CancelRequested = &state_->Cancel;
     shared.FoldersListed = &state_->FoldersListed;
     shared.KeptDescriptors = &state_->KeptDescriptors;
@@ -91,10 +94,10 @@ void TFolderScanner::Record(TWalkJob &job, bool last)
     for (TWalkRecord &record : records) {
         const auto found = FolderCache.find(std::string_view(record.Path));
         if (found != FolderCache.end())
-            found->second.SetFilterSize(job.Filter(), record.Total, job.Measure(), std::move(record.Unreadable),
+            found->second.SetFilterSize(job.CacheKey(), record.Total, job.Measure(), std::move(record.Unreadable),
                                         std::move(record.Linked));
         else
-            FolderCache.emplace(std::move(record.Path), TDirspan(job.Filter(), record.Total, job.Measure(),
+            FolderCache.emplace(std::move(record.Path), TDirspan(job.CacheKey(), record.Total, job.Measure(),
                                                                  std::move(record.Unreadable),
                                                                  std::move(record.Linked)));
     }
@@ -154,6 +157,11 @@ TFolderWalk TFolderScanner::StartFolderWalk(const std::string &path, bool useCac
         job->CollectFiles(std::make_shared<TFileCollection>(CollectFiles, measure, path));
     job->StartListing(path);
     return TFolderWalk(*this, std::move(job));
+}
+
+std::string TFolderScanner::CacheFilter(const std::string &filter) const
+{
+    return OneFileSystem ? OneFileSystemKey(filter) : filter;
 }
 
 void TFolderScanner::AddToFolderCache(const std::string &path, std::string_view filter, Size size)

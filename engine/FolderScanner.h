@@ -99,6 +99,14 @@ public:
     // it. A subfolder whose walk was stopped records nothing.
     std::atomic<bool> &CancelRequested = state_->Cancel;
 
+    // Set for walks that stay on the file system of the folder they start
+    // from: folders on another device and mount points, bind mounts among
+    // them, are not entered, as du -x. Their totals are cached apart from
+    // those of walks that cross, under CacheFilter(filter).
+    bool OneFileSystem = false;
+    // The filter string the cache holds this mode's totals under.
+    std::string CacheFilter(const std::string &filter) const;
+
     // Lets the window handle pending events while GetDirspan waits.
     std::function<void()> ProcessMessages;
 

@@ -1,5 +1,7 @@
 #include "ParallelExportWalk.h"
 
+#include "MountRoot.h"
+
 #include "ExportWalk.h"
 
 #include "FolderListing.h"
@@ -100,9 +102,16 @@ void TParallelExportWalk::ListOpen(TNode *node)
             ChildOpened(node->Parent);
             return;
         }
-        if (::fstat(fd, &node->St) != 0) {
+        bool mountRoot = false;
+        if (OneFileSystem ? !StatMountAware(fd, "", node->St, mountRoot) : ::fstat(fd, &node->St) != 0) {
             ::close(fd);
             node->Gone = true;
+            ChildOpened(node->Parent);
+            return;
+        }
+        if (OneFileSystem && (node->St.st_dev != node->Parent->St.st_dev || mountRoot)) {
+            ::close(fd);
+            node->OtherFs = true;
             ChildOpened(node->Parent);
             return;
         }
@@ -320,6 +329,8 @@ bool TParallelExportWalk::Run(const std::string &folder)
         entry.ReadErrno = node->ReadErrno;
         if (node->Pseudo)
             entry.Excluded = TScanExcluded::KernelFs;
+        else if (node->OtherFs)
+            entry.Excluded = TScanExcluded::OtherFs;
         begin(entry);
         for (const TFile &f : node->Files) {
             const char *fileName = node->Names.c_str() + f.NameOffset;

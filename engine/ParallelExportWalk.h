@@ -29,6 +29,8 @@ public:
 
     // Checked before each folder on the caller's thread: true stops the walk.
     std::function<bool()> ShouldStop;
+    // As TExportWalk::OneFileSystem.
+    bool OneFileSystem = false;
 
     // As TExportWalk::Run.
     bool Run(const std::string &folder);
@@ -50,7 +52,7 @@ private:
         std::atomic<int> Unopened{0}; // subfolders not yet opened
         bool InQueue = false, Orphaned = false; // under the queue's lock
         // What listing found.
-        bool Gone = false, NotFolder = false, Pseudo = false, ReadError = false;
+        bool Gone = false, NotFolder = false, Pseudo = false, OtherFs = false, ReadError = false;
         int ReadErrno = 0;
         struct stat St {};
         std::string Names; // of the files, NUL-terminated each

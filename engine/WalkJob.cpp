@@ -1,5 +1,7 @@
 #include "WalkJob.h"
 
+#include "MountRoot.h"
+
 #include "WalkPool.h"
 #include "Wildcard.h"
 
@@ -91,7 +93,8 @@ std::string_view TWalkNode::NameInAbove() const
 
 TWalkJob::TWalkJob(const TWalkShared &shared, std::shared_ptr<TWalkPool> pool, std::string filter, bool useCache,
                    TMeasure measure)
-    : shared_(shared), pool_(std::move(pool)), filter_(std::move(filter)), useCache_(useCache),
+    : shared_(shared), pool_(std::move(pool)), filter_(std::move(filter)),
+      cacheKey_(shared.OneFileSystem ? OneFileSystemKey(filter_) : filter_), useCache_(useCache),
       matchAll_(filter_ == "*"), measure_(measure),
       countFolderBlocks_(measure == TMeasure::DiskUsage && filter_ == "*")
 {
@@ -174,7 +177,7 @@ bool TWalkJob::LookUp(std::string_view key, TWalkAnswer &answer) const
     const auto found = shared_.Cache->find(key);
     if (found == shared_.Cache->end())
         return false;
-    const TDirspan::TFilterSize *size = found->second.Find(filter_, measure_);
+    const TDirspan::TFilterSize *size = found->second.Find(cacheKey_, measure_);
     if (!size)
         return false;
     answer.Total = size->Value;
@@ -199,11 +202,23 @@ bool TWalkJob::AnswerWithoutListing(const std::string &path, TWalkAnswer &answer
     return LookUp(WithDelimiter(path), answer);
 }
 
-bool TWalkJob::AnswerSubfolder(int runFd, const std::string &name, const std::string &path,
+bool TWalkJob::Beyond(int at, const char *name, struct stat &st, dev_t parentDevice) const
+{
+    bool mountRoot = false;
+    if (!StatMountAware(at, name, st, mountRoot))
+        return false; // met again, and said, when it is opened
+    return S_ISDIR(st.st_mode) && (st.st_dev != parentDevice || mountRoot);
+}
+
+bool TWalkJob::AnswerSubfolder(int runFd, dev_t runDevice, const std::string &name, const std::string &path,
                                TWalkAnswer &answer) const
 {
     answer = {};
     struct stat st;
+    if (shared_.OneFileSystem && Beyond(runFd, name.c_str(), st, runDevice)) {
+        answer.OtherFileSystem = true;
+        return true;
+    }
     // A subfolder of the run is looked at as listed: a link in its place
     // is a link, not the folder it points to.
     if (StatAtRetry(runFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
@@ -422,6 +437,9 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
             // when it can be.
             const int at = node->Above ? node->Above->Fd.load(std::memory_order_acquire) : -1;
             struct stat st;
+            if (shared_.OneFileSystem && !top && at >= 0 &&
+                Beyond(at, std::string(node->NameInAbove()).c_str(), st, node->ParentDevice))
+                return;
             if (at >= 0 && StatAtRetry(at, std::string(node->NameInAbove()).c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 st.st_dev != node->ParentDevice && shared_.Pseudo->IsPseudo(ShownPath(node).c_str(), st.st_dev))
                 return;
@@ -433,7 +451,16 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
     TFolderReader reader(buffers.Read.get(), TWalkBuffers::ReadSize);
     reader.Adopt(fd);
     struct stat st;
-    if (!reader.Stat(st)) {
+    bool mountRoot = false;
+    if (shared_.OneFileSystem && !top) {
+        // Asked of the open folder in place of the plain stat: no call more.
+        if (!StatMountAware(fd, "", st, mountRoot)) {
+            AddUnreadable(node, errno);
+            return;
+        }
+        if (st.st_dev != node->ParentDevice || mountRoot)
+            return; // another file system: not counted, as asked
+    } else if (!reader.Stat(st)) {
         AddUnreadable(node, errno);
         return;
     }
@@ -680,7 +707,7 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
             std::size_t i = 0;
             ForEachName(buffers.FolderNames, [&](const char *name) {
                 if (listing_ != TListing::Everything || runFd < 0 ||
-                    AnswerSubfolder(runFd, name, folders[i], results[i].Answer)) {
+                    AnswerSubfolder(runFd, node->Device, name, folders[i], results[i].Answer)) {
                     results[i].Done = true;
                 } else {
                     tops.push_back(NewTop(WithDelimiter(folders[i]), i, node));

@@ -75,6 +75,9 @@ struct TWalkShared {
     const TFolderCacheMap *Cache = nullptr;
     std::mutex *CacheLock = nullptr; // held while a worker looks up
     const TPseudoFileSystems *Pseudo = nullptr;
+    // Folders on another device, and mount points (bind mounts among
+    // them), are not entered; their totals are cached apart.
+    bool OneFileSystem = false;
     const std::atomic<bool> *CancelRequested = nullptr;
     std::atomic<std::uint64_t> *FoldersListed = nullptr;
     // Descriptors kept open for subfolders, and how many may be.
@@ -101,6 +104,7 @@ struct TWalkAnswer {
     Size Total = 0;
     TUnreadable Unreadable;
     bool Pseudo = false;   // on a kernel file system: not counted on purpose
+    bool OtherFileSystem = false; // staying on one file system: not counted
     bool Complete = true;  // false: stopped before it was counted whole
     TSharedLinkedFiles Linked; // size on disk: the files of several links in Total
 };
@@ -116,6 +120,8 @@ public:
     ~TWalkJob();
 
     const std::string &Filter() const noexcept { return filter_; }
+    // What the cache holds this job's totals under.
+    const std::string &CacheKey() const noexcept { return cacheKey_; }
     TMeasure Measure() const noexcept { return measure_; }
     TWalkPool &Pool() const noexcept { return *pool_; }
 
@@ -189,7 +195,11 @@ private:
     // For a folder the caller asked about: the answer when no listing is
     // needed (not a folder, a pseudo file system, or held by the cache).
     bool AnswerWithoutListing(const std::string &path, TWalkAnswer &answer) const;
-    bool AnswerSubfolder(int runFd, const std::string &name, const std::string &path, TWalkAnswer &answer) const;
+    bool AnswerSubfolder(int runFd, dev_t runDevice, const std::string &name, const std::string &path,
+                         TWalkAnswer &answer) const;
+    // Whether a folder, opened or to be opened in the folder at, is one a
+    // walk on one file system leaves out.
+    bool Beyond(int at, const char *name, struct stat &st, dev_t parentDevice) const;
     bool LookUp(std::string_view key, TWalkAnswer &answer) const;
     // Gives the node the cache's total and marks, when the cache has them.
     bool AnswerFromCache(TWalkNode *node);
@@ -216,6 +226,7 @@ private:
     TWalkShared shared_;
     std::shared_ptr<TWalkPool> pool_;
     const std::string filter_;
+    const std::string cacheKey_;
     const bool useCache_;
     const bool matchAll_; // the filter "*": no name needs matching
     const TMeasure measure_;

@@ -256,14 +256,17 @@ void THistoryDatabase::CreateSchema()
     // and measure; its rows are that folder's subtree. Counts are kept in
     // the order of their run, so that a run's rows are appended together
     // rather than spread over the whole table.
-    Exec("CREATE TABLE IF NOT EXISTS folders("
+    // One transaction, so that a reader finds all the tables or none.
+    Exec("BEGIN IMMEDIATE;"
+         "CREATE TABLE IF NOT EXISTS folders("
          " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL, UNIQUE(parent, name));"
          "CREATE TABLE IF NOT EXISTS runs("
          " id INTEGER PRIMARY KEY, time INTEGER NOT NULL, filter BLOB NOT NULL, measure INTEGER NOT NULL,"
          " folder INTEGER NOT NULL);"
          "CREATE TABLE IF NOT EXISTS counts("
          " folder INTEGER NOT NULL, run INTEGER NOT NULL, total INTEGER NOT NULL, unreadable INTEGER NOT NULL,"
-         " PRIMARY KEY(run, folder)) WITHOUT ROWID;");
+         " PRIMARY KEY(run, folder)) WITHOUT ROWID;"
+         "COMMIT;");
     schemaReady_ = true;
 }
 
@@ -481,8 +484,20 @@ bool THistoryDatabase::OpenForReading()
         return false;
     try {
         Open(false);
+        // A file that a writer has only just made holds no tables yet: no
+        // count has been kept, as when there is no file.
+        bool kept;
+        {
+            TStatement tables(*this, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'counts'");
+            kept = tables.Step();
+        }
+        if (!kept) {
+            Close();
+            return false;
+        }
         return true;
     } catch (const TError &error) {
+        Close();
         status_ = {error.Fault, "Count history not read: " + error.Message};
         return false;
     }

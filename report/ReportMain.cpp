@@ -133,6 +133,7 @@ int Report(const TReportOptions &options)
 
     TFolderScanner scanner;
     scanner.Threads = options.Threads;
+    scanner.OneFileSystem = options.OneFileSystem;
     scanner.CollectFiles = {options.Largest, options.Types};
     const bool progress = isatty(STDERR_FILENO);
     TFolderCount count;
@@ -162,7 +163,7 @@ int Report(const TReportOptions &options)
             return Fail(ForStderr(error));
     } else if (!options.Export.empty()) {
         g_report = options.Quiet ? nullptr : stderr;
-        if (!ExportFolder(options.Folder, options.Export, filter, measure, options.Threads,
+        if (!ExportFolder(options.Folder, options.Export, filter, measure, options.Threads, options.OneFileSystem,
                           [] { return g_interrupted != 0; }, count, error))
             return Fail(ForStderr(error));
     } else {
@@ -195,13 +196,15 @@ int Report(const TReportOptions &options)
         if (!options.CompareDate.empty())
             before = std::min(before, *ParseCompareDate(options.CompareDate) + 1);
         THistoryDatabase history(HistoryFile());
-        comparison = CompareWithEarlierCount(history, options.Folder, filter, measure, count, bars, before);
+        comparison = CompareWithEarlierCount(history, options.Folder, scanner.CacheFilter(filter), measure, count,
+                                             bars, before);
         if (!history.Status().Ok())
             std::fprintf(stderr, "dirspan-report: %s\n", ForStderr(history.Status().Message).c_str());
         else if (!comparison.Found)
             std::fprintf(stderr, "dirspan-report: no earlier count of this folder with this filter to compare with\n");
     }
-    RecordCount(recorder.get(), scanner, options.Folder, filter, measure, count, runTime);
+    // Counts that stay on one file system are kept apart from those that cross.
+    RecordCount(recorder.get(), scanner, options.Folder, scanner.CacheFilter(filter), measure, count, runTime);
     auto changeOf = [&](const TBarText &bar) {
         const auto found = comparison.ByBar.find(bar.StringData);
         return found == comparison.ByBar.end() ? TCountChange{} : found->second;

@@ -8,7 +8,7 @@
 
 const char *const kReportUsage =
     "Usage: dirspan-report FOLDER [--filter NAME | --pattern FILTER_STRING]\n"
-    "                             [--disk-usage] [--tsv] [--null] [--threads N]\n"
+    "                             [--disk-usage] [-x] [--tsv] [--null] [--threads N]\n"
     "                             [--compare [DATE]] [--no-history]\n"
     "       dirspan-report FOLDER --largest N | --types [options as above]\n"
     "       dirspan-report FOLDER --export FILE [--quiet] [options as above]\n"
@@ -26,6 +26,8 @@ const char *const kReportUsage =
     "  --disk-usage            count the space files take on disk (allocated\n"
     "                          blocks), a file of several hard links once per\n"
     "                          folder, instead of their sizes\n"
+    "  -x, --one-file-system   do not enter folders on other file systems: other\n"
+    "                          devices and mount points, bind mounts among them\n"
     "  --tsv                   print byte count, a tab and the full path per line\n"
     "                          (\"*\" before the folder's path for its own files);\n"
     "                          in paths, backslash, tab, newline and carriage\n"
@@ -149,6 +151,8 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
             options.Null = true;
         } else if (!endOfOptions && a == "--disk-usage") {
             options.DiskUsage = true;
+        } else if (!endOfOptions && (a == "-x" || a == "--one-file-system")) {
+            options.OneFileSystem = true;
         } else if (!endOfOptions && a == "--no-history") {
             options.NoHistory = true;
         } else if (!endOfOptions && a == "--compare") {
@@ -204,6 +208,8 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
         throw std::invalid_argument("no folder given");
     if (!options.Scan.empty() && !options.Export.empty())
         throw std::invalid_argument("--scan and --export exclude each other");
+    if (!options.Scan.empty() && options.OneFileSystem)
+        throw std::invalid_argument("--one-file-system is for a walk of the disk, not a saved scan");
     if (options.Quiet && options.Export.empty())
         throw std::invalid_argument("--quiet goes with --export");
     if (!options.FilterName.empty() && options.HasPattern)

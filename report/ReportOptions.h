@@ -13,6 +13,7 @@ struct TReportOptions {
     bool HasPattern = false;
     bool Tsv = false;       // --tsv: one escaped "bytes TAB path" line per bar
     bool Null = false;      // --null: the same records, raw, each ended by NUL
+    bool OneFileSystem = false; // -x, --one-file-system
     unsigned Threads = 0;   // --threads N; 0 for the engine's own choice
     bool DiskUsage = false; // --disk-usage: allocated space, hard links once
     bool NoHistory = false; // --no-history: this count is not kept

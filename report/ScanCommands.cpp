@@ -55,7 +55,8 @@ bool CountScan(const std::string &file, const std::string &folderInScan, const s
 }
 
 bool ExportFolder(const std::string &folder, const std::string &file, const std::string &filter, TMeasure measure,
-                  unsigned threads, const std::function<bool()> &stop, TFolderCount &count, std::string &error)
+                  unsigned threads, bool oneFileSystem, const std::function<bool()> &stop, TFolderCount &count,
+                  std::string &error)
 {
     const bool toStdout = file == "-";
     int fd = STDOUT_FILENO;
@@ -81,10 +82,12 @@ bool ExportFolder(const std::string &folder, const std::string &file, const std:
         if (threads <= 1) {
             TExportWalk walk(writer, &counter);
             walk.ShouldStop = stop;
+            walk.OneFileSystem = oneFileSystem;
             done = walk.Run(folder);
         } else {
             TParallelExportWalk walk(writer, &counter, threads);
             walk.ShouldStop = stop;
+            walk.OneFileSystem = oneFileSystem;
             done = walk.Run(folder);
         }
         if (!done) {

@@ -21,4 +21,5 @@ bool CountScan(const std::string &file, const std::string &folderInScan, const s
 // worker threads that list ahead of the writer; 0 chooses by the disk, as a
 // walk does; 1 walks on the caller's thread alone.
 bool ExportFolder(const std::string &folder, const std::string &file, const std::string &filter, TMeasure measure,
-                  unsigned threads, const std::function<bool()> &stop, TFolderCount &count, std::string &error);
+                  unsigned threads, bool oneFileSystem, const std::function<bool()> &stop, TFolderCount &count,
+                  std::string &error);

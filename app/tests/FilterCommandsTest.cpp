@@ -45,13 +45,13 @@ TEST_F(FilterCommandsTest, ChoosingAFilterRunsWithIt)
 {
     auto w = Open();
     w->WorkingPath = root;
-    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"[x] All Files", "Texts", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"[x] All Files", "Texts", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "Stay on One File System", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
 
     FilterMenuItems(*w)[1]->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(w->ActiveFilterIndex, 1);
     EXPECT_EQ(w->tbtnFileFilter->text(), "Texts");
-    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "[x] Texts", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "[x] Texts", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "Stay on One File System", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
     EXPECT_EQ(Lines(w->BarGraph1->Title()),
               (std::vector<std::string>{root, "Filter: Texts", "Total Size: 810.00 Bytes"}));
 
@@ -89,7 +89,7 @@ TEST_F(FilterCommandsTest, OkReplacesTheListAndDropsTheCacheWithoutARun)
     EXPECT_EQ(w->Filters, (std::vector<std::string>{"Binaries=*.bin", "All=*"}));
     EXPECT_TRUE(w->Engine.FolderCache.empty());
     EXPECT_EQ(w->ActiveFilterIndex, 3);
-    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "Stay on One File System", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
     EXPECT_EQ(w->tbtnFileFilter->text(), "All");
     EXPECT_EQ(w->BarGraph1->Title().size(), 3); // no run started
     EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All");

@@ -6,6 +6,7 @@
 #include "RoutineTrail.h"
 #include "ShellTreeView.h"
 #include "TempTree.h"
+#include "TestMount.h"
 #include "UrlOpener.h"
 #include "Version.h"
 
@@ -33,6 +34,7 @@
 #include <thread>
 #include <fstream>
 #include <sstream>
+#include <sys/mount.h>
 
 namespace fs = std::filesystem;
 
@@ -344,8 +346,9 @@ TEST_F(MainWindowTest, FilterFileIsReadAtStartAndWrittenAtClose)
     {
         auto w = Open();
         EXPECT_EQ(w->Filters, (std::vector<std::string>{"Images=*.jpg;*.gif", "Texts=*.txt", "Music=*.mp3"}));
-        // and a separator, "Size on Disk", "Hide Empty Folders", and the count history's separator and five items
-        EXPECT_EQ(FilterMenuItems(*w).size(), 4 + 3 + 6);
+        // and a separator, "Size on Disk", "Hide Empty Folders", "Stay on One File System", and the count
+        // history's separator and five items
+        EXPECT_EQ(FilterMenuItems(*w).size(), 4 + 4 + 6);
         w->ActiveFilterIndex = 2;
         RunOn(*w, root);
         EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: Texts");
@@ -451,6 +454,36 @@ TEST_F(MainWindowTest, SizeOnDiskIsAMeasureOfItsOwn)
     sizeOnDiskItem()->trigger();
     EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All files");
     EXPECT_EQ(BarNamed(*w, "big")->Value(), 3000.0 + (1 << 30));
+}
+
+TEST_F(MainWindowTest, StayOnOneFileSystemLeavesOutMountsWithAHint)
+{
+    tree.Folder("data/mnt");
+    TestMount tmpfs("none", tree.Path("data/mnt"), "tmpfs", 0);
+    if (!tmpfs.Error().empty())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.Error() << "): needs root";
+    tree.File("data/mnt/t", 5000);
+    auto w = Open();
+    RunOn(*w, root);
+    ASSERT_NE(BarNamed(*w, "mnt"), nullptr);
+    EXPECT_EQ(BarNamed(*w, "mnt")->Value(), 5000.0);
+    QAction *item = w->findChild<QAction *>("actOneFileSystem");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Stay on One File System");
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(w->findChild<QAction *>("actOneFileSystem")->isChecked());
+    EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All files (one file system)");
+    const TBar *mnt = BarNamed(*w, "mnt");
+    ASSERT_NE(mnt, nullptr);
+    EXPECT_EQ(mnt->Value(), 0.0);
+    EXPECT_TRUE(mnt->Hint().endsWith("Other file system: not counted")) << mnt->Hint().toStdString();
+    EXPECT_EQ(BarNamed(*w, "big")->Value(), 3000.0);
+    // Back to crossing: the mount's total is counted again, not taken from
+    // the other mode's cache.
+    w->findChild<QAction *>("actOneFileSystem")->trigger();
+    EXPECT_EQ(BarNamed(*w, "mnt")->Value(), 5000.0);
+    EXPECT_FALSE(BarNamed(*w, "mnt")->Hint().contains("Other file system"));
 }
 
 TEST_F(MainWindowTest, IncompleteTotalsAreMarked)

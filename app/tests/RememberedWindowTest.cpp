@@ -73,6 +73,8 @@ TEST_F(RememberedWindowTest, ARestartComesBackToTheSameSizeFilterAndFolder)
         MenuItem(w->pmnuFilters, "Text")->trigger();
         w->findChild<QAction *>("actSizeOnDisk")->trigger();
         ASSERT_TRUE(WaitForBars(*w));
+        w->findChild<QAction *>("actOneFileSystem")->trigger();
+        ASSERT_TRUE(WaitForBars(*w));
         EXPECT_TRUE(w->close());
     }
     ASSERT_TRUE(fs::exists(settingsFile));
@@ -84,6 +86,8 @@ TEST_F(RememberedWindowTest, ARestartComesBackToTheSameSizeFilterAndFolder)
     EXPECT_EQ(w->GetActiveFilterString(), "*.txt");
     EXPECT_EQ(w->Measure, TMeasure::DiskUsage);
     EXPECT_TRUE(w->findChild<QAction *>("actSizeOnDisk")->isChecked());
+    EXPECT_TRUE(w->Engine.OneFileSystem);
+    EXPECT_TRUE(w->findChild<QAction *>("actOneFileSystem")->isChecked());
     // The folder of last time is counted again, once the window shows.
     EXPECT_EQ(w->WorkingPath, root);
     EXPECT_TRUE(w->tmrParamExecute->isActive());

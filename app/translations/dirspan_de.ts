@@ -80,6 +80,10 @@
         <translation>Nicht gezählt: ein Dateisystem des Kernels, dessen Dateien keinen Platz auf dem Datenträger belegen</translation>
     </message>
     <message>
+        <source>Other file system: not counted</source>
+        <translation>Anderes Dateisystem: nicht gezählt</translation>
+    </message>
+    <message>
         <source>This folder no longer exists</source>
         <translation>Diesen Ordner gibt es nicht mehr</translation>
     </message>
@@ -98,6 +102,10 @@
     <message>
         <source>Hide Empty Folders</source>
         <translation>Leere Ordner ausblenden</translation>
+    </message>
+    <message>
+        <source>Stay on One File System</source>
+        <translation>Im selben Dateisystem bleiben</translation>
     </message>
     <message>
         <source>Show Changes</source>
@@ -215,6 +223,14 @@ Danke!</translation>
     <message>
         <source>Filter: %1 (size on disk)</source>
         <translation>Filter: %1 (Größe auf dem Datenträger)</translation>
+    </message>
+    <message>
+        <source>Filter: %1 (size on disk, one file system)</source>
+        <translation>Filter: %1 (Größe auf dem Datenträger, ein Dateisystem)</translation>
+    </message>
+    <message>
+        <source>Filter: %1 (one file system)</source>
+        <translation>Filter: %1 (ein Dateisystem)</translation>
     </message>
     <message>
         <source>Filter: %1</source>

@@ -2,6 +2,7 @@
 #include "HistoryClock.h"
 #include "HistoryDatabase.h"
 #include "TempTree.h"
+#include "TestMount.h"
 #include "Version.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -588,6 +590,66 @@ TEST(DirspanReport, DiskUsageAgreesWithDu)
         ++checked;
     }
     EXPECT_EQ(checked, 7);
+}
+
+// Other file systems are left out with -x: du -x agrees where a mount has a
+// device of its own, and a bind mount, which du -x enters, is left out too.
+TEST(DirspanReport, OneFileSystemLeavesOutMountsAsDuDoes)
+{
+    TempTree tree;
+    tree.File("a/f", 100);
+    tree.File("src/data", 70000);
+    tree.Folder("tmp");
+    tree.Folder("bind");
+    TestMount tmpfs("none", tree.Path("tmp"), "tmpfs", 0);
+    TestMount bind(tree.Path("src"), tree.Path("bind"), nullptr, MS_BIND);
+    if (!tmpfs.Error().empty() || !bind.Error().empty())
+        GTEST_SKIP() << "cannot mount here (" << tmpfs.Error() << bind.Error() << "): needs root";
+    tree.File("tmp/t", 5000);
+    const auto rows = [&](std::vector<std::string> options) {
+        std::vector<std::string> argv{DIRSPAN_REPORT, tree.Root(), "--tsv", "--no-history"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        const TResult result = RunProgram(argv);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::map<std::string, std::string> bytes;
+        for (const std::string &line : SplitLines(result.out))
+            bytes[line.substr(line.find('\t') + 1)] = line.substr(0, line.find('\t'));
+        return bytes;
+    };
+    const auto du = [&](const std::string &path) {
+        const std::string out = RunProgram({"du", "-x", "-s", "-B1", path}).out;
+        return out.substr(0, out.find('\t'));
+    };
+    std::map<std::string, std::string> crossing = rows({});
+    EXPECT_EQ(crossing[tree.Path("tmp")], "5000");
+    EXPECT_EQ(crossing[tree.Path("bind")], "70000");
+    for (const char *x : {"-x", "--one-file-system"}) {
+        SCOPED_TRACE(x);
+        std::map<std::string, std::string> one = rows({x});
+        EXPECT_EQ(one[tree.Path("a")], "100");
+        EXPECT_EQ(one[tree.Path("src")], "70000");
+        EXPECT_EQ(one[tree.Path("tmp")], "0");
+        EXPECT_EQ(one[tree.Path("bind")], "0");
+        one = rows({x, "--disk-usage"});
+        for (const char *folder : {"a", "src"})
+            EXPECT_EQ(one[tree.Path(folder)], du(tree.Path(folder))) << folder;
+        EXPECT_EQ(one[tree.Path("tmp")], "0");
+        EXPECT_NE(du(tree.Path("bind")), "0"); // where du -x counts twice
+        EXPECT_EQ(one[tree.Path("bind")], "0");
+    }
+    const TResult text = RunProgram({DIRSPAN_REPORT, tree.Root(), "-x", "--disk-usage", "--no-history"});
+    EXPECT_EQ(SplitLines(text.out).at(1), "Filter: All files (size on disk, one file system)");
+    // A saved scan says so of the folders it leaves out, as ncdu -x does.
+    const TResult exported = RunProgram({DIRSPAN_REPORT, tree.Root(), "-x", "--export", "-", "--quiet"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::size_t marked = 0;
+    for (std::size_t at = 0; (at = exported.out.find("\"excluded\":\"otherfs\"", at)) != std::string::npos; ++at)
+        ++marked;
+    EXPECT_EQ(marked, 2u);
+    EXPECT_EQ(exported.out.find("\"t\""), std::string::npos);
+    const TResult scan = RunProgram({DIRSPAN_REPORT, "--scan", "-", "-x"});
+    EXPECT_EQ(scan.status, 2);
+    EXPECT_NE(scan.err.find("--one-file-system is for a walk of the disk"), std::string::npos) << scan.err;
 }
 
 // The count history ----------------------------------------------------------
