@@ -2,6 +2,8 @@
 // rebuilds the bar graph from the result.
 #include "MainWindow.h"
 
+#include "FilesPage.h"
+
 #include "AnalysisCount.h"
 #include "BarGraph.h"
 #include "BarHint.h"
@@ -88,7 +90,7 @@ void TfrmDirspan::actFindSizesExecute()
     const std::string filterName = allFiles ? AllFilesFilterName().toStdString() : GetActiveFilterName();
     QWidget &tree = Scan ? static_cast<QWidget &>(*ScanTreeView1) : *ShellTreeView1;
     const TRunFocus keepFocus(tree, *BarGraph1, std::exchange(focusAfterRun_, {}));
-    RefreshForFolder(WorkingPath, true, filter, filterName);
+    RefreshForFolder(WorkingPath, !std::exchange(walkWithoutCache_, false), filter, filterName);
 }
 
 void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const std::string &filter,
@@ -106,6 +108,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     ShellTreeView1->setEnabled(false);
     ScanTreeView1->setEnabled(false);
     ScrollBox1->setEnabled(false);
+    FilesPage->SetRunning(true);
     ToolBar1->setEnabled(false);
     ToolBar2->setEnabled(false);
     cancelKey_->setEnabled(true);
@@ -115,6 +118,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         ShellTreeView1->setEnabled(true);
         ScanTreeView1->setEnabled(true);
         ScrollBox1->setEnabled(true);
+        FilesPage->SetRunning(false);
         ScrollBox1->repaint();
         ToolBar1->setEnabled(true);
         ToolBar2->setEnabled(true);
@@ -198,10 +202,15 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             QCoreApplication::processEvents();
         };
         runTime = CountHistory->Now();
-        if (Scan)
+        if (Scan) {
             CountInScan(path, filter, count, hooks);
-        else
+            // A scan keeps no dates and its files are not on this disk.
+            FilesPage->ShowUnavailable(tr("A saved scan lists no files here: open the folder on its own disk."));
+        } else {
+            Engine.CollectFiles = {TFilesPage::Collected, true};
             CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
+            FilesPage->ShowCount(path, count.Files, count.Cancelled);
+        }
         // The lines of MakeCountTitle, in the user's language.
         BarGraph1->Title().append(WindowTitleLines(DisplayText(filterName), count));
     }

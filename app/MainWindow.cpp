@@ -4,6 +4,7 @@
 #include "BarGraph.h"
 #include "DesktopFont.h"
 #include "ErrorReport.h"
+#include "FilesPage.h"
 #include "FolderActions.h"
 #include "FilterFile.h"
 #include "FilterMenu.h"
@@ -162,8 +163,10 @@ void TfrmDirspan::BuildControls()
     ScrollBox1->setWidget(BarGraph1);
     BarGraph1->SetAlign(TAlign::alTop);
 
+    FilesPage = new TFilesPage(*this, ScrollBox1);
+
     Splitter1->addWidget(panTrees);
-    Splitter1->addWidget(ScrollBox1);
+    Splitter1->addWidget(FilesPage->Pages);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({Scaled(197), Scaled(632) - Scaled(197) - 9});

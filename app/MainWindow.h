@@ -30,6 +30,7 @@ class QToolBar;
 class QToolButton;
 class TBar;
 class TBarGraph;
+class TFilesPage;
 class TFolderActions;
 class TLocationField;
 class TShellTreeView;
@@ -129,6 +130,8 @@ public:
 
     // The context menu of folders and bars, and the actions on folders.
     TFolderActions *Actions = nullptr;
+    // The pages beside the bars: the largest files and the file types.
+    TFilesPage *FilesPage = nullptr;
 
     // Saved scans (ScanCommands.cpp): the scan shown in place of the disk;
     // none while the disk is shown.
@@ -148,6 +151,7 @@ public:
 
 protected:
     friend class TFolderActions;
+    friend class TFilesPage;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -278,4 +282,6 @@ private:
     std::string focusAfterRun_;
     // Set by Refresh for the run it starts; that run's hints tell the change.
     std::optional<std::map<std::string, Size>> lastCount_;
+    // Set by Count Files: the next run walks every folder, cache or not.
+    bool walkWithoutCache_ = false;
 };

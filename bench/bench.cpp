@@ -16,9 +16,10 @@
 
 namespace {
 
-const char *const kUsage = "usage: dirspan-bench FOLDER [FILTER_STRING] [--threads N]\n"
+const char *const kUsage = "usage: dirspan-bench FOLDER [FILTER_STRING] [--threads N] [--files N]\n"
                            "       dirspan-bench --matcher\n"
-                           "Counts FOLDER as the window's run does and prints the times and the peak memory.\n";
+                           "Counts FOLDER as the window's run does and prints the times and the peak memory;\n"
+                           "--files N collects the N largest files and the file types as it walks.\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
 {
     std::string folder, filter = "*";
     unsigned threads = 0;
+    std::size_t files = 0;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -58,6 +60,8 @@ int main(int argc, char **argv)
             return Matcher();
         if (arg == "--threads" && i + 1 < argc) {
             threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--files" && i + 1 < argc) {
+            files = static_cast<std::size_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg.starts_with("-")) {
             std::fprintf(stderr, "dirspan-bench: unknown option %s\n%s", arg.c_str(), kUsage);
             return 2;
@@ -74,6 +78,8 @@ int main(int argc, char **argv)
 
     TFolderScanner scanner;
     scanner.Threads = threads;
+    if (files)
+        scanner.CollectFiles = {files, true};
     double longestGap = 0;
     auto lastControl = Clock::now();
     TCountHooks hooks;
@@ -86,6 +92,8 @@ int main(int argc, char **argv)
     TFolderCount count;
     CountFolder(scanner, folder, true, filter, count, hooks);
     const double walk = Seconds(start);
+    // The descent below is answered by the cache: it collects nothing.
+    scanner.CollectFiles = {};
     longestGap = std::max(longestGap, Seconds(lastControl));
 
     // The cached descent into the largest subfolder, as a click on its bar.
@@ -105,6 +113,11 @@ int main(int argc, char **argv)
     std::printf("total %lld bytes; %zu subfolders; %llu folders listed; %zu folders cached\n",
                 static_cast<long long>(count.RunningTotal), count.Rows.size(),
                 static_cast<unsigned long long>(scanner.FoldersListed()), scanner.FolderCache.size());
+    if (files)
+        std::printf("collected %zu largest files (largest %lld bytes) and %zu file types of %lld files\n",
+                    count.Files.Largest.size(),
+                    static_cast<long long>(count.Files.Largest.empty() ? 0 : count.Files.Largest.front().Bytes),
+                    count.Files.Types.size(), static_cast<long long>(count.Files.Files));
     std::printf("walk %.3f s; longest wait without control %.1f ms; cached descent %.3f ms; peak memory %.1f MiB\n",
                 walk, longestGap * 1e3, descent * 1e3, usage.ru_maxrss / 1024.0);
     return 0;

@@ -143,6 +143,9 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
     walk.Finish();
     count.Errors = walk.Errors(count.ErrorCount);
     count.Changed = walk.Changed();
+    count.Files = walk.Files();
+    if (count.Cancelled)
+        count.Files.Complete = false;
 }
 
 std::int64_t TFolderCount::UnreadableCount() const

@@ -54,6 +54,8 @@ struct TFolderCount {
     std::int64_t ErrorCount = 0;
     // Folders replaced (by a link, or gone) between listing and walking.
     std::vector<std::string> Changed;
+    // The largest files and the file types, when the scanner collected them.
+    TFileSummary Files;
 
     // Folders of the subfolders collected and of the folder itself that
     // could not be read: the totals are lower bounds when this is above 0.

@@ -60,8 +60,52 @@ bool CaptureFolderIdentity(const std::string &path, TFolderIdentity &identity, s
     return true;
 }
 
+bool CaptureFileIdentity(const std::string &path, TFolderIdentity &identity, std::string &why)
+{
+    identity = {};
+    if (path.empty() || path.front() != '/') {
+        why = "The file's path is not a full path.";
+        return false;
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        why = errno == ENOENT ? "This file no longer exists."
+                              : std::string("This file cannot be looked at: ") + std::strerror(errno) + ".";
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        why = "This is a folder, not a file.";
+        return false;
+    }
+    identity.Path = path;
+    identity.Device = st.st_dev;
+    identity.Inode = st.st_ino;
+    identity.IsFolder = false;
+    return true;
+}
+
+namespace {
+
+std::string FileChangedSince(const TFolderIdentity &identity)
+{
+    struct stat st;
+    if (::lstat(identity.Path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return "This file no longer exists: it was moved, renamed or removed. Nothing was done.";
+        return std::string("This file cannot be looked at any more (") + std::strerror(errno) +
+               "). Nothing was done.";
+    }
+    if (S_ISDIR(st.st_mode) || st.st_dev != identity.Device || st.st_ino != identity.Inode)
+        return "This is no longer the file it was: it was renamed or replaced. Nothing was done.";
+    return {};
+}
+
+} // namespace
+
 std::string ChangedSince(const TFolderIdentity &identity)
 {
+    if (!identity.IsFolder)
+        return FileChangedSince(identity);
     struct stat st;
     if (::lstat(identity.Path.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)

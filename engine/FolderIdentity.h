@@ -10,6 +10,9 @@ struct TFolderIdentity {
     std::string Path; // absolute, without a trailing "/" (except "/" itself)
     dev_t Device = 0;
     ino_t Inode = 0;
+    // False for a file (anything but a folder, a link included), taken by
+    // CaptureFileIdentity: the same checks then hold for it.
+    bool IsFolder = true;
 
     // The folder that holds it, and its name there.
     std::string ParentPath() const;
@@ -20,6 +23,10 @@ struct TFolderIdentity {
 // folder it points to. False, with why set, for a path that is not absolute
 // or names no folder.
 bool CaptureFolderIdentity(const std::string &path, TFolderIdentity &identity, std::string &why);
+
+// Takes a file's identity the same way: anything but a folder; a link is
+// the link itself.
+bool CaptureFileIdentity(const std::string &path, TFolderIdentity &identity, std::string &why);
 
 // Why the path no longer names the folder captured; empty while it does.
 std::string ChangedSince(const TFolderIdentity &identity);

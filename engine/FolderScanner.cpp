@@ -153,6 +153,8 @@ TFolderWalk TFolderScanner::StartFolderWalk(const std::string &path, bool useCac
 {
     Trail::Set("GetDirspan");
     std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache, measure);
+    if (CollectFiles.Any())
+        job->CollectFiles(std::make_shared<TFileCollection>(CollectFiles, measure, path));
     job->StartListing(path);
     return TFolderWalk(*this, std::move(job));
 }
@@ -186,6 +188,14 @@ void TFolderScanner::ClearFolderCache()
     Trail::Set("ClearFolderCache");
     std::unique_lock lock(state_->CacheLock);
     FolderCache.clear();
+}
+
+void TFolderScanner::ForgetFoldersHolding(const std::string &file)
+{
+    Trail::Set("ClearFolderCache");
+    std::unique_lock lock(state_->CacheLock);
+    for (std::size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1))
+        FolderCache.erase(file.substr(0, slash + 1));
 }
 
 TFolderWalk::TFolderWalk(TFolderScanner &scanner, std::shared_ptr<TWalkJob> job)

@@ -83,6 +83,9 @@ public:
     void ClearFolderCache(std::string_view filter, TMeasure measure = TMeasure::FileSize);
     // Drops every record.
     void ClearFolderCache();
+    // A file left the disk: the folders that held it drop their records,
+    // whose totals counted it under filters that matched it.
+    void ForgetFoldersHolding(const std::string &file);
     // A folder left the disk, or came back: see CacheCut.h.
     TCacheCut CutFolder(const std::string &folder);
     void PutFolderBack(TCacheCut cut);
@@ -106,6 +109,10 @@ public:
 
     // Lets the window handle pending events while GetDirspan waits.
     std::function<void()> ProcessMessages;
+
+    // What StartFolderWalk collects about single files besides the totals
+    // (TFolderWalk::Files); nothing by default.
+    TFileCollectionRequest CollectFiles;
 
     // Worker threads for the next walk; 0 chooses by the disk of the folder
     // walked (DefaultWalkThreads). One thread walks in listing order.
@@ -172,6 +179,11 @@ public:
     TSharedLinkedFiles LooseLinked() const { return job_->LooseLinked(); }
     Size OwnBlocks() const { return job_->OwnBlocks(); }
     std::vector<std::string> Changed() const { return job_->Changed(); }
+    // The largest files and types collected, when the scanner asked for them.
+    TFileSummary Files() const
+    {
+        return job_->Collection() ? job_->Collection()->Summary() : TFileSummary{};
+    }
     std::int64_t Progress() const noexcept { return job_->Progress(); }
     Size FolderTotal(std::size_t i) const { return job_->FolderTotal(i); }
     TWalkAnswer FolderAnswer(std::size_t i) const { return job_->FolderAnswer(i); }

@@ -109,8 +109,9 @@ int RenameNoReplace(int fromFd, const std::string &from, int toFd, const std::st
 bool SameInode(int dirFd, const std::string &name, dev_t device, ino_t inode)
 {
     struct stat st;
-    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_dev == device && st.st_ino == inode;
+    // Device and inode name one object, folder or file.
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device &&
+           st.st_ino == inode;
 }
 
 // The name in the trash: the folder's own, cut on a character boundary so

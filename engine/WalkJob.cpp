@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +183,8 @@ bool TWalkJob::LookUp(std::string_view key, TWalkAnswer &answer) const
     answer.Total = size->Value;
     answer.Unreadable = size->Unreadable;
     answer.Linked = size->Linked;
+    if (collect_)
+        collect_->MarkIncomplete(); // its files are not seen
     return true;
 }
 
@@ -595,6 +598,13 @@ Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::in
     std::int64_t countReported = 0;
     int failure = 0;
     count = 0;
+    std::optional<TFileCollection::TFolder> collected;
+    std::string longPath;
+    if (collect_) {
+        if (node->Path.empty())
+            longPath = ShownPath(node) + '/';
+        collected.emplace(*collect_, collect_->Relative(node->Path.empty() ? longPath : node->Path));
+    }
     ForEachName(buffers.FileNames, [&](const char *name) {
         if (node->Incomplete.load(std::memory_order_relaxed))
             return;
@@ -605,8 +615,11 @@ Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::in
         struct stat st;
         // A folder swapped in since the listing is not a file of this one.
         if (StatAtRetry(fd, name, st, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (!S_ISDIR(st.st_mode))
+            if (!S_ISDIR(st.st_mode)) {
                 total += FileSize(node, st);
+                if (collected)
+                    collected->Add(name, st);
+            }
         }
         else if (IsReadFailure(errno))
             failure = errno;

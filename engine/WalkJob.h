@@ -1,5 +1,6 @@
 #pragma once
 #include "Dirspan.h"
+#include "FileCollection.h"
 #include "FolderListing.h"
 #include "Size.h"
 #include "WalkBuffers.h"
@@ -124,6 +125,10 @@ public:
     TMeasure Measure() const noexcept { return measure_; }
     TWalkPool &Pool() const noexcept { return *pool_; }
 
+    // Set before the job starts: the largest files and types to collect.
+    void CollectFiles(std::shared_ptr<TFileCollection> collection) { collect_ = std::move(collection); }
+    const std::shared_ptr<TFileCollection> &Collection() const noexcept { return collect_; }
+
     void StartFolders(const std::vector<std::string> &paths);
     // What a listing job does besides listing the run's folder.
     enum class TListing : std::uint8_t { Everything, LooseFiles, FoldersOnly };
@@ -235,6 +240,7 @@ private:
     // are reached from when their parents' descriptors were not kept.
     TWalkNode *runFolder_ = nullptr;
     TListing listing_ = TListing::Everything;
+    std::shared_ptr<TFileCollection> collect_; // none unless asked for
 
     // Three locks, so that the caller waiting on changed_ never queues
     // behind workers recording totals: mutex_ for what the caller waits

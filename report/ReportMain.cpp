@@ -3,6 +3,7 @@
 #include "CaseFold.h"
 #include "FilterFile.h"
 #include "FilterLines.h"
+#include "FileTables.h"
 #include "FilterLocation.h"
 #include "FolderListing.h"
 #include "HistoryClock.h"
@@ -133,6 +134,7 @@ int Report(const TReportOptions &options)
     TFolderScanner scanner;
     scanner.Threads = options.Threads;
     scanner.OneFileSystem = options.OneFileSystem;
+    scanner.CollectFiles = {options.Largest, options.Types};
     const bool progress = isatty(STDERR_FILENO);
     TFolderCount count;
     TCountHooks hooks;
@@ -211,7 +213,14 @@ int Report(const TReportOptions &options)
     g_writing = 1;
     if (g_interrupted)
         count.Cancelled = true; // interrupted since the count ended
-    if (options.Tsv || options.Null) {
+    const bool fileTable = options.Largest > 0 || options.Types;
+    if (fileTable && (options.Tsv || options.Null)) {
+        const TTableForm form = options.Null ? TTableForm::Null : TTableForm::Tsv;
+        Write(options.Types ? FileTypesTable(count.Files.Types, count.Files.Bytes, form, {})
+                            : LargestFilesTable(folder, count.Files.Largest, form, {}));
+        if (count.Cancelled)
+            std::fprintf(stderr, "%s\n", kCancelledLine);
+    } else if (options.Tsv || options.Null) {
         // Plain digits whatever the locale; a path never splits its record.
         for (const TBarText &bar : bars)
             Write(std::to_string(bar.Value) + "\t" + (options.Compare ? ChangeField(changeOf(bar)) + "\t" : "") +
@@ -231,6 +240,11 @@ int Report(const TReportOptions &options)
             Write(std::string(kCancelledLine) + "\n");
         if (comparison.Found)
             Write("Compared with the count of " + CountDateText(comparison.Time) + "\n");
+        if (fileTable) {
+            Write(options.Types ? FileTypesTable(count.Files.Types, count.Files.Bytes, TTableForm::Text, shown)
+                                : LargestFilesTable(folder, count.Files.Largest, TTableForm::Text, shown));
+            bars.clear();
+        }
         // The change stands in a column of its own before the bars.
         std::size_t changeWidth = 0;
         if (comparison.Found)

@@ -10,6 +10,7 @@ const char *const kReportUsage =
     "Usage: dirspan-report FOLDER [--filter NAME | --pattern FILTER_STRING]\n"
     "                             [--disk-usage] [-x] [--tsv] [--null] [--threads N]\n"
     "                             [--compare [DATE]] [--no-history]\n"
+    "       dirspan-report FOLDER --largest N | --types [options as above]\n"
     "       dirspan-report FOLDER --export FILE [--quiet] [options as above]\n"
     "       dirspan-report --scan FILE [FOLDER-IN-SCAN] [options as above]\n"
     "Shows where the disk space in FOLDER goes: one line per immediate subfolder\n"
@@ -53,6 +54,15 @@ const char *const kReportUsage =
     "                          plain or gzip-compressed; \"-\" for standard input)\n"
     "                          instead of the disk: on its root folder, or on\n"
     "                          FOLDER-IN-SCAN, a path in it or relative to its root\n"
+    "  --largest N             print the N largest matching files instead (size,\n"
+    "                          date modified, path relative to FOLDER), largest\n"
+    "                          first; --tsv and --null give bytes, the time\n"
+    "                          modified in seconds since 1970 and the full path\n"
+    "  --types                 print the matching files by extension instead (the\n"
+    "                          text after the last dot, letter case ignored):\n"
+    "                          size, file count, share, extension; --tsv and\n"
+    "                          --null give bytes, count and the extension, empty\n"
+    "                          for names without one\n"
     "  --help, --version\n"
     "\n"
     "Sizes in the text form use the locale's decimal separator; --tsv and --null\n"
@@ -83,6 +93,22 @@ unsigned ThreadCount(const std::string &text)
     }
     if (!valid || n < 1 || n > 256)
         throw std::invalid_argument("--threads needs a whole number from 1 to 256, not \"" + text + "\"");
+    return n;
+}
+
+// N of --largest: a whole number from 1 to 1,000,000, digits only.
+std::size_t FileCount(const std::string &text)
+{
+    std::size_t n = 0;
+    bool valid = !text.empty() && text.size() <= 7;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            valid = false;
+        else
+            n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (!valid || n < 1 || n > 1000000)
+        throw std::invalid_argument("--largest needs a whole number from 1 to 1000000, not \"" + text + "\"");
     return n;
 }
 
@@ -148,6 +174,10 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
             options.Scan = value("--scan");
             if (options.Scan.empty())
                 throw std::invalid_argument("--scan needs a file");
+        } else if (!endOfOptions && a == "--largest") {
+            options.Largest = FileCount(value("--largest"));
+        } else if (!endOfOptions && a == "--types") {
+            options.Types = true;
         } else if (!endOfOptions && a == "--threads") {
             options.Threads = ThreadCount(value("--threads"));
         } else if (!endOfOptions && a == "--filter") {
@@ -184,6 +214,11 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
         throw std::invalid_argument("--quiet goes with --export");
     if (!options.FilterName.empty() && options.HasPattern)
         throw std::invalid_argument("--filter and --pattern exclude each other");
+    if (options.Largest && options.Types)
+        throw std::invalid_argument("--largest and --types exclude each other");
+    if ((options.Largest || options.Types) && (!options.Scan.empty() || !options.Export.empty() || options.Compare))
+        throw std::invalid_argument(std::string(options.Largest ? "--largest" : "--types") +
+                                    " goes with a folder on disk, without --scan, --export or --compare");
     if (!options.FilterFile.empty() && options.FilterName.empty())
         throw std::invalid_argument("--filter-file needs --filter NAME");
     return options;

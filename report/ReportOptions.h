@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct TReportOptions {
     std::string Scan;       // --scan FILE: a saved scan instead of the disk; Folder is then in it
     std::string Export;     // --export FILE ("-" for standard output)
     bool Quiet = false;     // --quiet: with --export, no report
+    std::size_t Largest = 0; // --largest N: the N largest files instead of the bars
+    bool Types = false;      // --types: the file types instead of the bars
     bool Help = false;
     bool Version = false;
 };

@@ -4,11 +4,15 @@
 // to the disk as it was, and Save Scan… writing what a walk finds.
 #include "MainWindowFixture.h"
 
+#include "FilesPage.h"
 #include "FolderActions.h"
 #include "ScanReader.h"
 #include "ScanTreeModel.h"
 
 #include <QDropEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
@@ -197,6 +201,11 @@ TEST_F(ScanWindowTest, CommandsOnTheDiskAreOffForAScan)
     EXPECT_FALSE(w->tbtnRefresh->isEnabled());
     EXPECT_EQ(w->tbtnExplore->toolTip(), "This is a saved scan");
     EXPECT_EQ(w->tbtnRefresh->toolTip(), "This is a saved scan");
+    // The files page lists nothing, and offers no walk of this disk's folder
+    // of the same name.
+    EXPECT_EQ(w->FilesPage->FileRows->rowCount(), 0);
+    EXPECT_TRUE(w->FilesPage->lblFiles->text().startsWith("A saved scan lists no files"));
+    EXPECT_TRUE(w->FilesPage->btnCountFiles->isHidden());
 
     // The bar's menu: Analyse and Copy Path only.
     const auto press = [&](const std::string &bar, Qt::Key key) {

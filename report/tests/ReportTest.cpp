@@ -214,6 +214,59 @@ TEST(DirspanReport, PrintsWhatTheWindowShows)
     EXPECT_TRUE(result.err.empty()) << "no progress when standard error is no terminal";
 }
 
+TEST(DirspanReport, LargestFilesAndTypes)
+{
+    TempTree tree;
+    tree.File("big/a.JPG", 1536);
+    tree.File("big/b.jpg", 1536);
+    tree.File("x\tz.txt", 20);
+    tree.File("Makefile", 10);
+    tree.File("odd\xFF/.bashrc", 2);
+    for (const char *name : {"big/a.JPG", "big/b.jpg", "x\tz.txt", "Makefile", "odd\xFF/.bashrc"}) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1765800000, 0}}; // 2025-12-15 12:00 UTC
+        ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {DIRSPAN_REPORT, tree.Root(), "--no-history"});
+        return RunProgram(args, {{"TZ=UTC"}});
+    };
+    const std::string root = tree.Root() + "/";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--largest", "3"},
+         tree.Root() + "\nFilter: All files\nTotal Size: 3.03 Kb\n"
+                       "    1.50 Kb   2025-12-15 12:00   big/a.JPG\n"
+                       "    1.50 Kb   2025-12-15 12:00   big/b.jpg\n"
+                       "20.00 Bytes   2025-12-15 12:00   x\tz.txt\n"},
+        {{"--largest", "9", "--tsv", "--pattern", "*.jpg;*.JPG;.*"},
+         "1536\t1765800000\t" + root + "big/a.JPG\n1536\t1765800000\t" + root + "big/b.jpg\n" +
+             "2\t1765800000\t" + root + "odd\xFF/.bashrc\n"},
+        {{"--largest", "1", "--null", "--pattern", "*.txt"}, std::string("20\t1765800000\t") + root + "x\tz.txt" + '\0'},
+        {{"--types"},
+         tree.Root() + "\nFilter: All files\nTotal Size: 3.03 Kb\n"
+                       "    3.00 Kb   2 files    99.0 %   jpg\n"
+                       "20.00 Bytes   1 file      0.6 %   txt\n"
+                       "10.00 Bytes   1 file      0.3 %   (no extension)\n"
+                       " 2.00 Bytes   1 file      0.1 %   bashrc\n"},
+        {{"--types", "--tsv"}, "3072\t2\tjpg\n20\t1\ttxt\n10\t1\t\n2\t1\tbashrc\n"},
+        {{"--types", "--null", "--pattern", "*.jpg;M*"}, std::string("1536\t1\tjpg") + '\0' + "10\t1\t" + '\0'},
+    };
+    for (const auto &c : cases) {
+        const TResult result = run(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out) << c.args.front();
+    }
+    for (const std::vector<std::string> &bad :
+         {std::vector<std::string>{"--largest", "0"}, {"--largest", "x"}, {"--largest"}, {"--largest", "2", "--types"},
+          {"--types", "--compare"}}) {
+        const TResult result = run(bad);
+        EXPECT_EQ(result.status, 2) << bad.front();
+        EXPECT_TRUE(result.out.empty());
+    }
+}
+
 TEST(DirspanReport, NamedFilterFromTheFilterFile)
 {
     TempTree tree;

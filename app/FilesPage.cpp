@@ -1,0 +1,636 @@
+#include "FilesPage.h"
+
+#include "CaseFold.h"
+#include "CsvText.h"
+#include "DisplayText.h"
+#include "FileRemoval.h"
+#include "FolderActions.h"
+#include "FolderIdentity.h"
+#include "FilterLines.h"
+#include "FolderUrl.h"
+#include "MainWindow.h"
+#include "RoutineTrail.h"
+#include "ShareBarDelegate.h"
+#include "SizeText.h"
+#include "Trash.h"
+#include "UrlOpener.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The roles of the tables' items besides their text.
+constexpr int kSortRole = Qt::UserRole + 1;  // what the column sorts by
+constexpr int kIndexRole = Qt::UserRole + 2; // the row's place in the collected list
+
+enum TFileColumn { FileSize, FileBytes, FileName, FileFolder, FileModified, FileColumns };
+enum TTypeColumn { TypeName, TypeFiles, TypeSize, TypeBytes, TypeShare, TypeColumns };
+
+QString SizeText(Size bytes)
+{
+    return DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes)));
+}
+
+QString DateText(std::int64_t seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd HH:mm");
+}
+
+QStandardItem *Item(const QString &text, const QVariant &sortBy, Qt::Alignment align = Qt::AlignLeft)
+{
+    auto *item = new QStandardItem(text);
+    item->setData(sortBy, kSortRole);
+    item->setTextAlignment(align | Qt::AlignVCenter);
+    item->setEditable(false);
+    return item;
+}
+
+// The file's name and the folder it is in, from its path below the folder.
+std::pair<std::string, std::string> NameAndFolder(const std::string &relative)
+{
+    const std::size_t slash = relative.rfind('/');
+    if (slash == std::string::npos)
+        return {relative, {}};
+    return {relative.substr(slash + 1), relative.substr(0, slash)};
+}
+
+std::string JoinPath(const std::string &folder, const std::string &relative)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + relative;
+    return folder + "/" + relative;
+}
+
+// Whether "*.ext" selects exactly the names with this extension: the filter
+// string has no way to quote ";", "*" or "?", and trims blanks and control
+// characters at a pattern's end.
+bool FitsAPattern(const std::string &spelling)
+{
+    if (spelling.empty())
+        return false;
+    for (const char c : spelling) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b == 0x7F || c == ';' || c == '*' || c == '?')
+            return false;
+    }
+    return true;
+}
+
+QTableView *NewTable(QWidget *parent, const char *name, QStandardItemModel *model)
+{
+    auto *table = new QTableView(parent);
+    table->setObjectName(name);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSortingEnabled(true);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setHighlightSections(false);
+    model->setSortRole(kSortRole);
+    return table;
+}
+
+} // namespace
+
+TFilesPage::TFilesPage(TfrmDirspan &window, QWidget *bars) : QObject(&window), w_(window)
+{
+    Pages = new QTabWidget(&window);
+    Pages->setObjectName("pgcRight");
+    Pages->setDocumentMode(true);
+    Pages->addTab(bars, tr("Bars"));
+    BuildFilesPage();
+    BuildTypesPage();
+    const QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_1), QKeySequence(Qt::CTRL | Qt::Key_2),
+                                   QKeySequence(Qt::CTRL | Qt::Key_3)};
+    for (int page = 0; page < keys.size(); ++page) {
+        auto *key = new QShortcut(keys[page], &window);
+        connect(key, &QShortcut::activated, this, [this, page] { Pages->setCurrentIndex(page); });
+    }
+    Pages->setTabToolTip(BarsPage, tr("The bars of the subfolders (Ctrl+1)"));
+    Pages->setTabToolTip(FilesPageIndex, tr("The largest matching files (Ctrl+2)"));
+    Pages->setTabToolTip(TypesPage, tr("The matching files by type (Ctrl+3)"));
+    ChooseExportFile = [this](const QString &suggested) {
+        return QFileDialog::getSaveFileName(&w_, tr("Export"), suggested, tr("CSV files (*.csv)"));
+    };
+    FillFiles();
+    FillTypes();
+}
+
+void TFilesPage::BuildFilesPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName("pagFiles");
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(6, 6, 6, 6);
+    auto *top = new QHBoxLayout;
+    lblFiles = new QLabel(page);
+    lblFiles->setObjectName("lblFiles");
+    lblFiles->setWordWrap(true);
+    top->addWidget(lblFiles, 1);
+    btnAllTypes = new QPushButton(tr("All Types"), page);
+    btnAllTypes->setObjectName("btnAllTypes");
+    top->addWidget(btnAllTypes);
+    btnCountFiles = new QPushButton(tr("Count Files"), page);
+    btnCountFiles->setObjectName("btnCountFiles");
+    btnCountFiles->setToolTip(tr("Walk the folder again to list its files"));
+    top->addWidget(btnCountFiles);
+    column->addLayout(top);
+
+    FileRows = new QStandardItemModel(0, FileColumns, this);
+    FileRows->setHorizontalHeaderLabels({tr("Size"), tr("Bytes"), tr("Name"), tr("Folder"), tr("Modified")});
+    tblFiles = NewTable(page, "tblFiles", FileRows);
+    tblFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    tblFiles->horizontalHeader()->setSortIndicator(FileSize, Qt::DescendingOrder);
+    tblFiles->installEventFilter(this);
+    column->addWidget(tblFiles, 1);
+
+    auto *bottom = new QHBoxLayout;
+    btnShowMore = new QPushButton(tr("Show more"), page);
+    btnShowMore->setObjectName("btnShowMore");
+    bottom->addWidget(btnShowMore);
+    bottom->addStretch(1);
+    btnExportFiles = new QPushButton(tr("Export\u2026"), page);
+    btnExportFiles->setObjectName("btnExportFiles");
+    bottom->addWidget(btnExportFiles);
+    column->addLayout(bottom);
+    Pages->addTab(page, tr("Files"));
+
+    connect(btnShowMore, &QPushButton::clicked, this, [this] { ShowMore(); });
+    connect(btnAllTypes, &QPushButton::clicked, this, [this] { ShowType(std::nullopt); });
+    connect(btnExportFiles, &QPushButton::clicked, this, [this] { ExportFiles(); });
+    connect(btnCountFiles, &QPushButton::clicked, this, [this] {
+        Trail::Set("CountFilesClick");
+        w_.walkWithoutCache_ = true;
+        w_.actFindSizes->trigger();
+    });
+    connect(tblFiles, &QTableView::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = tblFiles->indexAt(at);
+        if (index.isValid())
+            ShowFileMenu(index.row(), tblFiles->viewport()->mapToGlobal(at));
+    });
+    connect(tblFiles, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { Open(FilePath(index.row())); });
+}
+
+void TFilesPage::BuildTypesPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName("pagTypes");
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(6, 6, 6, 6);
+    lblTypes = new QLabel(page);
+    lblTypes->setObjectName("lblTypes");
+    lblTypes->setWordWrap(true);
+    column->addWidget(lblTypes);
+    TypeRows = new QStandardItemModel(0, TypeColumns, this);
+    TypeRows->setHorizontalHeaderLabels({tr("Type"), tr("Files"), tr("Size"), tr("Bytes"), tr("Share")});
+    tblTypes = NewTable(page, "tblTypes", TypeRows);
+    tblTypes->setItemDelegateForColumn(TypeShare, new TShareBarDelegate(tblTypes));
+    tblTypes->horizontalHeader()->setSortIndicator(TypeBytes, Qt::DescendingOrder);
+    tblTypes->installEventFilter(this);
+    column->addWidget(tblTypes, 1);
+    auto *bottom = new QHBoxLayout;
+    btnMakeFilter = new QPushButton(tr("Make Filter"), page);
+    btnMakeFilter->setObjectName("btnMakeFilter");
+    btnMakeFilter->setToolTip(tr("Add a filter for this type to the filter list and count with it"));
+    bottom->addWidget(btnMakeFilter);
+    bottom->addStretch(1);
+    btnExportTypes = new QPushButton(tr("Export\u2026"), page);
+    btnExportTypes->setObjectName("btnExportTypes");
+    bottom->addWidget(btnExportTypes);
+    column->addLayout(bottom);
+    Pages->addTab(page, tr("Types"));
+
+    const auto showRow = [this](int row) {
+        if (row < 0 || row >= TypeRows->rowCount())
+            return;
+        const int index = TypeRows->item(row, TypeName)->data(kIndexRole).toInt();
+        ShowType(files_.Types[static_cast<std::size_t>(index)].Extension);
+    };
+    connect(tblTypes, &QTableView::doubleClicked, this, [showRow](const QModelIndex &index) { showRow(index.row()); });
+    connect(btnMakeFilter, &QPushButton::clicked, this, [this] {
+        if (const QModelIndex current = tblTypes->currentIndex(); current.isValid())
+            MakeFilter(current.row());
+    });
+    connect(btnExportTypes, &QPushButton::clicked, this, [this] { ExportTypes(); });
+}
+
+bool TFilesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == tblTypes && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (const QModelIndex current = tblTypes->currentIndex(); current.isValid()) {
+                const int index = TypeRows->item(current.row(), TypeName)->data(kIndexRole).toInt();
+                ShowType(files_.Types[static_cast<std::size_t>(index)].Extension);
+            }
+            return true;
+        }
+        if (watched == tblFiles && key == Qt::Key_Menu) {
+            if (const QModelIndex current = tblFiles->currentIndex(); current.isValid())
+                ShowFileMenu(current.row(),
+                             tblFiles->viewport()->mapToGlobal(tblFiles->visualRect(current).center()));
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TFilesPage::SetRunning(bool running)
+{
+    for (int page : {FilesPageIndex, TypesPage})
+        Pages->widget(page)->setEnabled(!running);
+}
+
+void TFilesPage::ShowCount(const std::string &folder, const TFileSummary &files, bool cancelled)
+{
+    if (std::exchange(keepFiles_, false) && folder == folder_) {
+        // Counted again after a file went: what the cache answered lists
+        // no files, and the list corrected by hand is whole.
+        FillFiles();
+        FillTypes();
+        return;
+    }
+    folder_ = folder;
+    files_ = files;
+    cancelled_ = cancelled;
+    counted_ = true;
+    unavailable_.clear();
+    rows_ = FirstRows;
+    type_.reset();
+    FillFiles();
+    FillTypes();
+}
+
+void TFilesPage::ShowUnavailable(const QString &why)
+{
+    keepFiles_ = false;
+    folder_.clear();
+    files_ = {};
+    cancelled_ = false;
+    counted_ = false;
+    unavailable_ = why;
+    type_.reset();
+    FillFiles();
+    FillTypes();
+}
+
+void TFilesPage::ShowType(const std::optional<std::string> &extension)
+{
+    type_ = extension;
+    rows_ = FirstRows;
+    FillFiles();
+    if (extension)
+        Pages->setCurrentIndex(FilesPageIndex);
+}
+
+void TFilesPage::ShowMore()
+{
+    rows_ += FirstRows;
+    FillFiles();
+}
+
+QString TFilesPage::FilesNote() const
+{
+    if (!unavailable_.isEmpty())
+        return unavailable_;
+    if (!counted_)
+        return tr("Count a folder to see its largest files.");
+    if (cancelled_)
+        return tr("The count was cancelled: only the files seen until then are listed.");
+    if (!files_.Complete)
+        return tr("Folders below were answered from an earlier count, which lists no files: "
+                  "the list is not complete. Count Files walks the folder again.");
+    if (files_.Files == 0)
+        return tr("No file matches the filter here.");
+    const QString all = QLocale().toString(static_cast<qlonglong>(files_.Files));
+    if (type_)
+        return tr("Files of type \u201c%1\u201d among the %2 largest of %3 matching files")
+            .arg(type_->empty() ? tr("(no extension)") : DisplayText(*type_))
+            .arg(QLocale().toString(static_cast<qlonglong>(files_.Largest.size())), all);
+    return tr("The largest of %1 matching files").arg(all);
+}
+
+void TFilesPage::FillFiles()
+{
+    const int sortColumn = tblFiles->horizontalHeader()->sortIndicatorSection();
+    const Qt::SortOrder order = tblFiles->horizontalHeader()->sortIndicatorOrder();
+    FileRows->removeRows(0, FileRows->rowCount());
+    int matching = 0;
+    for (std::size_t i = 0; i < files_.Largest.size(); ++i) {
+        const TLargeFile &file = files_.Largest[i];
+        const auto [name, folder] = NameAndFolder(file.Path);
+        if (type_ && FoldExtension(ExtensionOf(name)) != *type_)
+            continue;
+        if (++matching > rows_)
+            continue;
+        const QString nameText = DisplayText(name), folderText = DisplayText(folder);
+        QList<QStandardItem *> row{
+            Item(SizeText(file.Bytes), static_cast<qlonglong>(file.Bytes), Qt::AlignRight),
+            Item(QLocale().toString(static_cast<qlonglong>(file.Bytes)), static_cast<qlonglong>(file.Bytes),
+                 Qt::AlignRight),
+            Item(nameText, nameText),
+            Item(folderText, folderText),
+            Item(DateText(file.Modified), static_cast<qlonglong>(file.Modified)),
+        };
+        row[FileSize]->setData(static_cast<int>(i), kIndexRole);
+        row[FileName]->setToolTip(DisplayText(JoinPath(folder_, file.Path)));
+        FileRows->appendRow(row);
+    }
+    tblFiles->sortByColumn(sortColumn, order);
+    tblFiles->resizeColumnsToContents();
+    btnShowMore->setEnabled(matching > rows_);
+    btnShowMore->setVisible(counted_);
+    btnAllTypes->setVisible(type_.has_value());
+    btnCountFiles->setVisible(counted_ && !cancelled_ && files_.Collected && !files_.Complete);
+    btnExportFiles->setEnabled(FileRows->rowCount() > 0);
+    lblFiles->setText(FilesNote());
+}
+
+void TFilesPage::FillTypes()
+{
+    const int sortColumn = tblTypes->horizontalHeader()->sortIndicatorSection();
+    const Qt::SortOrder order = tblTypes->horizontalHeader()->sortIndicatorOrder();
+    TypeRows->removeRows(0, TypeRows->rowCount());
+    for (std::size_t i = 0; i < files_.Types.size(); ++i) {
+        const TFileType &type = files_.Types[i];
+        const double share = files_.Bytes > 0 ? static_cast<double>(type.Bytes) / static_cast<double>(files_.Bytes) : 0;
+        const QString label = type.Extension.empty() ? tr("(no extension)") : DisplayText(type.Extension);
+        QList<QStandardItem *> row{
+            Item(label, label),
+            Item(QLocale().toString(static_cast<qlonglong>(type.Count)), static_cast<qlonglong>(type.Count),
+                 Qt::AlignRight),
+            Item(SizeText(type.Bytes), static_cast<qlonglong>(type.Bytes), Qt::AlignRight),
+            Item(QLocale().toString(static_cast<qlonglong>(type.Bytes)), static_cast<qlonglong>(type.Bytes),
+                 Qt::AlignRight),
+            Item(QLocale().toString(share * 100, 'f', 1) + " %", share, Qt::AlignRight),
+        };
+        row[TypeName]->setData(static_cast<int>(i), kIndexRole);
+        row[TypeShare]->setData(share, Qt::UserRole);
+        TypeRows->appendRow(row);
+    }
+    tblTypes->sortByColumn(sortColumn, order);
+    tblTypes->resizeColumnsToContents();
+    tblTypes->setColumnWidth(TypeShare, std::max(tblTypes->columnWidth(TypeShare), 140));
+    btnMakeFilter->setEnabled(TypeRows->rowCount() > 0);
+    btnExportTypes->setEnabled(TypeRows->rowCount() > 0);
+    if (!unavailable_.isEmpty())
+        lblTypes->setText(unavailable_);
+    else if (!counted_)
+        lblTypes->setText(tr("Count a folder to see its files by type."));
+    else if (cancelled_ || !files_.Complete)
+        lblTypes->setText(FilesNote());
+    else
+        lblTypes->setText(tr("%1 matching files, %2").arg(QLocale().toString(static_cast<qlonglong>(files_.Files)),
+                                                          SizeText(files_.Bytes)));
+}
+
+std::string TFilesPage::FilePath(int row) const
+{
+    if (row < 0 || row >= FileRows->rowCount())
+        return {};
+    const int index = FileRows->item(row, FileSize)->data(kIndexRole).toInt();
+    return JoinPath(folder_, files_.Largest[static_cast<std::size_t>(index)].Path);
+}
+
+void TFilesPage::MakeFilter(int typeRow)
+{
+    Trail::Set("MakeFilterClick");
+    if (typeRow < 0 || typeRow >= TypeRows->rowCount())
+        return;
+    const TFileType &type = files_.Types[static_cast<std::size_t>(TypeRows->item(typeRow, TypeName)->data(kIndexRole).toInt())];
+    const bool fits = !type.Spellings.empty() &&
+                      std::all_of(type.Spellings.begin(), type.Spellings.end(), FitsAPattern);
+    if (type.Extension.empty() || !fits) {
+        lblTypes->setText(type.Extension.empty()
+                              ? tr("Names without an extension cannot be chosen by a filter pattern.")
+                              : tr("This extension holds characters that a filter pattern cannot name."));
+        return;
+    }
+    std::string pattern;
+    for (const std::string &spelling : type.Spellings)
+        pattern += (pattern.empty() ? "*." : ";*.") + spelling;
+    std::string base = type.Extension;
+    for (char &c : base) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c == '=')
+            c = '-';
+    }
+    // A filter of that name that selects the same files is chosen as it
+    // is; one that selects others keeps its name, and the new one gets a
+    // number.
+    int position = 0;
+    for (int n = 1; position == 0; ++n) {
+        const std::string name = n == 1 ? base : base + " (" + std::to_string(n) + ")";
+        const auto found = std::find_if(w_.Filters.begin(), w_.Filters.end(), [&](const std::string &line) {
+            return line.find('=') != std::string::npos && FilterSet::NamesEqual(FilterSet::NameOf(line), name);
+        });
+        if (found == w_.Filters.end()) {
+            w_.Filters.push_back(name + "=" + pattern);
+            position = static_cast<int>(w_.Filters.size());
+        } else if (FilterSet::ValueForName(w_.Filters, name) == pattern) {
+            position = static_cast<int>(found - w_.Filters.begin()) + 1;
+        }
+    }
+    w_.FilterClick(position);
+}
+
+std::string TFilesPage::FilesCsv() const
+{
+    std::string csv = CsvRecord({"Size", "Bytes", "Name", "Folder", "Modified"});
+    for (int row = 0; row < FileRows->rowCount(); ++row) {
+        const TLargeFile &file =
+            files_.Largest[static_cast<std::size_t>(FileRows->item(row, FileSize)->data(kIndexRole).toInt())];
+        const auto [name, folder] = NameAndFolder(file.Path);
+        csv += CsvRecord({ChooseBestSizeScale(static_cast<long double>(file.Bytes)), std::to_string(file.Bytes),
+                          EscapedUtf8(name), EscapedUtf8(folder),
+                          QDateTime::fromSecsSinceEpoch(file.Modified).toString("yyyy-MM-dd HH:mm:ss").toStdString()});
+    }
+    return csv;
+}
+
+std::string TFilesPage::TypesCsv() const
+{
+    std::string csv = CsvRecord({"Type", "Files", "Size", "Bytes", "Share"});
+    for (int row = 0; row < TypeRows->rowCount(); ++row) {
+        const TFileType &type =
+            files_.Types[static_cast<std::size_t>(TypeRows->item(row, TypeName)->data(kIndexRole).toInt())];
+        char share[32];
+        std::snprintf(share, sizeof share, "%.1f",
+                      files_.Bytes > 0 ? 100.0 * static_cast<double>(type.Bytes) / static_cast<double>(files_.Bytes)
+                                       : 0.0);
+        std::string shareText = share;
+        std::replace(shareText.begin(), shareText.end(), ',', '.'); // whatever the C locale says
+        csv += CsvRecord({type.Extension.empty() ? std::string(kNoExtension) : EscapedUtf8(type.Extension),
+                          std::to_string(type.Count), ChooseBestSizeScale(static_cast<long double>(type.Bytes)),
+                          std::to_string(type.Bytes), shareText});
+    }
+    return csv;
+}
+
+void TFilesPage::Export(const std::string &text, const QString &suggested)
+{
+    const QString file = ChooseExportFile ? ChooseExportFile(suggested) : QString();
+    if (file.isEmpty())
+        return;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !out.commit()) {
+        QLabel *label = Pages->currentIndex() == TypesPage ? lblTypes : lblFiles;
+        label->setText(tr("Could not write %1: %2").arg(file, out.errorString()));
+    }
+}
+
+void TFilesPage::ExportFiles()
+{
+    Trail::Set("ExportFilesClick");
+    Export(FilesCsv(), "largest-files.csv");
+}
+
+void TFilesPage::ExportTypes()
+{
+    Trail::Set("ExportTypesClick");
+    Export(TypesCsv(), "file-types.csv");
+}
+
+void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
+{
+    const std::string path = FilePath(row);
+    if (path.empty())
+        return;
+    if (menu_)
+        menu_->deleteLater();
+    menu_ = new QMenu(tblFiles);
+    menu_->setObjectName("pmnuFile");
+    menu_->setAttribute(Qt::WA_DeleteOnClose);
+    const auto item = [&](const QString &caption, const char *name, auto act) {
+        QAction *action = menu_->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, act);
+    };
+    std::string folder = path.substr(0, path.rfind('/'));
+    if (folder.empty())
+        folder = "/";
+    item(tr("Open"), "actOpenFile", [this, path] { Open(path); });
+    item(tr("Open Containing Folder"), "actOpenContainingFolder", [this, folder] { Open(folder); });
+    item(tr("Copy Path"), "actCopyFilePath", [path] { QGuiApplication::clipboard()->setMimeData(PathMimeData(path)); });
+    menu_->addSeparator();
+    TFolderIdentity file;
+    std::string why;
+    const bool captured = CaptureFileIdentity(path, file, why);
+    const bool idle = w_.Allows(TfrmDirspan::TCommand::ChangeDisk);
+    QAction *trash = menu_->addAction(tr("Move to Trash"));
+    trash->setObjectName("actTrashFile");
+    connect(trash, &QAction::triggered, this, [this, file] { MoveFileToTrash(file); });
+    QAction *erase = menu_->addAction(tr("Delete Permanently\u2026"));
+    erase->setObjectName("actDeleteFile");
+    connect(erase, &QAction::triggered, this, [this, file] { AskDeleteFile(file); });
+    for (QAction *action : {trash, erase}) {
+        action->setEnabled(captured && idle);
+        if (!captured)
+            action->setToolTip(DisplayText(why));
+    }
+    menu_->popup(globalPos);
+}
+
+void TFilesPage::Open(const std::string &path)
+{
+    Trail::Set("FileMenuOpen");
+    if (!path.empty() && !OpenUrl(FolderUrl(path)))
+        SayWhy("Nothing on this desktop can open it.", path);
+}
+
+void TFilesPage::SayWhy(const std::string &why, const std::string &path)
+{
+    lblFiles->setText(DisplayText(path.substr(path.rfind('/') + 1)) + ": " + DisplayText(why));
+}
+
+void TFilesPage::MoveFileToTrash(const TFolderIdentity &file)
+{
+    Trail::Set("FileMenuMoveToTrash");
+    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+        return;
+    const TTrashOutcome outcome = MoveToTrash(file, w_.Actions->Places);
+    if (!outcome.Done) {
+        SayWhy(outcome.Message, file.Path);
+        return;
+    }
+    FileGone(file.Path);
+}
+
+void TFilesPage::AskDeleteFile(const TFolderIdentity &file)
+{
+    Trail::Set("FileMenuDeletePermanently");
+    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Delete Permanently"),
+                                tr("Delete \u201c%1\u201d for good? It does not go to the trash.")
+                                    .arg(DisplayText(file.Name())),
+                                QMessageBox::Cancel, &w_);
+    box->setObjectName("DeleteFileConfirmation");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *erase = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    erase->setObjectName("btnDeleteFile");
+    box->setDefaultButton(QMessageBox::Cancel);
+    confirmation_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box, erase, file] {
+        if (confirmation_ == box)
+            confirmation_ = nullptr;
+        if (box->clickedButton() != erase || !w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+            return;
+        if (const std::string why = RemoveFile(file, w_.Actions->Places); !why.empty()) {
+            SayWhy(why, file.Path);
+            return;
+        }
+        FileGone(file.Path);
+    });
+    box->open();
+}
+
+void TFilesPage::FileGone(const std::string &path)
+{
+    const auto gone = std::find_if(files_.Largest.begin(), files_.Largest.end(),
+                                   [&](const TLargeFile &file) { return JoinPath(folder_, file.Path) == path; });
+    if (gone != files_.Largest.end()) {
+        const std::string extension = FoldExtension(ExtensionOf(NameAndFolder(gone->Path).first));
+        const auto type = std::find_if(files_.Types.begin(), files_.Types.end(),
+                                       [&](const TFileType &t) { return t.Extension == extension; });
+        if (type != files_.Types.end()) {
+            type->Bytes -= gone->Bytes;
+            if (--type->Count == 0)
+                files_.Types.erase(type);
+        }
+        --files_.Files;
+        files_.Bytes -= gone->Bytes;
+        files_.Largest.erase(gone);
+    }
+    w_.Engine.ForgetFoldersHolding(path);
+    keepFiles_ = true;
+    w_.actFindSizes->trigger();
+    // A run that could not start (the folder is gone) leaves the flag.
+    if (std::exchange(keepFiles_, false)) {
+        FillFiles();
+        FillTypes();
+    }
+}

@@ -1,0 +1,113 @@
+#pragma once
+#include "FileCollection.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QMenu;
+class QMessageBox;
+class QPushButton;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+class TfrmDirspan;
+
+// The pages beside the bars: the largest matching files under the working
+// folder ("Files") and those files by extension ("Types"), as the run that
+// drew the bars collected them. The bars stay the first page.
+class TFilesPage : public QObject {
+    Q_OBJECT
+
+public:
+    // How many of the largest files a run keeps, how many rows show first,
+    // and how many more "Show more" adds.
+    static constexpr std::size_t Collected = 1000;
+    static constexpr int FirstRows = 100;
+
+    // bars: the page of the bars, which becomes the first tab.
+    TFilesPage(TfrmDirspan &window, QWidget *bars);
+
+    QTabWidget *Pages;   // "Bars", "Files", "Types"; Ctrl+1, Ctrl+2, Ctrl+3
+    QLabel *lblFiles;    // what the list holds, or why it holds nothing
+    QPushButton *btnCountFiles; // when the cache answered: walks the folder
+    QPushButton *btnAllTypes;   // back from one type's files to all
+    QTableView *tblFiles;
+    QPushButton *btnShowMore;
+    QPushButton *btnExportFiles;
+    QLabel *lblTypes;
+    QTableView *tblTypes;
+    QPushButton *btnMakeFilter;
+    QPushButton *btnExportTypes;
+    QStandardItemModel *FileRows;
+    QStandardItemModel *TypeRows;
+
+    enum TPage { BarsPage = 0, FilesPageIndex = 1, TypesPage = 2 };
+
+    // A run under way: the tables wait for its end.
+    void SetRunning(bool running);
+    // After every run: what it collected for the folder.
+    void ShowCount(const std::string &folder, const TFileSummary &files, bool cancelled);
+    // After a run whose files cannot be listed: the tables empty, and why.
+    void ShowUnavailable(const QString &why);
+    // The files of one type (folded extension; empty for names without one),
+    // or of all types.
+    void ShowType(const std::optional<std::string> &extension);
+    void ShowMore();
+    // Adds a filter for the type of a row of the types table and makes it
+    // the active filter.
+    void MakeFilter(int typeRow);
+
+    // The tables as CSV (RFC 4180, UTF-8, names as EscapedUtf8 writes them).
+    std::string FilesCsv() const;
+    std::string TypesCsv() const;
+    // Asks for a file (through ChooseExportFile) and writes the table there.
+    void ExportFiles();
+    void ExportTypes();
+    // Test seam: gives the file to export to; empty to cancel.
+    std::function<QString(const QString &suggested)> ChooseExportFile;
+
+    // The full path of a row of the files table, as bytes.
+    std::string FilePath(int row) const;
+    // The context menu of a file row, now open (object name "pmnuFile").
+    QMenu *OpenMenu() const { return menu_; }
+    void ShowFileMenu(int row, const QPoint &globalPos);
+    // The file a menu was opened for, as it was then.
+    void MoveFileToTrash(const struct TFolderIdentity &file);
+    // Asks first (object name "DeleteFileConfirmation", Cancel the default).
+    void AskDeleteFile(const struct TFolderIdentity &file);
+    QMessageBox *OpenConfirmation() const { return confirmation_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildFilesPage();
+    void BuildTypesPage();
+    void FillFiles();
+    void FillTypes();
+    void Export(const std::string &text, const QString &suggested);
+    QString FilesNote() const;
+    // A file left the disk: its row and its share of the tables go, and the
+    // bars are counted again from the cache, which forgot the folders above it.
+    void FileGone(const std::string &path);
+    void SayWhy(const std::string &why, const std::string &path);
+    // With the desktop's default application (the window's URL opener).
+    void Open(const std::string &path);
+
+    TfrmDirspan &w_;
+    std::string folder_;
+    TFileSummary files_;
+    bool cancelled_ = false;
+    bool counted_ = false;
+    QString unavailable_; // why nothing can be listed; empty when it can
+    int rows_ = FirstRows;
+    std::optional<std::string> type_; // the type whose files show
+    QMenu *menu_ = nullptr;
+    QMessageBox *confirmation_ = nullptr;
+    bool keepFiles_ = false; // the next ShowCount keeps the list: it was corrected by hand
+};

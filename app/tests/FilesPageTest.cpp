@@ -1,0 +1,278 @@
+#include "MainWindowFixture.h"
+
+#include "FilesPage.h"
+#include "FilterFile.h"
+#include "FolderActions.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+class FilesPageTest : public MainWindowTest {
+protected:
+    static std::vector<std::string> Column(const QStandardItemModel *model, int column)
+    {
+        std::vector<std::string> texts;
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts.push_back(model->item(row, column)->text().toStdString());
+        return texts;
+    }
+    static int RowOf(const QStandardItemModel *model, const QString &text)
+    {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->item(row, 0)->text() == text)
+                return row;
+        return -1;
+    }
+    static void DoubleClickRow(QTableView *table, int row)
+    {
+        const QRect cell = table->visualRect(table->model()->index(row, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+};
+
+TEST_F(FilesPageTest, TheBarsStayTheFirstPageAndTheOthersShowTheRunsFiles)
+{
+    auto w = Open();
+    RunOn(*w, root);
+    TFilesPage &page = *w->FilesPage;
+    EXPECT_EQ(page.Pages->count(), 3);
+    EXPECT_EQ(page.Pages->currentWidget(), w->ScrollBox1);
+    QTest::keyClick(w.get(), Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(page.Pages->currentIndex(), TFilesPage::FilesPageIndex);
+
+    EXPECT_EQ(Column(page.FileRows, 2), (std::vector<std::string>{"a.bin", "b.txt", "loose2.bin", "loose1.txt"}));
+    EXPECT_EQ(Column(page.FileRows, 3), (std::vector<std::string>{"big/deep", "small", "", ""}));
+    EXPECT_EQ(Column(page.FileRows, 1), (std::vector<std::string>{"3,000", "100", "20", "10"}));
+    EXPECT_EQ(page.FilePath(0), root + "/big/deep/a.bin");
+    EXPECT_EQ(page.lblFiles->text().toStdString(), "The largest of 4 matching files");
+    EXPECT_FALSE(page.btnShowMore->isEnabled());
+    EXPECT_FALSE(page.btnCountFiles->isVisible());
+
+    // Sortable by any column: by name, A to Z.
+    page.tblFiles->sortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(Column(page.FileRows, 2), (std::vector<std::string>{"a.bin", "b.txt", "loose1.txt", "loose2.bin"}));
+    page.tblFiles->sortByColumn(0, Qt::DescendingOrder);
+
+    QTest::keyClick(w.get(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(page.Pages->currentIndex(), TFilesPage::TypesPage);
+    EXPECT_EQ(Column(page.TypeRows, 0), (std::vector<std::string>{"bin", "txt"}));
+    EXPECT_EQ(Column(page.TypeRows, 1), (std::vector<std::string>{"2", "2"}));
+    EXPECT_EQ(Column(page.TypeRows, 3), (std::vector<std::string>{"3,020", "110"}));
+    EXPECT_EQ(Column(page.TypeRows, 4), (std::vector<std::string>{"96.5 %", "3.5 %"}));
+
+    // A type's files: by a double-click, or by Enter.
+    DoubleClickRow(page.tblTypes, RowOf(page.TypeRows, "txt"));
+    EXPECT_EQ(page.Pages->currentIndex(), TFilesPage::FilesPageIndex);
+    EXPECT_EQ(Column(page.FileRows, 2), (std::vector<std::string>{"b.txt", "loose1.txt"}));
+    EXPECT_TRUE(page.btnAllTypes->isVisible());
+    QTest::mouseClick(page.btnAllTypes, Qt::LeftButton);
+    EXPECT_EQ(page.FileRows->rowCount(), 4);
+    page.Pages->setCurrentIndex(TFilesPage::TypesPage);
+    page.tblTypes->setFocus();
+    page.tblTypes->setCurrentIndex(page.TypeRows->index(RowOf(page.TypeRows, "bin"), 0));
+    QTest::keyClick(page.tblTypes, Qt::Key_Return);
+    EXPECT_EQ(Column(page.FileRows, 2), (std::vector<std::string>{"a.bin", "loose2.bin"}));
+
+    QTest::keyClick(w.get(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(page.Pages->currentWidget(), w->ScrollBox1);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FilesPageTest, AHundredRowsFirstThenMore)
+{
+    for (int i = 0; i < 250; ++i)
+        tree.File("data/many/f" + std::to_string(1000 + i) + ".dat", 1000 + i);
+    auto w = Open();
+    RunOn(*w, root);
+    TFilesPage &page = *w->FilesPage;
+    EXPECT_EQ(page.FileRows->rowCount(), 100);
+    EXPECT_EQ(page.FileRows->item(0, 2)->text(), "a.bin");
+    EXPECT_EQ(page.FileRows->item(99, 2)->text(), "f1151.dat");
+    ASSERT_TRUE(page.btnShowMore->isEnabled());
+    QTest::mouseClick(page.btnShowMore, Qt::LeftButton);
+    EXPECT_EQ(page.FileRows->rowCount(), 200);
+    QTest::mouseClick(page.btnShowMore, Qt::LeftButton);
+    EXPECT_EQ(page.FileRows->rowCount(), 254);
+    EXPECT_FALSE(page.btnShowMore->isEnabled());
+}
+
+TEST_F(FilesPageTest, MakeFilterAddsTheTypesFilterAndCountsWithIt)
+{
+    tree.File("data/small/c.TXT", 5);
+    const std::string file = tree.Path("config/DirspanFilters.txt");
+    const struct {
+        std::string before, after, active;
+    } cases[] = {
+        {"", "TXT=*.TXT;*.txt\r\n", "TXT"},
+        {"Text=*.txt\r\n", "Text=*.txt\r\nTXT=*.TXT;*.txt\r\n", "TXT"},
+        // The name is taken by another filter: the new one gets a number.
+        {"txt=*.doc\r\n", "txt=*.doc\r\nTXT (2)=*.TXT;*.txt\r\n", "TXT (2)"},
+        // The same filter is there already: it is chosen, not added again.
+        {"Pics=*.jpg\r\ntxt=*.TXT;*.txt\r\n", "Pics=*.jpg\r\ntxt=*.TXT;*.txt\r\n", "txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        std::remove(file.c_str());
+        if (!c.before.empty())
+            WriteFile(file, c.before);
+        auto w = Open();
+        RunOn(*w, root);
+        TFilesPage &page = *w->FilesPage;
+        const int row = RowOf(page.TypeRows, "txt");
+        ASSERT_GE(row, 0);
+        page.tblTypes->setCurrentIndex(page.TypeRows->index(row, 0));
+        QTest::mouseClick(page.btnMakeFilter, Qt::LeftButton);
+        EXPECT_EQ(w->GetActiveFilterName(), c.active);
+        EXPECT_EQ(w->tbtnFileFilter->text().toStdString(), c.active);
+        // The run with the new filter: only the text files.
+        EXPECT_EQ(Column(page.TypeRows, 0), (std::vector<std::string>{"txt"}));
+        EXPECT_EQ(Column(page.FileRows, 2), (std::vector<std::string>{"b.txt", "loose1.txt", "c.TXT"}));
+        w->close();
+        EXPECT_EQ(ReadFile(file), c.after);
+    }
+    // Names without an extension cannot be a pattern.
+    tree.File("data/README", 1);
+    auto w = Open();
+    RunOn(*w, root);
+    TFilesPage &page = *w->FilesPage;
+    const std::size_t filters = w->Filters.size();
+    page.MakeFilter(RowOf(page.TypeRows, "(no extension)"));
+    EXPECT_EQ(w->Filters.size(), filters);
+    EXPECT_TRUE(page.lblTypes->text().contains("without an extension"));
+}
+
+TEST_F(FilesPageTest, ADescentAnsweredByTheCacheOffersToCountFiles)
+{
+    auto w = Open();
+    RunOn(*w, root);
+    RunOn(*w, root + "/big");
+    TFilesPage &page = *w->FilesPage;
+    EXPECT_TRUE(page.btnCountFiles->isVisibleTo(page.Pages->widget(TFilesPage::FilesPageIndex)));
+    EXPECT_TRUE(page.lblFiles->text().contains("not complete"));
+    EXPECT_EQ(page.FileRows->rowCount(), 0);
+    QTest::mouseClick(page.btnCountFiles, Qt::LeftButton);
+    EXPECT_FALSE(page.btnCountFiles->isVisibleTo(page.Pages->widget(TFilesPage::FilesPageIndex)));
+    EXPECT_EQ(Column(page.FileRows, 2), (std::vector<std::string>{"a.bin"}));
+    EXPECT_EQ(Column(page.FileRows, 3), (std::vector<std::string>{"deep"}));
+    ExpectIdle(*w);
+}
+
+TEST_F(FilesPageTest, FileRowsOpenShowTheirFolderAndCopyTheirPath)
+{
+    auto w = Open();
+    RunOn(*w, root);
+    TFilesPage &page = *w->FilesPage;
+    page.Pages->setCurrentIndex(TFilesPage::FilesPageIndex);
+    const QRect cell = page.tblFiles->visualRect(page.FileRows->index(1, 2));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), page.tblFiles->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(page.tblFiles->viewport(), &event);
+    QMenu *menu = page.OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> captions;
+    for (QAction *action : menu->actions())
+        captions.push_back(action->text().toStdString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Open", "Open Containing Folder", "Copy Path", "", "Move to Trash",
+                                                  "Delete Permanently\u2026"}));
+    menu->findChild<QAction *>("actOpenFile")->trigger();
+    menu->findChild<QAction *>("actOpenContainingFolder")->trigger();
+    menu->findChild<QAction *>("actCopyFilePath")->trigger();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), root + "/small/b.txt");
+    EXPECT_EQ(opened[1].toLocalFile().toStdString(), root + "/small");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), root + "/small/b.txt");
+}
+
+TEST_F(FilesPageTest, FileRowsGoToTheTrashOrAreDeletedAndTheViewFollowsWithoutAWalk)
+{
+    tree.Folder("home/.local/share");
+    auto w = Open();
+    w->Actions->Places.Home = tree.Path("home");
+    w->Actions->Places.DataHome = tree.Path("home/.local/share");
+    RunOn(*w, root);
+    TFilesPage &page = *w->FilesPage;
+    page.Pages->setCurrentIndex(TFilesPage::FilesPageIndex);
+    const auto menuOn = [&](const std::string &name) -> QMenu * {
+        for (int row = 0; row < page.FileRows->rowCount(); ++row)
+            if (page.FileRows->item(row, 2)->text().toStdString() == name) {
+                page.ShowFileMenu(row, QPoint(10, 10));
+                return page.OpenMenu();
+            }
+        return nullptr;
+    };
+    QMenu *menu = menuOn("b.txt");
+    ASSERT_NE(menu, nullptr);
+    const std::uint64_t listed = w->Engine.FoldersListed();
+    menu->findChild<QAction *>("actTrashFile")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(root + "/small/b.txt"));
+    EXPECT_TRUE(std::filesystem::exists(tree.Path("home/.local/share/Trash/files/b.txt")));
+    EXPECT_EQ(Column(page.FileRows, 2), (std::vector<std::string>{"a.bin", "loose2.bin", "loose1.txt"}));
+    EXPECT_EQ(Column(page.TypeRows, 1), (std::vector<std::string>{"2", "1"}));
+    ASSERT_NE(BarNamed(*w, "small"), nullptr);
+    EXPECT_EQ(BarNamed(*w, "small")->Value(), 0);
+    // The folder and its subfolders were listed again, as after any run;
+    // big/deep, below them, was answered by the cache.
+    EXPECT_EQ(w->Engine.FoldersListed() - listed, 4u);
+
+    menu = menuOn("a.bin");
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction *>("actDeleteFile")->trigger();
+    QMessageBox *confirmation = page.OpenConfirmation();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->defaultButton(), confirmation->button(QMessageBox::Cancel));
+    QTest::mouseClick(confirmation->findChild<QPushButton *>("btnDeleteFile"), Qt::LeftButton);
+    EXPECT_FALSE(std::filesystem::exists(root + "/big/deep/a.bin"));
+    EXPECT_EQ(Column(page.FileRows, 2), (std::vector<std::string>{"loose2.bin", "loose1.txt"}));
+    EXPECT_EQ(BarNamed(*w, "big")->Value(), 0);
+    EXPECT_TRUE(page.lblFiles->text().contains("The largest of 2 matching files"));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(FilesPageTest, ExportWritesCsv)
+{
+    tree.File("data/odd\xff,\"name\".bin", 7);
+    for (const char *name : {"big/deep/a.bin", "small/b.txt", "loose1.txt", "loose2.bin", "odd\xff,\"name\".bin"}) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1765800000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (root + "/" + name).c_str(), times, 0), 0);
+    }
+    qputenv("TZ", "UTC");
+    tzset();
+    auto w = Open();
+    RunOn(*w, root);
+    TFilesPage &page = *w->FilesPage;
+    const std::string out = tree.Path("export.csv");
+    page.ChooseExportFile = [&](const QString &) { return QString::fromStdString(out); };
+    QTest::mouseClick(page.btnExportFiles, Qt::LeftButton);
+    EXPECT_EQ(ReadFile(out), "Size,Bytes,Name,Folder,Modified\r\n"
+                             "2.93 Kb,3000,a.bin,big/deep,2025-12-15 12:00:00\r\n"
+                             "100.00 Bytes,100,b.txt,small,2025-12-15 12:00:00\r\n"
+                             "20.00 Bytes,20,loose2.bin,,2025-12-15 12:00:00\r\n"
+                             "10.00 Bytes,10,loose1.txt,,2025-12-15 12:00:00\r\n"
+                             "7.00 Bytes,7,\"odd\\377,\"\"name\"\".bin\",,2025-12-15 12:00:00\r\n");
+    QTest::mouseClick(page.btnExportTypes, Qt::LeftButton);
+    EXPECT_EQ(ReadFile(out), "Type,Files,Size,Bytes,Share\r\n"
+                             "bin,3,2.96 Kb,3027,96.5\r\n"
+                             "txt,2,110.00 Bytes,110,3.5\r\n");
+    // Cancelled in the file dialog: nothing is written.
+    std::remove(out.c_str());
+    page.ChooseExportFile = [](const QString &) { return QString(); };
+    QTest::mouseClick(page.btnExportFiles, Qt::LeftButton);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    qunsetenv("TZ");
+    tzset();
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "LargestFiles.h"
+
+#include <algorithm>
+
+bool LargerFile(const TLargeFile &a, const TLargeFile &b) noexcept
+{
+    if (a.Bytes != b.Bytes)
+        return a.Bytes > b.Bytes;
+    return a.Path < b.Path;
+}
+
+bool TLargestFiles::Takes(Size bytes, std::string_view path) const noexcept
+{
+    if (limit_ == 0)
+        return false;
+    if (heap_.size() < limit_)
+        return true;
+    const TLargeFile &last = heap_.front();
+    return bytes > last.Bytes || (bytes == last.Bytes && path < std::string_view(last.Path));
+}
+
+void TLargestFiles::Add(TLargeFile file)
+{
+    if (!Takes(file.Bytes, file.Path))
+        return;
+    // With LargerFile as the heap's "less", its front is the file that
+    // ranks last: the one to give up when a better one comes.
+    if (heap_.size() == limit_) {
+        std::pop_heap(heap_.begin(), heap_.end(), LargerFile);
+        heap_.back() = std::move(file);
+    } else {
+        heap_.push_back(std::move(file));
+    }
+    std::push_heap(heap_.begin(), heap_.end(), LargerFile);
+}
+
+void TLargestFiles::Merge(const TLargestFiles &other)
+{
+    for (const TLargeFile &file : other.heap_)
+        Add(file);
+}
+
+std::vector<TLargeFile> TLargestFiles::Sorted() const
+{
+    std::vector<TLargeFile> sorted = heap_;
+    std::sort(sorted.begin(), sorted.end(), LargerFile);
+    return sorted;
+}
