@@ -40,6 +40,177 @@
     </message>
 </context>
 <context>
+    <name>TFilesPage</name>
+    <message>
+        <source>Bars</source>
+        <translation>Balken</translation>
+    </message>
+    <message>
+        <source>The bars of the subfolders (Ctrl+1)</source>
+        <translation>Die Balken der Unterordner (Strg+1)</translation>
+    </message>
+    <message>
+        <source>The largest matching files (Ctrl+2)</source>
+        <translation>Die größten passenden Dateien (Strg+2)</translation>
+    </message>
+    <message>
+        <source>The matching files by type (Ctrl+3)</source>
+        <translation>Die passenden Dateien nach Typ (Strg+3)</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>All Types</source>
+        <translation>Alle Typen</translation>
+    </message>
+    <message>
+        <source>Count Files</source>
+        <translation>Dateien zählen</translation>
+    </message>
+    <message>
+        <source>Walk the folder again to list its files</source>
+        <translation>Den Ordner erneut durchlaufen, um seine Dateien aufzulisten</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>Show more</source>
+        <translation>Mehr zeigen</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Dateien</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Anteil</translation>
+    </message>
+    <message>
+        <source>Make Filter</source>
+        <translation>Filter anlegen</translation>
+    </message>
+    <message>
+        <source>Add a filter for this type to the filter list and count with it</source>
+        <translation>Einen Filter für diesen Typ zur Filterliste hinzufügen und damit zählen</translation>
+    </message>
+    <message>
+        <source>Types</source>
+        <translation>Typen</translation>
+    </message>
+    <message>
+        <source>Count a folder to see its largest files.</source>
+        <translation>Zählen Sie einen Ordner, um seine größten Dateien zu sehen.</translation>
+    </message>
+    <message>
+        <source>The count was cancelled: only the files seen until then are listed.</source>
+        <translation>Die Zählung wurde abgebrochen: nur die bis dahin gesehenen Dateien sind aufgeführt.</translation>
+    </message>
+    <message>
+        <source>Folders below were answered from an earlier count, which lists no files: the list is not complete. Count Files walks the folder again.</source>
+        <translation>Unterordner wurden aus einer früheren Zählung beantwortet, die keine Dateien aufführt: die Liste ist nicht vollständig. „Dateien zählen“ durchläuft den Ordner erneut.</translation>
+    </message>
+    <message>
+        <source>No file matches the filter here.</source>
+        <translation>Hier passt keine Datei zum Filter.</translation>
+    </message>
+    <message>
+        <source>Files of type “%1” among the %2 largest of %3 matching files</source>
+        <translation>Dateien vom Typ „%1“ unter den %2 größten von %3 passenden Dateien</translation>
+    </message>
+    <message>
+        <source>(no extension)</source>
+        <translation>(ohne Endung)</translation>
+    </message>
+    <message>
+        <source>The largest of %1 matching files</source>
+        <translation>Die größten von %1 passenden Dateien</translation>
+    </message>
+    <message>
+        <source>Count a folder to see its files by type.</source>
+        <translation>Zählen Sie einen Ordner, um seine Dateien nach Typ zu sehen.</translation>
+    </message>
+    <message>
+        <source>%1 matching files, %2</source>
+        <translation>%1 passende Dateien, %2</translation>
+    </message>
+    <message>
+        <source>Names without an extension cannot be chosen by a filter pattern.</source>
+        <translation>Namen ohne Endung lassen sich mit keinem Filtermuster wählen.</translation>
+    </message>
+    <message>
+        <source>This extension holds characters that a filter pattern cannot name.</source>
+        <translation>Diese Endung enthält Zeichen, die ein Filtermuster nicht nennen kann.</translation>
+    </message>
+    <message>
+        <source>Could not write %1: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Open Containing Folder</source>
+        <translation>Übergeordneten Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb verschieben</translation>
+    </message>
+    <message>
+        <source>Delete Permanently…</source>
+        <translation>Endgültig löschen…</translation>
+    </message>
+    <message>
+        <source>Delete Permanently</source>
+        <translation>Endgültig löschen</translation>
+    </message>
+    <message>
+        <source>Delete “%1” for good? It does not go to the trash.</source>
+        <translation>„%1“ endgültig löschen? Es kommt nicht in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+</context>
+<context>
     <name>TLocationField</name>
     <message>
         <source>&amp;Location:</source>
@@ -70,6 +241,10 @@
     <message>
         <source>Computer</source>
         <translation>Computer</translation>
+    </message>
+    <message>
+        <source>Recent Folders</source>
+        <translation>Zuletzt verwendete Ordner</translation>
     </message>
 </context>
 <context>
@@ -265,6 +440,10 @@
     <message>
         <source>Scan of %1</source>
         <translation>Scan von %1</translation>
+    </message>
+    <message>
+        <source>A saved scan lists no files here: open the folder on its own disk.</source>
+        <translation>Ein gespeicherter Scan führt hier keine Dateien auf: öffnen Sie den Ordner auf seinem eigenen Datenträger.</translation>
     </message>
 </context>
 <context>
