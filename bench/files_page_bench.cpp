@@ -1,6 +1,7 @@
 // Times the Files page of a real window on the offscreen platform: how long
 // after a run's end its largest files are on the page, with the first rows
 // and with all the rows a run keeps, and the window's peak memory.
+#include "BenchWindow.h"
 #include "FilesPage.h"
 #include "MainWindow.h"
 #include "TDirspanApplication.h"
@@ -21,19 +22,12 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TDirspanApplication app(argc, argv);
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fputs("usage: dirspan-files-page-bench FOLDER\n"
-                   "Times a real window's Files page after a run on FOLDER.\n",
-                   argc == 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
-        return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
-    }
-    const std::string filterFolder = std::filesystem::temp_directory_path() / "dirspan-files-page-bench";
-    std::filesystem::create_directories(filterFolder);
-    TfrmDirspan::TOptions options;
-    options.FilterFolder = filterFolder;
-    options.HistoryFile = filterFolder + "/history.sqlite";
-    options.SettingsFile = filterFolder + "/settings.conf";
-    TfrmDirspan w(options);
+    if (const int status = CheckOnePathArgument(argc, argv,
+                                                "usage: dirspan-files-page-bench FOLDER\n"
+                                                "Times a real window's Files page after a run on FOLDER.\n");
+        status >= 0)
+        return status;
+    TfrmDirspan w(BenchWindowOptions("dirspan-files-page-bench"));
     w.show();
     w.FilesPage->Pages->setCurrentIndex(TFilesPage::FilesPageIndex);
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 // handling its events meanwhile.
 #include "Bar.h"
 #include "BarGraph.h"
+#include "BenchWindow.h"
 #include "MainWindow.h"
 #include "TDirspanApplication.h"
 
@@ -22,24 +23,15 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TDirspanApplication app(argc, argv);
-    const char *const usage = "usage: dirspan-scan-window-bench SCAN\n"
-                              "Times a real window opening the saved scan SCAN and moving through it.\n";
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fputs(usage, stderr);
-        return 2;
-    }
+    if (const int status = CheckOnePathArgument(argc, argv,
+                                                "usage: dirspan-scan-window-bench SCAN\n"
+                                                "Times a real window opening the saved scan SCAN and moving "
+                                                "through it.\n");
+        status >= 0)
+        return status;
     const std::string scan = argv[1];
-    const std::string folder = std::filesystem::temp_directory_path() / "dirspan-scan-window-bench";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/DirspanFilters.txt") << "Libraries=*.so;*.so.*;*.a\r\n";
-    TfrmDirspan::TOptions options;
-    options.FilterFolder = folder;
-    options.HistoryFile = folder + "/history.sqlite";
-    options.SettingsFile = folder + "/settings.conf";
+    const TfrmDirspan::TOptions options = BenchWindowOptions("dirspan-scan-window-bench");
+    std::ofstream(options.FilterFolder + "/DirspanFilters.txt") << "Libraries=*.so;*.so.*;*.a\r\n";
     TfrmDirspan w(options);
     w.show();
     QCoreApplication::processEvents();
@@ -90,6 +82,6 @@ int main(int argc, char **argv)
     std::printf("%zu entries: opened and shown %.3f s; root under a filter %.3f s; descent to the largest "
                 "folder %.1f ms; back to the root %.2f ms; longest gap between handled events %lld ms\n",
                 entries, open, filtered, descent, back, static_cast<long long>(longestGap));
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(options.FilterFolder);
     return 0;
 }

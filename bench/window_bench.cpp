@@ -4,6 +4,7 @@
 // the longest the window goes without handling its events.
 #include "Bar.h"
 #include "BarGraph.h"
+#include "BenchWindow.h"
 #include "MainWindow.h"
 #include "TDirspanApplication.h"
 #include "WindowHistory.h"
@@ -22,24 +23,14 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TDirspanApplication app(argc, argv);
-    const char *const usage = "usage: dirspan-window-bench FOLDER\n"
-                              "Times a real window's run on FOLDER, its cached descent and its Cancel.\n";
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fputs(usage, stderr);
-        return 2;
-    }
+    if (const int status = CheckOnePathArgument(argc, argv,
+                                                "usage: dirspan-window-bench FOLDER\n"
+                                                "Times a real window's run on FOLDER, its cached descent and its "
+                                                "Cancel.\n");
+        status >= 0)
+        return status;
     const std::string folder = argv[1];
-    const std::string filterFolder = std::filesystem::temp_directory_path() / "dirspan-window-bench";
-    std::filesystem::create_directories(filterFolder);
-    TfrmDirspan::TOptions options;
-    options.FilterFolder = filterFolder;
-    // The bench's counts go to a history of its own, not the user's.
-    options.HistoryFile = filterFolder + "/history.sqlite";
-    options.SettingsFile = filterFolder + "/settings.conf";
+    const TfrmDirspan::TOptions options = BenchWindowOptions("dirspan-window-bench");
     TfrmDirspan w(options);
     // DIRSPAN_BENCH_HISTORY=0: the run without keeping its count.
     if (const char *history = std::getenv("DIRSPAN_BENCH_HISTORY"))
@@ -101,6 +92,6 @@ int main(int argc, char **argv)
     std::printf("window run %.3f s; cached descent %.2f ms; cancel took effect after %.1f ms; "
                 "longest gap between handled events while counting %lld ms\n",
                 run, descent, cancelMs, static_cast<long long>(longestGap));
-    std::filesystem::remove_all(filterFolder);
+    std::filesystem::remove_all(options.FilterFolder);
     return 0;
 }
