@@ -23,20 +23,21 @@ bench_build_targets dirspan-report dirspan-bench dirspan-window-bench dirspan-fl
 flat=${DIRSPAN_BENCH_FLAT:-/tmp/dirspan-bench-flat}
 [ -d "$flat" ] || "$bench_build/bin/dirspan-make-tree" "$flat" 200000 1 >/dev/null
 
-report=$bench_build/bin/dirspan-report
+# The walk alone: a kept count's cost is run-history-bench.sh's to measure.
+report() { "$bench_build/bin/dirspan-report" --no-history "$@"; }
 run_du() { du -s --apparent-size -b "$bench_tree"; }
-run_report() { "$report" "$bench_tree" --tsv; }
-run_report_t1() { "$report" "$bench_tree" --tsv --threads 1; }
-run_report_t2() { "$report" "$bench_tree" --tsv --threads 2; }
-run_report_t4() { "$report" "$bench_tree" --tsv --threads 4; }
-run_report_t8() { "$report" "$bench_tree" --tsv --threads 8; }
+run_report() { report "$bench_tree" --tsv; }
+run_report_t1() { report "$bench_tree" --tsv --threads 1; }
+run_report_t2() { report "$bench_tree" --tsv --threads 2; }
+run_report_t4() { report "$bench_tree" --tsv --threads 4; }
+run_report_t8() { report "$bench_tree" --tsv --threads 8; }
 run_ncdu() { ncdu -0 -o /dev/null "$bench_tree"; }
 run_gdu() { gdu -n -p -c "$bench_tree"; }
 run_floor() { "$bench_build/bin/dirspan-floor-walk" "$bench_tree" 2; }
 run_floor_t8() { "$bench_build/bin/dirspan-floor-walk" "$bench_tree" 8; }
-run_report_jpg() { "$report" "$bench_tree" --tsv --pattern '*.jpg'; }
+run_report_jpg() { report "$bench_tree" --tsv --pattern '*.jpg'; }
 run_du_disk() { du -s -B1 "$bench_tree"; }
-run_report_disk() { "$report" "$bench_tree" --tsv --disk-usage; }
+run_report_disk() { report "$bench_tree" --tsv --disk-usage; }
 tools=(du report report_t1 report_t2 report_t4 report_t8 report_jpg floor floor_t8 ncdu gdu)
 
 echo "tree: $bench_tree; $(nproc) cores"
@@ -60,7 +61,7 @@ QT_QPA_PLATFORM=offscreen "$bench_build/bin/dirspan-window-bench" "$bench_tree" 
 
 echo "== Ctrl+C in dirspan-report on $flat, 5 tries"
 for i in 1 2 3 4 5; do
-    "$report" "$flat" --tsv >/dev/null 2>&1 &
+    "$bench_build/bin/dirspan-report" --no-history "$flat" --tsv >/dev/null 2>&1 &
     pid=$!
     sleep 0.1
     start=$(date +%s%N)
