@@ -355,6 +355,15 @@ bool TParallelExportWalk::Run(const std::string &folder)
         return true;
     };
 
+    // Whether the walk ends, stops or fails: no worker left, nothing held.
+    const auto tearDown = [&] {
+        StopWorkers();
+        DeleteTree(root.release());
+        for (TNode *node : queue_)
+            if (node->Orphaned)
+                delete node;
+        queue_.clear();
+    };
     try {
         List(root.get());
         if (feed(root.get(), rootName))
@@ -385,19 +394,9 @@ bool TParallelExportWalk::Run(const std::string &folder)
             }
         }
     } catch (...) {
-        StopWorkers();
-        DeleteTree(root.release());
-        for (TNode *node : queue_)
-            if (node->Orphaned)
-                delete node;
-        queue_.clear();
+        tearDown();
         throw;
     }
-    StopWorkers();
-    DeleteTree(root.release());
-    for (TNode *node : queue_)
-        if (node->Orphaned)
-            delete node;
-    queue_.clear();
+    tearDown();
     return !stopped;
 }

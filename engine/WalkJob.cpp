@@ -215,14 +215,18 @@ bool TWalkJob::AnswerSubfolder(int runFd, dev_t runDevice, const std::string &na
 {
     answer = {};
     struct stat st;
-    if (shared_.OneFileSystem && Beyond(runFd, name.c_str(), st, runDevice)) {
+    // A subfolder of the run is looked at as listed: a link in its place
+    // is a link, not the folder it points to. Staying on one file system,
+    // the one stat that asks for the mount mark serves for both.
+    bool mountRoot = false;
+    const bool stated = shared_.OneFileSystem ? StatMountAware(runFd, name.c_str(), st, mountRoot)
+                                              : StatAtRetry(runFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!stated || !S_ISDIR(st.st_mode))
+        return true;
+    if (shared_.OneFileSystem && (st.st_dev != runDevice || mountRoot)) {
         answer.OtherFileSystem = true;
         return true;
     }
-    // A subfolder of the run is looked at as listed: a link in its place
-    // is a link, not the folder it points to.
-    if (StatAtRetry(runFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
-        return true;
     if (shared_.Pseudo->IsPseudo(path.c_str(), st.st_dev)) {
         answer.Pseudo = true;
         return true;
