@@ -61,7 +61,11 @@ TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
       exceptionHandler_([this](QObject *sender, const std::exception &e) { ApplicationEvents1Exception(sender, e); })
 {
     setObjectName("frmDirspan");
-    Engine.MaxThreads = std::max(1u, std::thread::hardware_concurrency());
+    // More runnable workers than cores keep this thread from handling its
+    // events in time; fewer leave the disk idle while they wait on it. The
+    // walk gets its full count of workers, but only one a core goes in while
+    // the processors are busy.
+    Engine.Pacing.BusyWorkers = std::max(1u, std::thread::hardware_concurrency());
     BuildControls();
     BuildHistory(options);
     ConnectHandlers();

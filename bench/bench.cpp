@@ -13,12 +13,14 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
-const char *const kUsage = "usage: dirspan-bench FOLDER [FILTER_STRING] [--threads N] [--files N]\n"
+const char *const kUsage = "usage: dirspan-bench FOLDER [FILTER_STRING] [--threads N] [--window] [--files N]\n"
                            "       dirspan-bench --matcher\n"
                            "Counts FOLDER as the window's run does and prints the times and the peak memory;\n"
+                           "--window paces the workers as the window does (one a core while the processors are busy);\n"
                            "--files N collects the N largest files and the file types as it walks.\n";
 
 using Clock = std::chrono::steady_clock;
@@ -48,6 +50,7 @@ int main(int argc, char **argv)
 {
     std::string folder, filter = "*";
     unsigned threads = 0;
+    bool window = false;
     std::size_t files = 0;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
@@ -60,6 +63,8 @@ int main(int argc, char **argv)
             return Matcher();
         if (arg == "--threads" && i + 1 < argc) {
             threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--window") {
+            window = true;
         } else if (arg == "--files" && i + 1 < argc) {
             files = static_cast<std::size_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg.starts_with("-")) {
@@ -78,6 +83,8 @@ int main(int argc, char **argv)
 
     TFolderScanner scanner;
     scanner.Threads = threads;
+    if (window)
+        scanner.Pacing.BusyWorkers = std::max(1u, std::thread::hardware_concurrency());
     if (files)
         scanner.CollectFiles = {files, true};
     double longestGap = 0;

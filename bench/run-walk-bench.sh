@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The walk against du, ncdu, gdu and the plain walker of floor_walk.c (the
 # floor: the least a walker can do), warm and cold, at the default thread
-# count and at 1, 2, 4 and 8 threads, and the size on disk against du -s -B1;
+# count, at 1, 2, 4 and 8 threads and at the window's rule, and the size on disk
+# against du -s -B1;
 # then the peak memory, the window's longest gap between handled events and
 # its Cancel on a folder of 200,000 files, Ctrl+C in dirspan-report on that
 # folder, and the cached descent.
@@ -9,7 +10,7 @@
 #   bench/run-walk-bench.sh [RUNS] [COLD_RUNS]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-case "${1:-}" in -h | --help) sed -n '2,9p' "$0" | cut -c3-; exit 0 ;; esac
+case "${1:-}" in -h | --help) sed -n '2,10p' "$0" | cut -c3-; exit 0 ;; esac
 runs=${1:-7}
 cold_runs=${2:-3}
 for p in ncdu gdu; do
@@ -31,6 +32,9 @@ run_report_t1() { report "$bench_tree" --tsv --threads 1; }
 run_report_t2() { report "$bench_tree" --tsv --threads 2; }
 run_report_t4() { report "$bench_tree" --tsv --threads 4; }
 run_report_t8() { report "$bench_tree" --tsv --threads 8; }
+# The window's rule without a window: all the workers, one a core in while
+# the processors are busy.
+run_window_rule() { "$bench_build/bin/dirspan-bench" "$bench_tree" '*' --window; }
 run_ncdu() { ncdu -0 -o /dev/null "$bench_tree"; }
 run_gdu() { gdu -n -p -c "$bench_tree"; }
 run_floor() { "$bench_build/bin/dirspan-floor-walk" "$bench_tree" 2; }
@@ -38,7 +42,7 @@ run_floor_t8() { "$bench_build/bin/dirspan-floor-walk" "$bench_tree" 8; }
 run_report_jpg() { report "$bench_tree" --tsv --pattern '*.jpg'; }
 run_du_disk() { du -s -B1 "$bench_tree"; }
 run_report_disk() { report "$bench_tree" --tsv --disk-usage; }
-tools=(du report report_t1 report_t2 report_t4 report_t8 report_jpg floor floor_t8 ncdu gdu)
+tools=(du report report_t1 report_t2 report_t4 report_t8 window_rule report_jpg floor floor_t8 ncdu gdu)
 
 echo "tree: $bench_tree; $(nproc) cores"
 echo "== warm: $runs runs each, alternating"

@@ -38,7 +38,13 @@ int main(int argc, char **argv)
     // DIRSPAN_BENCH_THREADS: a thread count other than the window's own.
     if (const char *threads = std::getenv("DIRSPAN_BENCH_THREADS")) {
         w.Engine.Threads = static_cast<unsigned>(std::atoi(threads));
-        w.Engine.MaxThreads = 0;
+    }
+    // DIRSPAN_BENCH_PACING=NICENESS:BUSY: the workers' pacing other than the
+    // window's own (BUSY 0: every thread at once).
+    if (const char *pacing = std::getenv("DIRSPAN_BENCH_PACING")) {
+        w.Engine.Pacing.Niceness = std::atoi(pacing);
+        if (const char *busy = std::strchr(pacing, ':'))
+            w.Engine.Pacing.BusyWorkers = static_cast<unsigned>(std::atoi(busy + 1));
     }
     w.show();
     QCoreApplication::processEvents();

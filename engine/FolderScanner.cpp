@@ -49,8 +49,6 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
 {
     std::erase_if(jobs_, [](const std::weak_ptr<TWalkJob> &job) { return job.expired(); });
     unsigned threads = std::max(1u, Threads ? Threads : DefaultWalkThreads(folder));
-    if (MaxThreads)
-        threads = std::min(threads, MaxThreads);
     // A walk waiting while this one runs (started from ProcessMessages)
     // shares its workers. Workers still inside a cancelled walk may be stuck
     // in a file system that does not answer: the new walk gets fresh ones
@@ -63,8 +61,8 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
         pool_->Abandon();
         pool_.reset();
     }
-    if (!pool_ || (pool_->Threads() != threads && !outerWalk))
-        pool_ = std::make_shared<TWalkPool>(threads, &TWalkJob::Process, ThreadFactory);
+    if (!pool_ || ((pool_->Threads() != threads || !pool_->Pacing().SameAs(Pacing)) && !outerWalk))
+        pool_ = std::make_shared<TWalkPool>(threads, &TWalkJob::Process, ThreadFactory, Pacing);
     TWalkShared shared;
     shared.Cache = &state_->Cache;
     shared.CacheLock = &state_->CacheLock;

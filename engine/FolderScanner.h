@@ -117,10 +117,8 @@ public:
     // Worker threads for the next walk; 0 chooses by the disk of the folder
     // walked (DefaultWalkThreads). One thread walks in listing order.
     unsigned Threads = 0;
-    // At most this many worker threads whatever the rule says; 0 for no cap.
-    // A window caps them at its processor count: more runnable workers
-    // than cores keep its own thread from handling events in time.
-    unsigned MaxThreads = 0;
+    // How the workers share the processors with the caller's thread.
+    TWorkerPacing Pacing;
 
     // How many folders walks have listed: a cached folder is not listed.
     std::uint64_t FoldersListed() const noexcept { return state_->FoldersListed.load(std::memory_order_relaxed); }

@@ -1,23 +1,26 @@
 #include "WalkPool.h"
 
 #include "RoutineTrail.h"
+#include "WalkThreads.h"
 
 #include <cerrno>
+#include <climits>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kWorkerNiceness = 4;
-
 std::atomic<int> g_stuckWorkers{0};
 
 } // namespace
 
-TWalkPool::TWalkPool(unsigned threads, TProcess process, const TThreadFactory &factory)
+TWalkPool::TWalkPool(unsigned threads, TProcess process, const TThreadFactory &factory, TWorkerPacing pacing)
     : state_(std::make_shared<TState>())
 {
     state_->Process = process;
+    state_->Threads = threads;
+    state_->Allowed = pacing.BusyWorkers ? pacing.BusyWorkers : UINT_MAX;
+    state_->Pacing = std::move(pacing);
     workers_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {
         try {
@@ -81,14 +84,22 @@ void TWalkPool::Push(TWalkNode *const *nodes, std::size_t count)
 {
     if (count == 0)
         return;
+    std::size_t wake;
     {
         std::lock_guard lock(state_->Mutex);
         state_->Stack.reserve(state_->Stack.size() + count); // the only step that can fail
         for (std::size_t i = count; i-- > 0;)
             state_->Stack.push_back(nodes[i]);
+        // Paced, waking workers that may not go in only sends them back
+        // to sleep, a switch each.
+        if (state_->Running < state_->Allowed)
+            wake = std::min<std::size_t>(count, state_->Allowed - state_->Running);
+        else
+            wake = 0;
     }
-    if (count == 1)
-        state_->Wake.notify_one();
+    if (count == 1 || wake < count)
+        for (std::size_t i = 0; i < wake; ++i)
+            state_->Wake.notify_one();
     else
         state_->Wake.notify_all();
 }
@@ -112,14 +123,11 @@ bool TWalkPool::HelpOnce()
 void TWalkPool::Run(std::shared_ptr<TState> state) noexcept
 {
     Trail::MuteThisThread();
-    // A little below the caller's priority: with more workers than cores the
-    // thread that waits for them (a window handling its events) must still
-    // get a core the moment it wakes. When nothing else runs the workers
-    // lose nothing by it.
+    // When nothing else runs the workers lose nothing by a lower priority.
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, 0);
-    if (errno == 0)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice + kWorkerNiceness);
+    if (errno == 0 && state->Pacing.Niceness > 0)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice + state->Pacing.Niceness);
     std::unique_ptr<TWalkBuffers> buffers;
     try {
         buffers = std::make_unique<TWalkBuffers>();
@@ -132,7 +140,10 @@ void TWalkPool::Run(std::shared_ptr<TState> state) noexcept
     }
     std::unique_lock lock(state->Mutex);
     for (;;) {
-        state->Wake.wait(lock, [&] { return state->Quit || !state->Stack.empty(); });
+        // Quitting, the workers finish the stack whatever the pacing.
+        state->Wake.wait(lock, [&] {
+            return state->Quit || (!state->Stack.empty() && state->Running < state->Allowed);
+        });
         if (state->Stack.empty())
             break; // quitting, and nothing is left to finish
         TWalkNode *node = state->Stack.back();
@@ -142,7 +153,21 @@ void TWalkPool::Run(std::shared_ptr<TState> state) noexcept
         state->Process(node, *buffers);
         lock.lock();
         --state->Running;
+        if (state->Pacing.BusyWorkers)
+            Pace(*state);
     }
     if (state->Abandoned)
         g_stuckWorkers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TWalkPool::Pace(TState &state)
+{
+    const std::optional<double> share =
+        state.Pacing.ProcessorShare ? state.Pacing.ProcessorShare() : state.Measured.Sample();
+    if (!share)
+        return;
+    const unsigned allowed = WorkersInFlight(state.Allowed, state.Pacing.BusyWorkers, state.Threads, *share);
+    if (allowed > state.Allowed)
+        state.Wake.notify_all();
+    state.Allowed = allowed;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "ProcessorShare.h"
 #include "WalkBuffers.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,28 @@ struct TWalkNode;
 // Starts one worker thread; throws when none can be made. A seam, so that
 // tests can refuse threads the way a process at its limit does.
 using TThreadFactory = std::function<std::thread(std::function<void()>)>;
+
+// How hard a pool's workers press on the processors.
+struct TWorkerPacing {
+    // How far below the caller's priority the workers run, as nice(1)
+    // counts: with more workers than cores, the thread that waits for them
+    // (a window handling its events) must still get a core the moment it
+    // wakes.
+    int Niceness = 4;
+    // When not 0, only this many workers are inside a folder at once while
+    // the processors are busy; more join in while they idle, that is while
+    // the walk waits on the disk, up to all the threads (WorkersInFlight).
+    unsigned BusyWorkers = 0;
+    // Test seam: the processors' share the process used lately, nothing
+    // when it is too soon to tell. Empty: measured (TProcessorShare).
+    std::function<std::optional<double>()> ProcessorShare;
+
+    bool SameAs(const TWorkerPacing &other) const noexcept
+    {
+        return Niceness == other.Niceness && BusyWorkers == other.BusyWorkers &&
+               static_cast<bool>(ProcessorShare) == static_cast<bool>(other.ProcessorShare);
+    }
+};
 
 // Worker threads sharing one stack of folders to walk. The stack is last
 // in, first out: a worker takes the folder found last, so a walk goes deep
@@ -29,7 +53,7 @@ public:
 
     // Runs with as many of the threads as could be made, none included: a
     // caller then walks on its own thread through HelpOnce.
-    TWalkPool(unsigned threads, TProcess process, const TThreadFactory &factory = {});
+    TWalkPool(unsigned threads, TProcess process, const TThreadFactory &factory = {}, TWorkerPacing pacing = {});
     // Lets the workers finish every folder still on the stack, then joins
     // them (stop the jobs first so that this is quick) — unless the pool was
     // abandoned, whose workers end on their own.
@@ -38,6 +62,7 @@ public:
     TWalkPool &operator=(const TWalkPool &) = delete;
 
     unsigned Threads() const noexcept { return threads_; }
+    const TWorkerPacing &Pacing() const noexcept { return state_->Pacing; }
     // Whether any worker is inside a folder now, or any folder waits.
     bool Busy() const;
 
@@ -69,8 +94,15 @@ private:
         bool Abandoned = false;
         unsigned Running = 0; // workers inside a node
         TProcess Process;
+        TWorkerPacing Pacing;
+        unsigned Threads = 0; // asked for
+        unsigned Allowed = 0; // workers that may be inside a node now
+        TProcessorShare Measured;
     };
     static void Run(std::shared_ptr<TState> state) noexcept;
+    // Sets how many workers may be inside a node, from how busy the
+    // processors were lately. With the lock held.
+    static void Pace(TState &state);
 
     std::shared_ptr<TState> state_;
     std::vector<std::thread> workers_;

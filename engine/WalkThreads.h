@@ -13,3 +13,12 @@ unsigned WalkThreadsForCores(unsigned cores);
 // Whether the device lies on a disk that says it spins. Virtio disks say so
 // whatever backs them, so their word is not taken.
 bool OnRotationalDisk(dev_t device);
+
+// How many workers may be inside a folder at once, from how many may now,
+// the fewest (one a core) and the most (every thread), given the share of
+// the processors the process used lately (0 to 1). While the processors
+// idle a good part of the time the walk waits on the disk, and more
+// requests in flight keep it busier: the number doubles. Once they are
+// busy all the time, more workers only take turns on the cores and keep the
+// caller's thread waiting for one: it halves, down to the fewest.
+unsigned WorkersInFlight(unsigned allowed, unsigned fewest, unsigned most, double processorShare);

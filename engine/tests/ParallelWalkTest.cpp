@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -50,10 +53,11 @@ std::string Dump(const TFolderScanner &scanner)
 // What a user does in a session: a look deep inside first, then runs over
 // the whole folder under two filters, the first again answered from the
 // cache, then a Refresh of one filter.
-std::string Session(const std::string &root, unsigned threads)
+std::string Session(const std::string &root, unsigned threads, TWorkerPacing pacing = {})
 {
     TFolderScanner scanner;
     scanner.Threads = threads;
+    scanner.Pacing = std::move(pacing);
     std::ostringstream out;
     const std::vector<std::string> folders = scanner.GetFolders(root);
     if (!folders.empty())
@@ -79,6 +83,23 @@ TEST(ParallelWalk, SameTotalsAndCacheAsOneThread)
         const std::string expected = Session(tree.Root(), 1);
         for (unsigned threads : {2u, 3u, 8u})
             EXPECT_EQ(Session(tree.Root(), threads), expected) << threads << " threads, tree " << seed;
+    }
+}
+
+// Workers held back while the processors are busy and let in while they
+// idle: the seam says idle and busy in turn, so the number in flight keeps
+// changing while folders are walked.
+TEST(ParallelWalk, PacedWorkersLeaveTheSameTotals)
+{
+    TempTree tree;
+    MakeTree(tree, 3);
+    const std::string expected = Session(tree.Root(), 1);
+    for (const unsigned busy : {1u, 2u}) {
+        auto turn = std::make_shared<std::atomic<unsigned>>(0);
+        TWorkerPacing pacing;
+        pacing.BusyWorkers = busy;
+        pacing.ProcessorShare = [turn]() -> std::optional<double> { return (turn->fetch_add(1) / 3) % 2 ? 0.95 : 0.1; };
+        EXPECT_EQ(Session(tree.Root(), 8, pacing), expected) << busy << " busy workers";
     }
 }
 
