@@ -40,18 +40,19 @@ void Adjust(TDirspan &ancestor, const TDirspan *own, const std::string &key, int
         const TDirspan::TFilterSize *part = own ? own->Find(total.Filter, total.Measure) : nullptr;
         // A file of several names inside the folder may have another
         // outside it, which the ancestor counted once for both.
-        if (!part || (part->Linked && !part->Linked->empty()))
+        if (!part || (part->Linked() && !part->Linked()->empty()))
             continue;
         total.Value += sign * part->Value;
-        TUnreadable &unreadable = total.Unreadable;
+        TUnreadable unreadable = total.Unreadable();
         if (sign < 0) {
-            unreadable.Count = std::max<std::int64_t>(0, unreadable.Count - part->Unreadable.Count);
+            unreadable.Count = std::max<std::int64_t>(0, unreadable.Count - part->Unreadable().Count);
             std::erase_if(unreadable.First, [&](const auto &entry) {
                 return entry.first + "/" == key || StartsWith(entry.first, key);
             });
         } else {
-            unreadable.Add(part->Unreadable);
+            unreadable.Add(part->Unreadable());
         }
+        total.SetUnreadable(std::move(unreadable));
         kept.push_back(std::move(total));
     }
     ancestor.FilterSizes = std::move(kept);

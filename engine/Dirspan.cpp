@@ -17,10 +17,78 @@ void TUnreadable::Add(const TUnreadable &other)
             First.push_back(entry);
 }
 
+namespace {
+
+const TUnreadable kNoneUnreadable;
+const TSharedLinkedFiles kNoneLinked;
+
+} // namespace
+
+TDirspan::TFilterSize::TFilterSize(std::string filter, Size value, TMeasure measure, TUnreadable unreadable,
+                                   TSharedLinkedFiles linked)
+    : Filter(std::move(filter)), Value(value), Measure(measure)
+{
+    SetUnreadable(std::move(unreadable));
+    SetLinked(std::move(linked));
+}
+
+TDirspan::TFilterSize::TFilterSize(const TFilterSize &other)
+    : Filter(other.Filter), Value(other.Value), Measure(other.Measure),
+      rare_(other.rare_ ? std::make_unique<TRare>(*other.rare_) : nullptr)
+{
+}
+
+TDirspan::TFilterSize &TDirspan::TFilterSize::operator=(TFilterSize other) noexcept
+{
+    Filter.swap(other.Filter);
+    Value = other.Value;
+    Measure = other.Measure;
+    rare_.swap(other.rare_);
+    return *this;
+}
+
+const TUnreadable &TDirspan::TFilterSize::Unreadable() const noexcept
+{
+    return rare_ ? rare_->Unreadable : kNoneUnreadable;
+}
+
+const TSharedLinkedFiles &TDirspan::TFilterSize::Linked() const noexcept
+{
+    return rare_ ? rare_->Linked : kNoneLinked;
+}
+
+void TDirspan::TFilterSize::SetUnreadable(TUnreadable unreadable)
+{
+    if (!rare_ && unreadable.Count == 0 && unreadable.First.empty())
+        return;
+    if (!rare_)
+        rare_ = std::make_unique<TRare>();
+    rare_->Unreadable = std::move(unreadable);
+    DropRareIfEmpty();
+}
+
+void TDirspan::TFilterSize::SetLinked(TSharedLinkedFiles linked)
+{
+    if (linked && linked->empty())
+        linked.reset();
+    if (!rare_ && !linked)
+        return;
+    if (!rare_)
+        rare_ = std::make_unique<TRare>();
+    rare_->Linked = std::move(linked);
+    DropRareIfEmpty();
+}
+
+void TDirspan::TFilterSize::DropRareIfEmpty() noexcept
+{
+    if (rare_ && rare_->Unreadable.Count == 0 && rare_->Unreadable.First.empty() && !rare_->Linked)
+        rare_.reset();
+}
+
 TDirspan::TDirspan(std::string_view filter, Size size, TMeasure measure, TUnreadable unreadable,
                    TSharedLinkedFiles linked)
 {
-    FilterSizes.push_back({std::string(filter), size, measure, std::move(unreadable), std::move(linked)});
+    FilterSizes.emplace_back(std::string(filter), size, measure, std::move(unreadable), std::move(linked));
 }
 
 int TDirspan::IndexOf(std::string_view filter, TMeasure measure) const
@@ -64,10 +132,10 @@ void TDirspan::SetFilterSize(std::string_view filter, Size size, TMeasure measur
     Trail::Set("SetFilterSize");
     const int i = IndexOf(filter, measure);
     if (i < 0) {
-        FilterSizes.push_back({std::string(filter), size, measure, std::move(unreadable), std::move(linked)});
+        FilterSizes.emplace_back(std::string(filter), size, measure, std::move(unreadable), std::move(linked));
     } else {
         FilterSizes[i].Value = size;
-        FilterSizes[i].Unreadable = std::move(unreadable);
-        FilterSizes[i].Linked = std::move(linked);
+        FilterSizes[i].SetUnreadable(std::move(unreadable));
+        FilterSizes[i].SetLinked(std::move(linked));
     }
 }

@@ -54,13 +54,37 @@ struct TUnreadable {
 // not share a total.
 class TDirspan {
 public:
-    struct TFilterSize {
+    // One total. A cache holds one for each folder below every folder
+    // counted, so the rare parts (folders that could not be read, files of
+    // several links) are kept apart, only where there are some.
+    class TFilterSize {
+    public:
+        TFilterSize(std::string filter, Size value, TMeasure measure, TUnreadable unreadable = {},
+                    TSharedLinkedFiles linked = {});
+        TFilterSize(const TFilterSize &other);
+        TFilterSize(TFilterSize &&) noexcept = default;
+        TFilterSize &operator=(TFilterSize other) noexcept;
+        ~TFilterSize() = default;
+
         std::string Filter;
         Size Value;
         TMeasure Measure = TMeasure::FileSize;
-        TUnreadable Unreadable;
-        // Size on disk only: the files of several links the total holds.
-        TSharedLinkedFiles Linked;
+
+        // Empty when every folder below could be read.
+        const TUnreadable &Unreadable() const noexcept;
+        // Size on disk only: the files of several links the total holds;
+        // null when there are none.
+        const TSharedLinkedFiles &Linked() const noexcept;
+        void SetUnreadable(TUnreadable unreadable);
+        void SetLinked(TSharedLinkedFiles linked);
+
+    private:
+        struct TRare {
+            TUnreadable Unreadable;
+            TSharedLinkedFiles Linked;
+        };
+        void DropRareIfEmpty() noexcept;
+        std::unique_ptr<TRare> rare_;
     };
 
     TDirspan(std::string_view filter, Size size, TMeasure measure = TMeasure::FileSize, TUnreadable unreadable = {},

@@ -181,8 +181,8 @@ bool TWalkJob::LookUp(std::string_view key, TWalkAnswer &answer) const
     if (!size)
         return false;
     answer.Total = size->Value;
-    answer.Unreadable = size->Unreadable;
-    answer.Linked = size->Linked;
+    answer.Unreadable = size->Unreadable();
+    answer.Linked = size->Linked();
     if (collect_)
         collect_->MarkIncomplete(); // its files are not seen
     return true;

@@ -60,7 +60,7 @@ TCountBatch MakeCountBatch(const TFolderCacheMap &cache, const std::string &fold
         if (!held)
             continue;
         std::string path = absolute(entry->first);
-        rows.try_emplace(path, TCountRow{path, held->Value, held->Unreadable.Count});
+        rows.try_emplace(path, TCountRow{path, held->Value, held->Unreadable().Count});
     }
     batch.Rows.reserve(rows.size());
     for (auto &[path, row] : rows)

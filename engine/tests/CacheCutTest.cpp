@@ -129,9 +129,9 @@ TEST(CacheCut, UnreadableFoldersBelowTheCutLeaveTheAncestorsMarks)
     const TDirspan::TFilterSize *left = cache.at("/r/").Find("*", TMeasure::FileSize);
     ASSERT_TRUE(left);
     EXPECT_EQ(left->Value, 40);
-    EXPECT_EQ(left->Unreadable.Count, 1);
-    ASSERT_EQ(left->Unreadable.First.size(), 1u);
-    EXPECT_EQ(left->Unreadable.First[0].first, "/r/other/locked");
+    EXPECT_EQ(left->Unreadable().Count, 1);
+    ASSERT_EQ(left->Unreadable().First.size(), 1u);
+    EXPECT_EQ(left->Unreadable().First[0].first, "/r/other/locked");
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TEST(TrustedTotals, UnreadableFoldersMarkExactlyTheirAncestors)
         for (const auto &[path, record] : scanner.FolderCache) {
             // The folder itself and the folders between it and the run's.
             const bool ancestor = path == tree.Path("a/b/") || path == tree.Path("a/b/locked/");
-            EXPECT_EQ(record.FilterSizes.at(0).Unreadable.Count, ancestor ? 1 : 0) << path;
+            EXPECT_EQ(record.FilterSizes.at(0).Unreadable().Count, ancestor ? 1 : 0) << path;
         }
         // Descending into the marked folder answers from the cache, marked.
         TFolderCount inner;
