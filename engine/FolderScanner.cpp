@@ -68,6 +68,7 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
     shared.CacheLock = &state_->CacheLock;
     shared.Pseudo = &state_->Pseudo;
     shared.OneFileSystem = OneFileSystem;
+    shared.KeepTotals = KeepTotals;
     shared.CancelRequested = &state_->Cancel;
     shared.FoldersListed = &state_->FoldersListed;
     shared.KeptDescriptors = &state_->KeptDescriptors;

@@ -119,6 +119,10 @@ public:
     unsigned Threads = 0;
     // How the workers share the processors with the caller's thread.
     TWorkerPacing Pacing;
+    // Whether walks record the totals of the folders below their own in
+    // FolderCache. A caller that asks once and never again (a report that
+    // keeps no history) spares the memory: about 250 bytes a folder.
+    bool KeepTotals = true;
 
     // How many folders walks have listed: a cached folder is not listed.
     std::uint64_t FoldersListed() const noexcept { return state_->FoldersListed.load(std::memory_order_relaxed); }

@@ -819,7 +819,7 @@ void TWalkJob::Finish(TWalkNode *node) noexcept
         }
         if (incomplete) {
             parent->Incomplete.store(true, std::memory_order_relaxed);
-        } else if (!node->Path.empty() && copied) {
+        } else if (job.shared_.KeepTotals && !node->Path.empty() && copied) {
             try {
                 job.Record(std::move(node->Path), total, std::move(unreadable), std::move(linked));
             } catch (...) {

@@ -78,6 +78,9 @@ struct TWalkShared {
     // Folders on another device, and mount points (bind mounts among
     // them), are not entered; their totals are cached apart.
     bool OneFileSystem = false;
+    // Whether the totals of the folders below a walk's own are handed over
+    // for the cache (TakeRecords).
+    bool KeepTotals = true;
     const std::atomic<bool> *CancelRequested = nullptr;
     std::atomic<std::uint64_t> *FoldersListed = nullptr;
     // Descriptors kept open for subfolders, and how many may be.

@@ -157,6 +157,8 @@ int Report(const TReportOptions &options)
     std::unique_ptr<THistoryWriter> recorder;
     if (!options.NoHistory && options.Scan.empty())
         recorder = StartRecording();
+    // The history's rows are the only reader of the totals below the folder.
+    scanner.KeepTotals = recorder != nullptr;
     std::string folder = options.Folder, error;
     if (!options.Scan.empty()) {
         if (!CountScan(options.Scan, options.Folder, filter, measure, count, folder, error))

@@ -103,6 +103,29 @@ TEST(ParallelWalk, PacedWorkersLeaveTheSameTotals)
     }
 }
 
+// A walk that keeps no totals for the cache gives the same answers and
+// leaves the cache empty.
+TEST(ParallelWalk, TotalsNotKeptLeaveTheCacheEmpty)
+{
+    TempTree tree;
+    MakeTree(tree, 4);
+    const auto count = [&](bool keep, TFolderScanner &scanner) {
+        scanner.Threads = 4;
+        scanner.KeepTotals = keep;
+        TFolderCount result;
+        CountFolder(scanner, tree.Root(), true, "*", result, {});
+        std::ostringstream out;
+        out << result.RunningTotal << ' ' << result.Loose.Total;
+        for (const TFolderRow &row : result.Rows)
+            out << ' ' << row.Total;
+        return out.str();
+    };
+    TFolderScanner keeping, notKeeping;
+    EXPECT_EQ(count(false, notKeeping), count(true, keeping));
+    EXPECT_FALSE(keeping.FolderCache.empty());
+    EXPECT_TRUE(notKeeping.FolderCache.empty());
+}
+
 TEST(ParallelWalk, UnreadableFoldersCountZeroAlike)
 {
     DIRSPAN_RUN_AS_NOBODY();
