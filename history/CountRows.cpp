@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <unordered_set>
 #include <unistd.h>
 
 std::string AbsoluteFolder(const std::string &folder)
@@ -44,26 +44,28 @@ TCountBatch MakeCountBatch(const TFolderCacheMap &cache, const std::string &fold
     };
     // The walk records the folders below the run's subfolders; the run's
     // own answers come first, since the cache may hold older totals of them.
-    std::map<std::string, TCountRow> rows;
+    std::vector<TCountRow> &rows = batch.Rows;
+    std::unordered_set<std::string> own;
     // Subfolders whose totals were collected are complete, cancelled run or
     // not; the folder's own total is only when the run was not cancelled.
     for (const TFolderRow &subfolder : count.Rows) {
         if (subfolder.Kind != TRowKind::Subfolder || !subfolder.Counted)
             continue; // a kernel file system is not counted on purpose
         std::string path = absolute(subfolder.Path + "/");
-        rows.try_emplace(path, TCountRow{path, subfolder.Total, subfolder.Unreadable.Count});
+        if (own.insert(path).second)
+            rows.push_back(TCountRow{std::move(path), subfolder.Total, subfolder.Unreadable.Count});
     }
-    if (!count.Cancelled)
-        rows.try_emplace(batch.Folder, TCountRow{batch.Folder, count.RunningTotal, count.UnreadableCount()});
+    if (!count.Cancelled && own.insert(batch.Folder).second)
+        rows.push_back(TCountRow{batch.Folder, count.RunningTotal, count.UnreadableCount()});
     for (auto entry = cache.lower_bound(prefix); entry != cache.end() && entry->first.starts_with(prefix); ++entry) {
         const TDirspan::TFilterSize *held = entry->second.Find(filter, measure);
         if (!held)
             continue;
         std::string path = absolute(entry->first);
-        rows.try_emplace(path, TCountRow{path, held->Value, held->Unreadable().Count});
+        if (!own.contains(path))
+            rows.push_back(TCountRow{std::move(path), held->Value, held->Unreadable().Count});
     }
-    batch.Rows.reserve(rows.size());
-    for (auto &[path, row] : rows)
-        batch.Rows.push_back(std::move(row));
+    // In path order, so that a folder's subfolders are written together.
+    std::sort(rows.begin(), rows.end(), [](const TCountRow &a, const TCountRow &b) { return a.Path < b.Path; });
     return batch;
 }
