@@ -4,6 +4,7 @@
 #include "WalkThreads.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 namespace {
 
 std::atomic<int> g_stuckWorkers{0};
+
+constexpr std::chrono::nanoseconds kPaceEvery{TProcessorShare::IntervalNs};
 
 } // namespace
 
@@ -95,7 +98,8 @@ void TWalkPool::Push(TWalkNode *const *nodes, std::size_t count)
         if (state_->Running < state_->Allowed)
             wake = std::min<std::size_t>(count, state_->Allowed - state_->Running);
         else
-            wake = 0;
+            wake = state_->Watching == 0 ? 1 : 0; // one waits timed, to pace again if nobody comes out
+
     }
     if (count == 1 || wake < count)
         for (std::size_t i = 0; i < wake; ++i)
@@ -141,9 +145,20 @@ void TWalkPool::Run(std::shared_ptr<TState> state) noexcept
     std::unique_lock lock(state->Mutex);
     for (;;) {
         // Quitting, the workers finish the stack whatever the pacing.
-        state->Wake.wait(lock, [&] {
-            return state->Quit || (!state->Stack.empty() && state->Running < state->Allowed);
-        });
+        while (!state->Quit && (state->Stack.empty() || state->Running >= state->Allowed)) {
+            if (state->Stack.empty()) {
+                state->Wake.wait(lock);
+            } else {
+                ++state->Watching;
+                const std::cv_status status = state->Wake.wait_for(lock, kPaceEvery);
+                --state->Watching;
+                // Held back while the workers inside may never come out (a
+                // file system that stopped answering): their folders cost
+                // the processors nothing, and the pacing lets more in.
+                if (status == std::cv_status::timeout)
+                    Pace(*state);
+            }
+        }
         if (state->Stack.empty())
             break; // quitting, and nothing is left to finish
         TWalkNode *node = state->Stack.back();

@@ -97,6 +97,7 @@ private:
         TWorkerPacing Pacing;
         unsigned Threads = 0; // asked for
         unsigned Allowed = 0; // workers that may be inside a node now
+        unsigned Watching = 0; // workers held back, waiting with a timeout
         TProcessorShare Measured;
     };
     static void Run(std::shared_ptr<TState> state) noexcept;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -348,6 +350,68 @@ TEST(SoundWalk, AStuckFolderHoldsUpNoLaterWalk)
     for (int i = 0; i < 500 && TWalkPool::StuckWorkers() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(TWalkPool::StuckWorkers(), 0);
+}
+
+// A window's walk lets one worker a core in while the processors are busy.
+// When those workers sit in a file system that stopped answering, the
+// processors idle and the others must still go in: the rest of the tree is
+// counted while the stuck folder waits.
+TEST(SoundWalk, PacedWorkersGoOnBesideAStuckFolder)
+{
+    TempTree tree;
+    for (int i = 0; i < 21; ++i)
+        tree.File("sub" + std::to_string(i) + "/below/f", 1);
+    // The first folder below the root that a worker opens never answers
+    // until the end of the test.
+    struct TGate {
+        std::mutex Mutex;
+        std::condition_variable Released;
+        bool Release = false;
+        std::string Stuck;
+        std::atomic<bool> Entered{false};
+    };
+    const auto gate = std::make_shared<TGate>();
+    TFolderScanner scanner;
+    scanner.Threads = 4;
+    scanner.Pacing.BusyWorkers = 1;
+    // Busy while the workers walk; idle once the one let in is stuck.
+    scanner.Pacing.ProcessorShare = [gate]() -> std::optional<double> { return gate->Entered ? 0.1 : 0.99; };
+    scanner.BeforeListing = [gate, root = tree.Root() + "/"](const std::string &path) {
+        if (path == root || gate->Entered.exchange(true))
+            return;
+        std::unique_lock lock(gate->Mutex);
+        gate->Stuck = path;
+        gate->Released.wait(lock, [&] { return gate->Release; });
+    };
+    TFolderWalk walk = scanner.StartFolderWalk(tree.Root(), false, "*", TMeasure::FileSize);
+    while (!walk.WaitListed(TFolderScanner::WaitSlice)) {
+    }
+    const std::vector<std::string> folders = walk.Folders();
+    ASSERT_EQ(folders.size(), 21u);
+    while (!gate->Entered) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::string stuck;
+    {
+        std::lock_guard lock(gate->Mutex);
+        stuck = gate->Stuck;
+    }
+    int counted = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (stuck.starts_with(folders[i] + "/"))
+            continue;
+        bool done = false;
+        while (!(done = walk.WaitFolder(i, TFolderScanner::WaitSlice)) && std::chrono::steady_clock::now() < giveUp) {
+        }
+        counted += done && walk.FolderAnswer(i).Complete ? 1 : 0;
+    }
+    {
+        std::lock_guard lock(gate->Mutex);
+        gate->Release = true;
+    }
+    gate->Released.notify_all();
+    EXPECT_EQ(counted, 20) << "stuck in " << stuck;
 }
 
 } // namespace
