@@ -21,6 +21,7 @@
 #include "SiteAddresses.h"
 #include "UrlOpener.h"
 #include "Version.h"
+#include "WalkThreads.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -42,7 +43,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -65,7 +65,7 @@ TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
     // events in time; fewer leave the disk idle while they wait on it. The
     // walk gets its full count of workers, but only one a core goes in while
     // the processors are busy.
-    Engine.Pacing.BusyWorkers = std::max(1u, std::thread::hardware_concurrency());
+    Engine.Pacing = EventLoopPacing();
     BuildControls();
     BuildHistory(options);
     ConnectHandlers();

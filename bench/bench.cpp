@@ -4,6 +4,7 @@
 // was not given control back, and the peak memory.
 #include "AnalysisCount.h"
 #include "FolderScanner.h"
+#include "WalkThreads.h"
 #include "Wildcard.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
-#include <thread>
 
 namespace {
 
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     TFolderScanner scanner;
     scanner.Threads = threads;
     if (window)
-        scanner.Pacing.BusyWorkers = std::max(1u, std::thread::hardware_concurrency());
+        scanner.Pacing = EventLoopPacing();
     if (files)
         scanner.CollectFiles = {files, true};
     double longestGap = 0;

@@ -75,3 +75,10 @@ unsigned WorkersInFlight(unsigned allowed, unsigned fewest, unsigned most, doubl
         return std::max(fewest, allowed / 2);
     return allowed;
 }
+
+TWorkerPacing EventLoopPacing()
+{
+    TWorkerPacing pacing;
+    pacing.BusyWorkers = std::max(1u, std::thread::hardware_concurrency());
+    return pacing;
+}

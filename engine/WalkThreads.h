@@ -1,4 +1,6 @@
 #pragma once
+#include "WalkPool.h"
+
 #include <string>
 #include <sys/types.h>
 
@@ -22,3 +24,8 @@ bool OnRotationalDisk(dev_t device);
 // busy all the time, more workers only take turns on the cores and keep the
 // caller's thread waiting for one: it halves, down to the fewest.
 unsigned WorkersInFlight(unsigned allowed, unsigned fewest, unsigned most, double processorShare);
+
+// The pacing of a caller that handles events while it waits (a window):
+// the rule's full count of workers, one a core inside folders while the
+// processors are busy.
+TWorkerPacing EventLoopPacing();
