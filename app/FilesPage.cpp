@@ -10,6 +10,7 @@
 #include "FolderUrl.h"
 #include "MainWindow.h"
 #include "RoutineTrail.h"
+#include "RunsAsRoot.h"
 #include "ShareBarDelegate.h"
 #include "SizeText.h"
 #include "Trash.h"
@@ -415,7 +416,9 @@ std::string TFilesPage::FilePath(int row) const
 void TFilesPage::MakeFilter(int typeRow)
 {
     Trail::Set("MakeFilterClick");
-    if (typeRow < 0 || typeRow >= TypeRows->rowCount())
+    // Its run could not start now, and the filter would stand chosen over
+    // bars counted with another.
+    if (!w_.Allows(TfrmDirspan::TCommand::StartRun) || typeRow < 0 || typeRow >= TypeRows->rowCount())
         return;
     const TFileType &type = files_.Types[static_cast<std::size_t>(TypeRows->item(typeRow, TypeName)->data(kIndexRole).toInt())];
     const bool fits = !type.Spellings.empty() &&
@@ -519,8 +522,9 @@ void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
     const std::string path = FilePath(row);
     if (path.empty())
         return;
+    // The menu deletes itself when it closes: the pointer follows it.
     if (menu_)
-        menu_->deleteLater();
+        menu_->close();
     menu_ = new QMenu(tblFiles);
     menu_->setObjectName("pmnuFile");
     menu_->setAttribute(Qt::WA_DeleteOnClose);
@@ -571,6 +575,20 @@ void TFilesPage::MoveFileToTrash(const TFolderIdentity &file)
     Trail::Set("FileMenuMoveToTrash");
     if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
         return;
+    if (!RunsAsRoot()) {
+        TrashFileNow(file);
+        return;
+    }
+    Ask("TrashFileConfirmation", tr("Move to Trash"),
+        tr("Move \u201c%1\u201d to the trash?").arg(DisplayText(file.Name())),
+        DisplayText(file.Path) + "\n\n" + RunsAsRootWarning(), tr("Move to Trash"), "btnTrashFile",
+        [this, file] { TrashFileNow(file); });
+}
+
+void TFilesPage::TrashFileNow(const TFolderIdentity &file)
+{
+    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+        return;
     const TTrashOutcome outcome = MoveToTrash(file, w_.Actions->Places);
     if (!outcome.Done) {
         SayWhy(outcome.Message, file.Path);
@@ -584,26 +602,38 @@ void TFilesPage::AskDeleteFile(const TFolderIdentity &file)
     Trail::Set("FileMenuDeletePermanently");
     if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Delete Permanently"),
-                                tr("Delete \u201c%1\u201d for good? It does not go to the trash.")
-                                    .arg(DisplayText(file.Name())),
-                                QMessageBox::Cancel, &w_);
-    box->setObjectName("DeleteFileConfirmation");
+    QString details = DisplayText(file.Path);
+    if (RunsAsRoot())
+        details += "\n\n" + RunsAsRootWarning();
+    Ask("DeleteFileConfirmation", tr("Delete Permanently"),
+        tr("Delete \u201c%1\u201d for good? It does not go to the trash.").arg(DisplayText(file.Name())), details,
+        tr("Delete"), "btnDeleteFile", [this, file] {
+            if (const std::string why = RemoveFile(file, w_.Actions->Places); !why.empty()) {
+                SayWhy(why, file.Path);
+                return;
+            }
+            FileGone(file.Path);
+        });
+}
+
+void TFilesPage::Ask(const char *name, const QString &title, const QString &question, const QString &details,
+                     const QString &act, const char *actName, const std::function<void()> &yes)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, question, QMessageBox::Cancel, &w_);
+    box->setObjectName(name);
+    box->setInformativeText(details);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *erase = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    erase->setObjectName("btnDeleteFile");
+    QPushButton *button = box->addButton(act, QMessageBox::DestructiveRole);
+    button->setObjectName(actName);
     box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
     confirmation_ = box;
-    connect(box, &QMessageBox::finished, this, [this, box, erase, file] {
+    connect(box, &QMessageBox::finished, this, [this, box, button, yes] {
         if (confirmation_ == box)
             confirmation_ = nullptr;
-        if (box->clickedButton() != erase || !w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
-            return;
-        if (const std::string why = RemoveFile(file, w_.Actions->Places); !why.empty()) {
-            SayWhy(why, file.Path);
-            return;
-        }
-        FileGone(file.Path);
+        // The disk may have become busy while the question stood open.
+        if (box->clickedButton() == button && w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+            yes();
     });
     box->open();
 }

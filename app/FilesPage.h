@@ -1,7 +1,10 @@
 #pragma once
 #include "FileCollection.h"
 
+#include <QMenu>
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -9,8 +12,6 @@
 #include <string>
 
 class QLabel;
-class QMenu;
-class QMessageBox;
 class QPushButton;
 class QStandardItemModel;
 class QTabWidget;
@@ -76,7 +77,9 @@ public:
     // The context menu of a file row, now open (object name "pmnuFile").
     QMenu *OpenMenu() const { return menu_; }
     void ShowFileMenu(int row, const QPoint &globalPos);
-    // The file a menu was opened for, as it was then.
+    // The file a menu was opened for, as it was then. Asks first when the
+    // program runs as root (object name "TrashFileConfirmation", Cancel the
+    // default).
     void MoveFileToTrash(const struct TFolderIdentity &file);
     // Asks first (object name "DeleteFileConfirmation", Cancel the default).
     void AskDeleteFile(const struct TFolderIdentity &file);
@@ -96,6 +99,12 @@ private:
     // bars are counted again from the cache, which forgot the folders above it.
     void FileGone(const std::string &path);
     void SayWhy(const std::string &why, const std::string &path);
+    void TrashFileNow(const struct TFolderIdentity &file);
+    // A question about the file, Cancel the default: yes() runs only when
+    // the user chose the button act (object name actName) and the disk is
+    // free to change.
+    void Ask(const char *name, const QString &title, const QString &question, const QString &details,
+             const QString &act, const char *actName, const std::function<void()> &yes);
     // With the desktop's default application (the window's URL opener).
     void Open(const std::string &path);
 
@@ -107,7 +116,8 @@ private:
     QString unavailable_; // why nothing can be listed; empty when it can
     int rows_ = FirstRows;
     std::optional<std::string> type_; // the type whose files show
-    QMenu *menu_ = nullptr;
-    QMessageBox *confirmation_ = nullptr;
+    // Both delete themselves when they close.
+    QPointer<QMenu> menu_;
+    QPointer<QMessageBox> confirmation_;
     bool keepFiles_ = false; // the next ShowCount keeps the list: it was corrected by hand
 };

@@ -12,6 +12,7 @@
 #include "MainWindow.h"
 #include "RemoveTree.h"
 #include "RoutineTrail.h"
+#include "RunsAsRoot.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeView.h"
 #include "SizeText.h"
@@ -155,14 +156,14 @@ void TFolderActions::BuildNote()
     row->addWidget(noteLabel_, 1);
     undoButton_ = new QToolButton(note_);
     undoButton_->setObjectName("btnUndo");
-    undoButton_->setText("Undo");
-    undoButton_->setToolTip("Put the folder back where it was (Ctrl+Z)");
+    undoButton_->setText(tr("Undo"));
+    undoButton_->setToolTip(tr("Put the folder back where it was (Ctrl+Z)"));
     row->addWidget(undoButton_);
     auto *close = new QToolButton(note_);
     close->setObjectName("btnCloseNote");
     close->setText(QStringLiteral("\u2715"));
     close->setAutoRaise(true);
-    close->setToolTip("Close");
+    close->setToolTip(tr("Close"));
     row->addWidget(close);
     connect(undoButton_, &QToolButton::clicked, this, Guarded([this] { UndoTrash(); }));
     connect(close, &QToolButton::clicked, note_, &QWidget::hide);
@@ -221,10 +222,10 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
         return action;
     };
     if (!target.LooseFiles)
-        item("Analyse", "actAnalyse", &TFolderActions::Analyse);
+        item(tr("Analyse"), "actAnalyse", &TFolderActions::Analyse);
     // A saved scan's folders are not this disk's to open or change.
     const bool scan = w_.Scan != nullptr;
-    const QString savedScan = QStringLiteral("This is a saved scan");
+    const QString savedScan = tr("This is a saved scan");
     const auto offInScan = [&](QAction *action) {
         if (scan) {
             action->setEnabled(false);
@@ -232,13 +233,13 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
         }
     };
     menu_->setToolTipsVisible(scan);
-    offInScan(item("Open in File Manager", "actOpenInFileManager", &TFolderActions::OpenInFileManager));
-    offInScan(item("Open Terminal Here", "actOpenTerminal", &TFolderActions::OpenTerminal));
-    item("Copy Path", "actCopyPath", &TFolderActions::CopyPath);
+    offInScan(item(tr("Open in File Manager"), "actOpenInFileManager", &TFolderActions::OpenInFileManager));
+    offInScan(item(tr("Open Terminal Here"), "actOpenTerminal", &TFolderActions::OpenTerminal));
+    item(tr("Copy Path"), "actCopyPath", &TFolderActions::CopyPath);
     if (!target.LooseFiles) {
         menu_->addSeparator();
-        QAction *trash = item("Move to Trash", "actMoveToTrash", &TFolderActions::MoveToTrash);
-        QAction *erase = item("Delete Permanently\u2026", "actDeletePermanently", &TFolderActions::AskDeletePermanently);
+        QAction *trash = item(tr("Move to Trash"), "actMoveToTrash", &TFolderActions::MoveToTrash);
+        QAction *erase = item(tr("Delete Permanently\u2026"), "actDeletePermanently", &TFolderActions::AskDeletePermanently);
         // Shown for the keys; the window's own shortcuts do the work.
         trash->setShortcut(QKeySequence(Qt::Key_Delete));
         erase->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
@@ -259,12 +260,13 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
 
 std::string TFolderActions::WhyNot(const TTarget &target) const
 {
+    // The window's own reasons in the user's language, as UTF-8 like the rest.
     if (w_.Scan)
-        return "This is a saved scan: its folders are not on this disk to change.";
+        return tr("This is a saved scan: its folders are not on this disk to change.").toStdString();
     if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
-        return "A count is under way. Wait for it to end, or cancel it (Escape), then try again.";
+        return CountUnderWay().toStdString();
     if (target.LooseFiles)
-        return "The loose files are not a folder of their own.";
+        return tr("The loose files are not a folder of their own.").toStdString();
     if (!target.Captured)
         return target.CaptureWhy;
     if (std::string changed = ChangedSince(target.Identity); !changed.empty())
@@ -315,13 +317,13 @@ void TFolderActions::OpenTerminal(const TTarget &target)
         break;
     case TTerminalResult::NoTerminal:
         ShowMessage("NoTerminalMessage",
-                    "No terminal was found: neither xdg-terminal-exec nor x-terminal-emulator is installed, and "
-                    "TERMINAL names no program.",
+                    tr("No terminal was found: neither xdg-terminal-exec nor x-terminal-emulator is installed, and "
+                       "TERMINAL names no program."),
                     target.Path);
         break;
     case TTerminalResult::Failed:
         ShowMessage("TerminalFailedMessage",
-                    "The terminal could not be started: " + QString::fromLocal8Bit(error.c_str()) + ".",
+                    tr("The terminal could not be started: %1.").arg(QString::fromLocal8Bit(error.c_str())),
                     target.Path);
         break;
     }
@@ -336,6 +338,24 @@ void TFolderActions::CopyPath(const TTarget &target)
 void TFolderActions::MoveToTrash(const TTarget &target)
 {
     Trail::Set("FolderMenuMoveToTrash");
+    if (!RunsAsRoot()) {
+        TrashNow(target);
+        return;
+    }
+    // A refusal comes before the question, and again after it.
+    if (const std::string why = WhyNot(target); !why.empty()) {
+        ShowMessage("CannotActMessage", DisplayText(why), target.Path);
+        return;
+    }
+    Ask("TrashConfirmation", tr("Move \u201C%1\u201D to the trash?").arg(DisplayText(LastName(target.Path))),
+        DisplayText(target.Path) + "\n\n" + RunsAsRootWarning(), tr("Move to Trash"), "btnMoveToTrash",
+        [this, target] { TrashNow(target); });
+}
+
+void TFolderActions::TrashNow(const TTarget &target)
+{
+    Trail::Set("FolderMenuTrashNow");
+    // Checked here: a question may have stood open while things changed.
     if (const std::string why = WhyNot(target); !why.empty()) {
         ShowMessage("CannotActMessage", DisplayText(why), target.Path);
         return;
@@ -352,7 +372,7 @@ void TFolderActions::MoveToTrash(const TTarget &target)
                                         QMessageBox::Cancel, &w_);
         message->setObjectName("NoTrashMessage");
         message->setInformativeText(DisplayText(target.Path));
-        QPushButton *erase = message->addButton("Delete Permanently\u2026", QMessageBox::DestructiveRole);
+        QPushButton *erase = message->addButton(tr("Delete Permanently\u2026"), QMessageBox::DestructiveRole);
         message->setDefaultButton(QMessageBox::Cancel);
         message->setAttribute(Qt::WA_DeleteOnClose);
         connect(message, &QMessageBox::finished, this, Guarded([this, message, erase, target] {
@@ -364,7 +384,7 @@ void TFolderActions::MoveToTrash(const TTarget &target)
     }
     TCacheCut cut = FolderLeft(target.Path);
     lastTrash_ = TLastTrash{outcome.Folder, std::move(cut)};
-    ShowNote("Moved " + Quoted(LastName(target.Path)) + " to the trash.", true);
+    ShowNote(tr("Moved \u201C%1\u201D to the trash.").arg(DisplayText(LastName(target.Path))), true);
 }
 
 void TFolderActions::UndoTrash()
@@ -374,8 +394,7 @@ void TFolderActions::UndoTrash()
         return;
     const std::string &path = lastTrash_->Folder.OriginalPath;
     if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk)) {
-        ShowMessage("CannotActMessage", "A count is under way. Wait for it to end, or cancel it (Escape), then try again.",
-                    path);
+        ShowMessage("CannotActMessage", CountUnderWay(), path);
         return;
     }
     const TTrashOutcome outcome = RestoreFromTrash(lastTrash_->Folder);
@@ -386,8 +405,37 @@ void TFolderActions::UndoTrash()
     const std::string restored = path;
     w_.Engine.PutFolderBack(std::move(lastTrash_->Cut));
     lastTrash_.reset();
-    ShowNote("Put " + Quoted(LastName(restored)) + " back where it was.", false);
+    ShowNote(tr("Put \u201C%1\u201D back where it was.").arg(DisplayText(LastName(restored))), false);
     w_.actFindSizes->trigger();
+}
+
+QString TFolderActions::CountUnderWay()
+{
+    return tr("A count is under way. Wait for it to end, or cancel it (Escape), then try again.");
+}
+
+void TFolderActions::Ask(const char *name, const QString &question, const QString &details, const QString &act,
+                         const char *actName, const std::function<void()> &yes)
+{
+    if (confirmation_)
+        return; // one question at a time
+    confirmation_ = new QMessageBox(QMessageBox::Warning, w_.windowTitle(), question, QMessageBox::Cancel, &w_);
+    confirmation_->setObjectName(name);
+    confirmation_->setInformativeText(details);
+    QPushButton *button = confirmation_->addButton(act, QMessageBox::DestructiveRole);
+    button->setObjectName(actName);
+    // Enter, Space on the first focus, and Escape all keep the folder.
+    confirmation_->setDefaultButton(QMessageBox::Cancel);
+    confirmation_->setEscapeButton(QMessageBox::Cancel);
+    confirmation_->button(QMessageBox::Cancel)->setFocus();
+    confirmation_->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox *dialog = confirmation_;
+    connect(dialog, &QMessageBox::finished, this, Guarded([this, dialog, button, yes] {
+                confirmation_ = nullptr;
+                if (dialog->clickedButton() == button)
+                    yes();
+            }));
+    confirmation_->open();
 }
 
 void TFolderActions::AskDeletePermanently(const TTarget &target)
@@ -405,35 +453,23 @@ void TFolderActions::AskDeletePermanently(const TTarget &target)
     QApplication::restoreOverrideCursor();
     const bool onDisk = w_.Measure == TMeasure::DiskUsage;
     const Size size = onDisk ? tally.DiskBytes : tally.Bytes;
-    QString facts = (tally.Files == 1 ? QStringLiteral("It holds 1 file, ")
-                                      : QStringLiteral("It holds %1 files, ").arg(Count(tally.Files))) +
-                    SizeText(size) + (onDisk ? QStringLiteral(" on disk.") : QStringLiteral("."));
+    QString facts = tr("It holds %1, %2.")
+                        .arg(tally.Files == 1 ? tr("1 file") : tr("%1 files").arg(Count(tally.Files)),
+                             onDisk ? tr("%1 on disk").arg(SizeText(size)) : SizeText(size));
     if (w_.ActiveFilterIndex != 0) {
         const Size uncounted = onDisk ? tally.DiskBytes - tally.MatchedDiskBytes : tally.Bytes - tally.MatchedBytes;
-        facts += "\nThis also deletes " + SizeText(uncounted) + " of files that the filter " +
-                 DisplayText(w_.GetActiveFilterName()) + " does not count.";
+        facts += '\n' + tr("This also deletes %1 of files that the filter %2 does not count.")
+                             .arg(SizeText(uncounted), DisplayText(w_.GetActiveFilterName()));
     }
     if (tally.Unreadable > 0)
-        facts += "\nSome folders in it could not be read, so it may hold more.";
-    confirmation_ = new QMessageBox(QMessageBox::Warning, w_.windowTitle(),
-                                    "Delete this folder and everything in it permanently? This cannot be undone.",
-                                    QMessageBox::Cancel, &w_);
-    confirmation_->setObjectName("DeleteConfirmation");
-    confirmation_->setInformativeText(DisplayText(target.Path) + "\n\n" + facts);
-    QPushButton *erase = confirmation_->addButton("Delete Permanently", QMessageBox::DestructiveRole);
-    erase->setObjectName("btnDeletePermanently");
-    // Enter, Space on the first focus, and Escape all keep the folder.
-    confirmation_->setDefaultButton(QMessageBox::Cancel);
-    confirmation_->setEscapeButton(QMessageBox::Cancel);
-    confirmation_->button(QMessageBox::Cancel)->setFocus();
-    confirmation_->setAttribute(Qt::WA_DeleteOnClose);
-    QMessageBox *dialog = confirmation_;
-    connect(dialog, &QMessageBox::finished, this, Guarded([this, dialog, erase, target] {
-                confirmation_ = nullptr;
-                if (dialog->clickedButton() == erase)
-                    DeletePermanently(target);
-            }));
-    confirmation_->open();
+        facts += '\n' + tr("Some folders in it could not be read, so it may hold more.");
+    if (RunsAsRoot())
+        facts += "\n\n" + RunsAsRootWarning();
+    Ask("DeleteConfirmation",
+        tr("Delete \u201C%1\u201D and everything in it permanently? This cannot be undone.")
+            .arg(DisplayText(LastName(target.Path))),
+        DisplayText(target.Path) + "\n\n" + facts, tr("Delete Permanently"), "btnDeletePermanently",
+        [this, target] { DeletePermanently(target); });
 }
 
 void TFolderActions::DeletePermanently(const TTarget &target)

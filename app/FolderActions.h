@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -53,13 +54,16 @@ public:
     void OpenInFileManager(const TTarget &target);
     void OpenTerminal(const TTarget &target);
     void CopyPath(const TTarget &target);
+    // Asks first when the program runs as root ("TrashConfirmation"); the
+    // dialog's default button is Cancel.
     void MoveToTrash(const TTarget &target);
-    // Asks first; the dialog's default button is Cancel.
+    // Asks first ("DeleteConfirmation"); the dialog's default button is Cancel.
     void AskDeletePermanently(const TTarget &target);
     void UndoTrash();
 
-    // The menu now open (object name "pmnuFolder"), the confirmation now
-    // open ("DeleteConfirmation"), the note after a trash ("panNote").
+    // The menu now open (object name "pmnuFolder"), the question now open
+    // ("TrashConfirmation", "DeleteConfirmation"), the note after a trash
+    // ("panNote").
     QMenu *OpenMenu() const { return menu_; }
     QMessageBox *OpenConfirmation() const { return confirmation_; }
     QFrame *Note() const { return note_; }
@@ -79,6 +83,12 @@ private:
     std::string WhyNot(const TTarget &target) const;
     void ShowMessage(const char *name, const QString &text, const std::string &path,
                      const QString &details = QString());
+    // One question at a time, Cancel the default: yes() runs only when the
+    // user chose the button act (object name actName).
+    void Ask(const char *name, const QString &question, const QString &details, const QString &act,
+             const char *actName, const std::function<void()> &yes);
+    static QString CountUnderWay();
+    void TrashNow(const TTarget &target);
     void DeletePermanently(const TTarget &target);
     // After the folder left the disk: the cache forgets it and the view is
     // shown again, answered from the cache.

@@ -34,7 +34,7 @@ void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &fil
     const bool showChanges = CountHistory->ShowChanges() || CountHistory->SortByChange();
     if (showChanges)
         BarGraph1->Title().append(comparison.Found
-                                      ? "Compared with the count of " + DisplayText(CountDateText(comparison.Time))
+                                      ? tr("Compared with the count of %1").arg(DisplayText(CountDateText(comparison.Time)))
                                       : QStringLiteral("No earlier count to compare with"));
     if (!comparison.Found)
         return;

@@ -10,6 +10,7 @@
 #include "BarGraph.h"
 #include "DesktopFont.h"
 #include "DisplayText.h"
+#include "FilesPage.h"
 #include "FolderListing.h"
 #include "HostName.h"
 #include "OnExit.h"
@@ -251,6 +252,8 @@ bool TfrmDirspan::WhileBusy(const QString &what, const std::function<void(const 
     ShellTreeView1->setEnabled(false);
     ScanTreeView1->setEnabled(false);
     ScrollBox1->setEnabled(false);
+    // Make Filter and Count Files would start a run that cannot start now.
+    FilesPage->SetRunning(true);
     ToolBar1->setEnabled(false);
     cancelKey_->setEnabled(true);
     TOnExit restore{[this] {
@@ -260,6 +263,7 @@ bool TfrmDirspan::WhileBusy(const QString &what, const std::function<void(const 
         ShellTreeView1->setEnabled(true);
         ScanTreeView1->setEnabled(true);
         ScrollBox1->setEnabled(true);
+        FilesPage->SetRunning(false);
         ToolBar1->setEnabled(true);
     }};
     ProgressBar1->setRange(0, 0);

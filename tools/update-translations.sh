@@ -3,10 +3,17 @@
 # sources (new texts come in unfinished, gone ones are dropped); translate
 # them with Qt Linguist (linguist) or a text editor. The build turns them into
 # .qm files.
+#
+# Given .ts files (absolute paths), it updates those instead: the test that
+# every window text has its translation works on a copy. $LUPDATE names the
+# lupdate to use.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-lupdate=$(command -v lupdate || echo /usr/lib/qt6/bin/lupdate)
+lupdate=${LUPDATE:-$(command -v lupdate || echo /usr/lib/qt6/bin/lupdate)}
 cd "$root"
-for ts in app/translations/*.ts; do
+if [ $# -eq 0 ]; then
+    set -- app/translations/*.ts
+fi
+for ts in "$@"; do
     "$lupdate" -no-obsolete -locations none -extensions cpp,h app filters errors bargraph -ts "$ts"
 done

@@ -12,9 +12,12 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -33,6 +36,20 @@ protected:
     {
         for (int row = 0; row < model->rowCount(); ++row)
             if (model->item(row, 0)->text() == text)
+                return row;
+        return -1;
+    }
+    static void RightClickRow(TFilesPage &page, int row)
+    {
+        const QRect cell = page.tblFiles->visualRect(page.FileRows->index(row, 2));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                                page.tblFiles->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(page.tblFiles->viewport(), &event);
+    }
+    static int RowOfFile(const TFilesPage &page, const std::string &name)
+    {
+        for (int row = 0; row < page.FileRows->rowCount(); ++row)
+            if (page.FileRows->item(row, 2)->text().toStdString() == name)
                 return row;
         return -1;
     }
@@ -273,6 +290,150 @@ TEST_F(FilesPageTest, ExportWritesCsv)
     EXPECT_FALSE(std::filesystem::exists(out));
     qunsetenv("TZ");
     tzset();
+}
+
+// A closed menu deletes itself: the next right-click must not reach for it.
+TEST_F(FilesPageTest, EveryRightClickOpensAMenuAfterTheLastOneClosed)
+{
+    auto w = Open();
+    RunOn(*w, root);
+    TFilesPage &page = *w->FilesPage;
+    page.Pages->setCurrentIndex(TFilesPage::FilesPageIndex);
+    for (int click = 0; click < 3; ++click) {
+        SCOPED_TRACE(click);
+        RightClickRow(page, click);
+        QMenu *menu = page.OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        RunDeferredDeletes();
+        EXPECT_EQ(page.OpenMenu(), nullptr);
+    }
+    // A right-click while a menu is open puts a new one in its place.
+    RightClickRow(page, 0);
+    RightClickRow(page, 1);
+    RunDeferredDeletes();
+    ASSERT_NE(page.OpenMenu(), nullptr);
+    page.OpenMenu()->findChild<QAction *>("actCopyFilePath")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), page.FilePath(1));
+    page.OpenMenu()->close();
+    RunDeferredDeletes();
+    EXPECT_TRUE(reports.empty());
+}
+
+// Root can trash or delete any file: each asks first, naming the file.
+TEST_F(FilesPageTest, RunAsRootTrashAndDeleteOfAFileAskFirst)
+{
+    tree.Folder("home/.local/share");
+    tree.File("data/user.txt", 1);
+    tree.File("data/root.txt", 2);
+    auto w = Open();
+    w->Actions->Places.Home = tree.Path("home");
+    w->Actions->Places.DataHome = tree.Path("home/.local/share");
+    RunOn(*w, root);
+    TFilesPage &page = *w->FilesPage;
+    page.Pages->setCurrentIndex(TFilesPage::FilesPageIndex);
+    const auto choose = [&](const std::string &name, const char *item) {
+        const int row = RowOfFile(page, name);
+        ASSERT_GE(row, 0) << name;
+        page.ShowFileMenu(row, QPoint(10, 10));
+        QMenu *menu = page.OpenMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction *action = menu->findChild<QAction *>(item);
+        menu->close();
+        action->trigger();
+        RunDeferredDeletes();
+    };
+    for (const bool asRoot : {false, true}) {
+        SCOPED_TRACE(asRoot ? "root" : "not root");
+        const ScopedRunsAsRoot said(asRoot);
+        const std::string name = asRoot ? "root.txt" : "user.txt";
+        const std::string path = root + "/" + name;
+        choose(name, "actTrashFile");
+        QMessageBox *question = page.OpenConfirmation();
+        if (!asRoot) {
+            EXPECT_EQ(question, nullptr);
+            EXPECT_FALSE(std::filesystem::exists(path));
+        } else {
+            ASSERT_NE(question, nullptr);
+            EXPECT_EQ(question->objectName(), "TrashFileConfirmation");
+            EXPECT_EQ(question->text().toStdString(), "Move \u201c" + name + "\u201d to the trash?");
+            EXPECT_TRUE(question->informativeText().startsWith(QString::fromStdString(path + "\n\n")));
+            EXPECT_TRUE(question->informativeText().contains("runs as root"));
+            EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::Cancel));
+            QTest::keyClick(question, Qt::Key_Return);
+            RunDeferredDeletes();
+            EXPECT_TRUE(std::filesystem::exists(path));
+            EXPECT_EQ(page.OpenConfirmation(), nullptr);
+            choose(name, "actTrashFile");
+            ASSERT_NE(page.OpenConfirmation(), nullptr);
+            QTest::mouseClick(page.OpenConfirmation()->findChild<QPushButton *>("btnTrashFile"), Qt::LeftButton);
+            RunDeferredDeletes();
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+        EXPECT_TRUE(std::filesystem::exists(tree.Path("home/.local/share/Trash/files/" + name)));
+        EXPECT_EQ(RowOfFile(page, name), -1);
+
+        // Deleting always asks; as root, the question says so.
+        choose("b.txt", "actDeleteFile");
+        question = page.OpenConfirmation();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text().toStdString(), "Delete \u201cb.txt\u201d for good? It does not go to the trash.");
+        EXPECT_TRUE(question->informativeText().startsWith(QString::fromStdString(root + "/small/b.txt")));
+        EXPECT_EQ(question->informativeText().contains("runs as root"), asRoot);
+        EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::Cancel));
+        QTest::keyClick(question, Qt::Key_Escape);
+        RunDeferredDeletes();
+        EXPECT_TRUE(std::filesystem::exists(root + "/small/b.txt"));
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+// Opening or saving a scan runs without the bars' run: a Make Filter then
+// could only choose a filter over bars counted with another.
+TEST_F(FilesPageTest, MakeFilterIsOffWhileAScanIsOpenedOrSaved)
+{
+    // Enough entries that the load lets the window handle its events.
+    std::string scan = "[1,2,{\"progname\":\"ncdu\",\"progver\":\"1.18\",\"timestamp\":1796299200,"
+                       "\"hostname\":\"server1\"},\n[{\"name\":\"/srv/many\"}";
+    for (int i = 0; i < 20000; ++i)
+        scan += ",\n{\"name\":\"f" + std::to_string(i) + ".txt\",\"asize\":1}";
+    scan += "]]\n";
+    tree.Folder("scans");
+    WriteFile(tree.Path("scans/many.json"), scan);
+    auto w = Open();
+    const std::pair<const char *, std::function<void()>> cases[] = {
+        {"Save Scan", [&] { w->SaveScan(tree.Path("scans/saved.json")); }},
+        {"Open Scan", [&] { w->OpenScan(tree.Path("scans/many.json")); }},
+    };
+    for (const auto &[what, work] : cases) {
+        SCOPED_TRACE(what);
+        RunOn(*w, root);
+        TFilesPage &page = *w->FilesPage;
+        page.Pages->setCurrentIndex(TFilesPage::TypesPage);
+        page.tblTypes->setCurrentIndex(page.TypeRows->index(RowOf(page.TypeRows, "txt"), 0));
+        ASSERT_TRUE(page.btnMakeFilter->isEnabled());
+        const FilterSet::FilterLines filters = w->Filters;
+        bool handled = false, offMeanwhile = false;
+        // As soon as the work lets the window handle its events.
+        QTimer::singleShot(0, w.get(), [&] {
+            handled = true;
+            offMeanwhile = !page.btnMakeFilter->isEnabled() && !page.btnCountFiles->isEnabled();
+            QTest::mouseClick(page.btnMakeFilter, Qt::LeftButton);
+        });
+        work();
+        RunDeferredDeletes();
+        ASSERT_TRUE(handled);
+        EXPECT_TRUE(offMeanwhile);
+        EXPECT_EQ(w->Filters, filters);
+        EXPECT_EQ(w->ActiveFilterIndex, 0);
+        const std::vector<std::string> title = Lines(w->BarGraph1->Title());
+        EXPECT_NE(std::find(title.begin(), title.end(), "Filter: All files"), title.end());
+        EXPECT_TRUE(page.btnMakeFilter->isEnabled() || page.TypeRows->rowCount() == 0);
+        ExpectIdle(*w);
+    }
+    EXPECT_NE(w->Scan, nullptr);
+    EXPECT_TRUE(reports.empty());
 }
 
 } // namespace

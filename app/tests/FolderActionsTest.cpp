@@ -63,6 +63,7 @@ protected:
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
         QCoreApplication::processEvents();
+        RunDeferredDeletes();
     }
 
     void FocusBar(TfrmDirspan &w, const std::string &name)
@@ -100,6 +101,7 @@ protected:
             menu->close();
         item->trigger();
         QCoreApplication::processEvents();
+        RunDeferredDeletes();
     }
 
     // The bars as (path, value), for comparison with a fresh walk's.
@@ -137,6 +139,7 @@ protected:
             if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
                 box->reject();
         QCoreApplication::processEvents();
+        RunDeferredDeletes();
     }
 
     std::string Trash() const { return tree.Path("home/.local/share/Trash"); }
@@ -311,6 +314,76 @@ TEST_F(FolderActionsTest, ConfirmationNamesWhatGoesAndDefaultsToCancel)
     EXPECT_EQ(Bars(*w), FreshBars(root, "*.jpg"));
     EXPECT_FALSE(Exists(Trash() + "/files/big"));
     EXPECT_EQ(w->Actions->NoteLabel()->text().toStdString(), "Deleted \u201Cbig\u201D permanently.");
+}
+
+// Root can trash or delete what no user could: each asks first, naming the
+// folder, with Cancel the default.
+TEST_F(FolderActionsTest, RunAsRootTrashAndDeleteAskFirstNamingTheFolder)
+{
+    tree.File("data/user-folder/f", 10);
+    tree.File("data/root-folder/f", 10);
+    for (const bool asRoot : {false, true}) {
+        SCOPED_TRACE(asRoot ? "root" : "not root");
+        const ScopedRunsAsRoot said(asRoot);
+        auto w = OpenOnData();
+        const std::string name = asRoot ? "root-folder" : "user-folder";
+        const std::string path = tree.Path("data/" + name);
+        FocusBar(*w, name);
+        Press(Qt::Key_Delete);
+        QMessageBox *question = w->Actions->OpenConfirmation();
+        if (!asRoot) {
+            EXPECT_EQ(question, nullptr);
+            EXPECT_FALSE(Exists(path));
+        } else {
+            ASSERT_NE(question, nullptr);
+            EXPECT_EQ(question->objectName(), "TrashConfirmation");
+            EXPECT_EQ(question->text().toStdString(), "Move \u201C" + name + "\u201D to the trash?");
+            EXPECT_TRUE(question->informativeText().startsWith(QString::fromStdString(path + "\n\n")));
+            EXPECT_TRUE(question->informativeText().contains("runs as root"));
+            EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::Cancel));
+            // Return keeps the folder; so does Escape, asked from the menu.
+            QTest::keyClick(question, Qt::Key_Return);
+            RunDeferredDeletes();
+            EXPECT_EQ(w->Actions->OpenConfirmation(), nullptr);
+            FocusBar(*w, name);
+            Press(Qt::Key_Menu);
+            Choose(MenuItem(*w, "actMoveToTrash"));
+            question = w->Actions->OpenConfirmation();
+            ASSERT_NE(question, nullptr);
+            QTest::keyClick(question, Qt::Key_Escape);
+            RunDeferredDeletes();
+            EXPECT_TRUE(Exists(path + "/f"));
+            EXPECT_EQ(w->Actions->OpenConfirmation(), nullptr);
+
+            FocusBar(*w, name);
+            Press(Qt::Key_Delete);
+            question = w->Actions->OpenConfirmation();
+            ASSERT_NE(question, nullptr);
+            question->findChild<QPushButton *>("btnMoveToTrash")->click();
+            QCoreApplication::processEvents();
+            RunDeferredDeletes();
+            EXPECT_FALSE(Exists(path));
+        }
+        EXPECT_TRUE(Exists(Trash() + "/files/" + name + "/f"));
+        EXPECT_EQ(w->Actions->NoteLabel()->text().toStdString(), "Moved \u201C" + name + "\u201D to the trash.");
+        EXPECT_EQ(Bars(*w), FreshBars(root));
+
+        // Delete Permanently always asks; its question names the folder,
+        // and says so when the program runs as root.
+        FocusBar(*w, "small");
+        Press(Qt::Key_Delete, Qt::ShiftModifier);
+        question = w->Actions->OpenConfirmation();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text().toStdString(),
+                  "Delete \u201Csmall\u201D and everything in it permanently? This cannot be undone.");
+        EXPECT_TRUE(question->informativeText().startsWith(QString::fromStdString(tree.Path("data/small") + "\n\n")));
+        EXPECT_EQ(question->informativeText().contains("runs as root"), asRoot);
+        EXPECT_EQ(question->defaultButton(), question->button(QMessageBox::Cancel));
+        QTest::keyClick(question, Qt::Key_Return);
+        RunDeferredDeletes();
+        EXPECT_TRUE(Exists(tree.Path("data/small/b.txt")));
+    }
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(FolderActionsTest, TheMenuActsOnItsFolderWhateverHappensWhileItIsOpen)

@@ -4,6 +4,7 @@
 #include "Bar.h"
 #include "BarGraph.h"
 #include "ErrorReport.h"
+#include "RunsAsRoot.h"
 #include "ShellTreeView.h"
 #include "TempTree.h"
 #include "UrlOpener.h"
@@ -64,8 +65,18 @@ inline std::vector<std::string> Lines(const QStringList &list)
     return lines;
 }
 
+// Objects that closed with deleteLater() (menus and dialogs with
+// WA_DeleteOnClose) go now, as the event loop would delete them: a pointer
+// left to one shows up as a fault in the test that uses it.
+inline void RunDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A window on a fixture tree, with the filter file in a folder of its own,
-// and every report and opened address recorded instead of shown.
+// and every report and opened address recorded instead of shown. The
+// program counts as not run by root, whoever runs the tests; a test of the
+// questions root gets says otherwise with a ScopedRunsAsRoot of its own.
 class MainWindowTest : public ::testing::Test {
 protected:
     MainWindowTest()
@@ -81,6 +92,8 @@ protected:
         root = tree.Path("data");
     }
 
+    ~MainWindowTest() override { RunDeferredDeletes(); }
+
     std::unique_ptr<TfrmDirspan> Open(std::vector<std::string> arguments = {})
     {
         TfrmDirspan::TOptions options;
@@ -94,6 +107,7 @@ protected:
         auto window = std::make_unique<TfrmDirspan>(options);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        RunDeferredDeletes();
         return window;
     }
 
@@ -102,6 +116,7 @@ protected:
     {
         w.WorkingPath = path;
         w.actFindSizes->trigger();
+        RunDeferredDeletes();
         w.BarGraph1->LayoutBars();
     }
 
@@ -140,5 +155,6 @@ protected:
 private:
     ScopedErrorReportPresenter presenter_;
     ScopedUrlOpener opener_;
+    ScopedRunsAsRoot notRoot_{false};
 };
 

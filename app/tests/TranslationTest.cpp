@@ -4,10 +4,49 @@
 
 #include "Translations.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
 #include <QToolButton>
+#include <QXmlStreamReader>
 
 namespace {
+
+// The texts of a catalogue that have no translation, as "context: text":
+// those lupdate marked unfinished and those left empty.
+std::vector<std::string> Untranslated(const QString &file, int &messages)
+{
+    std::vector<std::string> missing;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << file.toStdString();
+        return missing;
+    }
+    QXmlStreamReader xml(&in);
+    QString context, source;
+    messages = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"name") {
+            context = xml.readElementText();
+        } else if (xml.name() == u"source") {
+            source = xml.readElementText();
+        } else if (xml.name() == u"translation") {
+            const QString type = xml.attributes().value("type").toString();
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            // Texts the sources no longer hold are not shown anywhere.
+            if (type == u"vanished" || type == u"obsolete")
+                continue;
+            ++messages;
+            if (type == u"unfinished" || text.trimmed().isEmpty())
+                missing.push_back((context + ": " + source).toStdString());
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return missing;
+}
 
 std::vector<std::string> Texts(const QList<QAction *> &items)
 {
@@ -67,6 +106,43 @@ TEST_F(MainWindowTest, TheWindowSpeaksGermanUnderAGermanLocaleAndEnglishUnderC)
         w.reset();
         QLocale::setDefault(QLocale::system());
     }
+#endif
+}
+
+// Every text the window puts through tr() has its German translation:
+// lupdate, run on the sources into a copy of the catalogue as
+// tools/update-translations.sh runs it, marks each text that has none.
+TEST(Translations, EveryWindowTextHasAGermanTranslation)
+{
+#if !defined(DIRSPAN_LUPDATE) || !defined(DIRSPAN_SOURCE_DIR)
+    GTEST_SKIP() << "built without Qt's Linguist tools: no lupdate to read the sources' texts with";
+#else
+    if (!QFileInfo(QStringLiteral(DIRSPAN_LUPDATE)).isExecutable())
+        GTEST_SKIP() << DIRSPAN_LUPDATE << " is missing: the sources' texts cannot be read";
+    TempTree tree;
+    const QString copy = QString::fromStdString(tree.Path("dirspan_de.ts"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DIRSPAN_SOURCE_DIR "/app/translations/dirspan_de.ts"), copy));
+    QProcess lupdate;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LUPDATE", QStringLiteral(DIRSPAN_LUPDATE));
+    lupdate.setProcessEnvironment(environment);
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start("bash", {QStringLiteral(DIRSPAN_SOURCE_DIR "/tools/update-translations.sh"), copy});
+    ASSERT_TRUE(lupdate.waitForFinished(300000));
+    const std::string said = lupdate.readAll().toStdString();
+    ASSERT_EQ(lupdate.exitStatus(), QProcess::NormalExit) << said;
+    ASSERT_EQ(lupdate.exitCode(), 0) << said;
+
+    int messages = 0;
+    const std::vector<std::string> missing = Untranslated(copy, messages);
+    EXPECT_GT(messages, 100) << "the sources' texts were not found:\n" << said;
+    std::string list;
+    for (const std::string &text : missing)
+        list += "  " + text + "\n";
+    EXPECT_TRUE(missing.empty()) << missing.size()
+                                 << " window texts have no German translation; run tools/update-translations.sh "
+                                    "and translate them in app/translations/dirspan_de.ts:\n"
+                                 << list;
 #endif
 }
 

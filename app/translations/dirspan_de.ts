@@ -40,6 +40,13 @@
     </message>
 </context>
 <context>
+    <name>RunsAsRoot</name>
+    <message>
+        <source>Dirspan runs as root: it reaches files that no user&apos;s own account could touch, system files among them.</source>
+        <translation>Dirspan läuft als root: es erreicht Dateien, die kein gewöhnliches Benutzerkonto anrühren könnte, darunter Systemdateien.</translation>
+    </message>
+</context>
+<context>
     <name>TFilesPage</name>
     <message>
         <source>Bars</source>
@@ -208,6 +215,117 @@
     <message>
         <source>Delete</source>
         <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Move “%1” to the trash?</source>
+        <translation>„%1“ in den Papierkorb verschieben?</translation>
+    </message>
+</context>
+<context>
+    <name>TFolderActions</name>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Put the folder back where it was (Ctrl+Z)</source>
+        <translation>Den Ordner wieder an seinen Platz legen (Strg+Z)</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Analyse</source>
+        <translation>Analysieren</translation>
+    </message>
+    <message>
+        <source>This is a saved scan</source>
+        <translation>Dies ist ein gespeicherter Scan</translation>
+    </message>
+    <message>
+        <source>Open in File Manager</source>
+        <translation>Im Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>Open Terminal Here</source>
+        <translation>Terminal hier öffnen</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb verschieben</translation>
+    </message>
+    <message>
+        <source>Delete Permanently…</source>
+        <translation>Endgültig löschen…</translation>
+    </message>
+    <message>
+        <source>This is a saved scan: its folders are not on this disk to change.</source>
+        <translation>Dies ist ein gespeicherter Scan: seine Ordner liegen nicht auf diesem Datenträger und lassen sich hier nicht ändern.</translation>
+    </message>
+    <message>
+        <source>The loose files are not a folder of their own.</source>
+        <translation>Die losen Dateien sind kein eigener Ordner.</translation>
+    </message>
+    <message>
+        <source>No terminal was found: neither xdg-terminal-exec nor x-terminal-emulator is installed, and TERMINAL names no program.</source>
+        <translation>Es wurde kein Terminal gefunden: weder xdg-terminal-exec noch x-terminal-emulator ist installiert, und TERMINAL nennt kein Programm.</translation>
+    </message>
+    <message>
+        <source>The terminal could not be started: %1.</source>
+        <translation>Das Terminal konnte nicht gestartet werden: %1.</translation>
+    </message>
+    <message>
+        <source>Move “%1” to the trash?</source>
+        <translation>„%1“ in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+        <source>Moved “%1” to the trash.</source>
+        <translation>„%1“ wurde in den Papierkorb verschoben.</translation>
+    </message>
+    <message>
+        <source>Put “%1” back where it was.</source>
+        <translation>„%1“ liegt wieder an seinem Platz.</translation>
+    </message>
+    <message>
+        <source>A count is under way. Wait for it to end, or cancel it (Escape), then try again.</source>
+        <translation>Eine Zählung läuft. Warten Sie, bis sie endet, oder brechen Sie sie ab (Esc), und versuchen Sie es dann erneut.</translation>
+    </message>
+    <message>
+        <source>It holds %1, %2.</source>
+        <translation>Er enthält %1, %2.</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 Datei</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
+        <source>%1 on disk</source>
+        <translation>%1 auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>This also deletes %1 of files that the filter %2 does not count.</source>
+        <translation>Damit werden auch %1 an Dateien gelöscht, die der Filter %2 nicht zählt.</translation>
+    </message>
+    <message>
+        <source>Some folders in it could not be read, so it may hold more.</source>
+        <translation>Einige Ordner darin konnten nicht gelesen werden; er kann also mehr enthalten.</translation>
+    </message>
+    <message>
+        <source>Delete “%1” and everything in it permanently? This cannot be undone.</source>
+        <translation>„%1“ mit allem, was darin ist, endgültig löschen? Das lässt sich nicht rückgängig machen.</translation>
+    </message>
+    <message>
+        <source>Delete Permanently</source>
+        <translation>Endgültig löschen</translation>
     </message>
 </context>
 <context>
@@ -444,6 +562,10 @@
     <message>
         <source>A saved scan lists no files here: open the folder on its own disk.</source>
         <translation>Ein gespeicherter Scan führt hier keine Dateien auf: öffnen Sie den Ordner auf seinem eigenen Datenträger.</translation>
+    </message>
+    <message>
+        <source>Compared with the count of %1</source>
+        <translation>Verglichen mit der Zählung vom %1</translation>
     </message>
 </context>
 <context>
