@@ -13,7 +13,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -95,6 +97,36 @@ TEST(HeldMount, AFolderHoldingAMountAnywhereBelowIsNeitherTrashedNorDeleted)
         EXPECT_TRUE(RemoveTree(beside, places).Complete());
         EXPECT_FALSE(Exists(tree.Path("data/p/deep/mn")));
     }
+}
+
+TEST(HeldMount, AMountMadeWhileTheFolderGoesToTheTrashSendsItBack)
+{
+    TempTree tree;
+    TActPlaces places = PlacesIn(tree);
+    tree.File("data/p/own", 5);
+    tree.Folder("data/p/mnt");
+    // The deletion time is asked for after the checks, before the move.
+    std::optional<TestMount> late;
+    places.Now = [&] {
+        late.emplace("none", tree.Path("data/p/mnt"), "tmpfs", 0);
+        return std::time_t{1700000000};
+    };
+    TFolderIdentity folder;
+    std::string why;
+    ASSERT_TRUE(CaptureFolderIdentity(tree.Path("data/p"), folder, why)) << why;
+    const TTrashOutcome outcome = MoveToTrash(folder, places);
+    ASSERT_TRUE(late);
+    if (!late->Error().empty())
+        GTEST_SKIP() << "cannot mount here: " << late->Error();
+    EXPECT_FALSE(outcome.Done);
+    EXPECT_NE(outcome.Message.find("it was put back"), std::string::npos) << outcome.Message;
+    EXPECT_TRUE(Exists(tree.Path("data/p/own")));
+    struct stat mounted, holder;
+    ASSERT_EQ(::stat(tree.Path("data/p/mnt").c_str(), &mounted), 0);
+    ASSERT_EQ(::stat(tree.Path("data/p").c_str(), &holder), 0);
+    EXPECT_NE(mounted.st_dev, holder.st_dev);
+    EXPECT_TRUE(std::filesystem::is_empty(tree.Path("home/.local/share/Trash/files")));
+    EXPECT_TRUE(std::filesystem::is_empty(tree.Path("home/.local/share/Trash/info")));
 }
 
 TEST(HeldMount, AMountTableThatCannotBeReadRefusesFolders)
