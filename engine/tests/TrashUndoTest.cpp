@@ -29,6 +29,8 @@ struct TUndoCase {
     // Runs between the trash and the Undo.
     std::function<void(const TempTree &)> Between;
     const char *Refused; // part of the message; nullptr: put back
+    // The path the folder is trashed by.
+    const char *Named = "data/p/x";
 };
 
 TEST(TrashUndo, UndoNeverFollowsALinkPutInPlaceOfTheFolderItCameFrom)
@@ -51,6 +53,8 @@ TEST(TrashUndo, UndoNeverFollowsALinkPutInPlaceOfTheFolderItCameFrom)
              tree.Link(tree.Path("elsewhere"), "data");
          },
          "A link"},
+        // Links the user went through before the trash are no concern.
+        {"named through a link that stays", {}, nullptr, "via/p/x"},
         {"its folder replaced by another folder",
          [&](const TempTree &tree) {
              rename(tree, "data/p", "data/p-old");
@@ -64,12 +68,13 @@ TEST(TrashUndo, UndoNeverFollowsALinkPutInPlaceOfTheFolderItCameFrom)
         tree.Folder("home/.local/share");
         tree.Folder("elsewhere");
         tree.File("data/p/x/f", 10);
+        tree.Link(tree.Path("data"), "via");
         TActPlaces places = CurrentActPlaces();
         places.Home = tree.Path("home");
         places.DataHome = tree.Path("home/.local/share");
         TFolderIdentity folder;
         std::string why;
-        ASSERT_TRUE(CaptureFolderIdentity(tree.Path("data/p/x"), folder, why)) << why;
+        ASSERT_TRUE(CaptureFolderIdentity(tree.Path(c.Named), folder, why)) << why;
         const TTrashOutcome trashed = MoveToTrash(folder, places);
         ASSERT_TRUE(trashed.Done) << trashed.Message;
         if (c.Between)
