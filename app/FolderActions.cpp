@@ -487,7 +487,13 @@ void TFolderActions::DeletePermanently(const TTarget &target)
         ShowMessage("CannotActMessage", DisplayText(outcome.Refusal), target.Path);
         return;
     }
-    FolderLeft(target.Path);
+    // The engine brings the cache up to date from what was really removed;
+    // the view goes up to the nearest folder still there.
+    w_.Engine.FolderRemoved(target.Path, outcome);
+    if (IsInside(w_.WorkingPath, target.Path))
+        while (!FolderExists(w_.WorkingPath) && !ParentFolderPath(w_.WorkingPath).empty())
+            w_.WorkingPath = ParentFolderPath(w_.WorkingPath);
+    w_.actFindSizes->trigger();
     if (outcome.Complete()) {
         ShowNote("Deleted " + Quoted(LastName(target.Path)) + " permanently.", false);
         return;

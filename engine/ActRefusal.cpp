@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
@@ -81,10 +83,13 @@ TActPlaces CurrentActPlaces()
     places.DataHome = dataHome && *dataHome == '/' ? std::string(dataHome) : places.Home + "/.local/share";
     places.ProgramFolder = ProgramFolder();
     places.Uid = ::getuid();
+    places.OtherHomes = OtherUsersHomes(places.Uid);
     return places;
 }
 
-bool IsMountPoint(const TFolderIdentity &folder, const std::string &mountInfo)
+namespace {
+
+bool IsMountPoint(const TFolderIdentity &folder, const std::vector<TMountPoint> &mounts)
 {
     if (folder.Path == "/")
         return true;
@@ -97,7 +102,47 @@ bool IsMountPoint(const TFolderIdentity &folder, const std::string &mountInfo)
         (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
         return true;
     const std::string canonical = CanonicalFolderPath(folder);
-    return !canonical.empty() && IsListedMountPoint(ReadMountPoints(mountInfo), canonical);
+    return !canonical.empty() && IsListedMountPoint(mounts, canonical);
+}
+
+// The first of the places that is the folder itself, or the first that the
+// folder holds; found is then the place.
+enum class TPlaceMatch { None, Is, Holds };
+TPlaceMatch MatchPlaces(const TFolderIdentity &folder, const std::vector<std::string> &places, std::string &found)
+{
+    for (const std::string &place : places)
+        if (SameFolder(folder, place)) {
+            found = place;
+            return TPlaceMatch::Is;
+        }
+    for (const std::string &place : places)
+        if (IsOrHolds(folder, place)) {
+            found = place;
+            return TPlaceMatch::Holds;
+        }
+    return TPlaceMatch::None;
+}
+
+std::string HeldMountPoint(const TFolderIdentity &folder, const std::vector<TMountPoint> &mounts)
+{
+    const std::string canonical = CanonicalFolderPath(folder);
+    if (canonical.empty())
+        return "The folder that holds this folder can no longer be found. Nothing was done.";
+    const std::vector<std::string> below = MountPointsBelow(mounts, canonical);
+    if (below.empty())
+        return {};
+    std::string why = "This folder holds a mount point, " + below.front();
+    if (below.size() > 1)
+        why += " (and " + std::to_string(below.size() - 1) + " more)";
+    return why + ": another file system, or a bind mount, is mounted there, and would go with it. "
+                 "Unmount it first.";
+}
+
+} // namespace
+
+bool IsMountPoint(const TFolderIdentity &folder, const std::string &mountInfo)
+{
+    return IsMountPoint(folder, ReadMountPoints(mountInfo));
 }
 
 std::string WhyNotActOn(const TFolderIdentity &folder, const TActPlaces &places)
@@ -112,8 +157,36 @@ std::string WhyNotActOn(const TFolderIdentity &folder, const TActPlaces &places)
         return "Dirspan itself runs from this folder.";
     if (IsOrHolds(folder, places.ProgramFolder))
         return "This folder holds the folder Dirspan runs from.";
-    if (IsMountPoint(folder, places.MountInfo))
-        return "This folder is a mount point: another file system, or a bind mount, is mounted on it. "
-               "Unmount it instead.";
-    return {};
+    std::string place;
+    switch (MatchPlaces(folder, places.SystemFolders, place)) {
+    case TPlaceMatch::Is:
+        return "This is a folder of the system itself, which it needs to run.";
+    case TPlaceMatch::Holds:
+        return "This folder holds " + place + ", a folder of the system itself, which it needs to run.";
+    case TPlaceMatch::None:
+        break;
+    }
+    switch (MatchPlaces(folder, places.OtherHomes, place)) {
+    case TPlaceMatch::Is:
+        return "This is the home folder of another user.";
+    case TPlaceMatch::Holds:
+        return "This folder holds " + place + ", the home folder of another user.";
+    case TPlaceMatch::None:
+        break;
+    }
+    const std::vector<TMountPoint> mounts = ReadMountPoints(places.MountInfo);
+    if (IsMountPoint(folder, mounts))
+        return folder.IsFolder ? "This folder is a mount point: another file system, or a bind mount, is mounted "
+                                 "on it. Unmount it instead."
+                               : "This file is a mount point: a bind mount shows another file here. Unmount it "
+                                 "instead.";
+    if (!folder.IsFolder)
+        return {};
+    // No real system has an empty mount table: one that cannot be read
+    // cannot tell what this folder holds.
+    if (mounts.empty())
+        return "The mount table " + places.MountInfo +
+               " cannot be read, so whether a file system is mounted inside this folder cannot be told. "
+               "Nothing was done.";
+    return HeldMountPoint(folder, mounts);
 }

@@ -1,6 +1,7 @@
 #include "CacheCut.h"
 
 #include "FolderScanner.h"
+#include "RemoveTree.h"
 #include "RoutineTrail.h"
 
 #include <algorithm>
@@ -78,6 +79,16 @@ TCacheCut CutFolderFromCache(TFolderCacheMap &cache, const std::string &folder)
     return cut;
 }
 
+void ForgetPartlyRemoved(TFolderCacheMap &cache, const std::string &folder)
+{
+    const std::string key = AsKey(folder);
+    for (const std::string &ancestor : AncestorKeys(key))
+        cache.erase(ancestor);
+    auto it = cache.lower_bound(std::string_view(key));
+    while (it != cache.end() && StartsWith(it->first, key))
+        it = cache.erase(it);
+}
+
 void PutFolderBackInCache(TFolderCacheMap &cache, TCacheCut cut)
 {
     const TDirspan *own = nullptr;
@@ -101,6 +112,18 @@ TCacheCut TFolderScanner::CutFolder(const std::string &folder)
     Trail::Set("CutFolder");
     std::unique_lock lock(state_->CacheLock);
     return CutFolderFromCache(FolderCache, folder);
+}
+
+TCacheCut TFolderScanner::FolderRemoved(const std::string &folder, const TRemoveOutcome &outcome)
+{
+    Trail::Set("FolderRemoved");
+    if (!outcome.Refusal.empty())
+        return {};
+    std::unique_lock lock(state_->CacheLock);
+    if (outcome.Complete())
+        return CutFolderFromCache(FolderCache, folder);
+    ForgetPartlyRemoved(FolderCache, folder);
+    return {};
 }
 
 void TFolderScanner::PutFolderBack(TCacheCut cut)

@@ -24,6 +24,11 @@ struct TCacheCut {
 // total of theirs is dropped, to be counted again when asked for.
 TCacheCut CutFolderFromCache(TFolderCacheMap &cache, const std::string &folder);
 
+// A folder only partly removed (something in it could not be): no record
+// knows what is left of it, so it, every folder below it and every folder
+// above it lose their records, to be counted again when asked for.
+void ForgetPartlyRemoved(TFolderCacheMap &cache, const std::string &folder);
+
 // Undoes a cut when the folder is back where it was: its records return and
 // the folders above it gain its totals again, on the same terms.
 void PutFolderBackInCache(TFolderCacheMap &cache, TCacheCut cut);

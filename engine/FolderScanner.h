@@ -18,6 +18,7 @@
 #include <vector>
 
 class TFolderWalk;
+struct TRemoveOutcome;
 
 // Lists subfolders, totals loose files and walks whole subtrees for a
 // filter string, remembering every subfolder total it computes so that the
@@ -89,6 +90,10 @@ public:
     // A folder left the disk, or came back: see CacheCut.h.
     TCacheCut CutFolder(const std::string &folder);
     void PutFolderBack(TCacheCut cut);
+    // A folder deleted for good (RemoveTree): cut when all of it went; when
+    // something in it stayed, it and the folders above and below it forget
+    // their totals (ForgetPartlyRemoved), so that none is left too low.
+    TCacheCut FolderRemoved(const std::string &folder, const TRemoveOutcome &outcome);
 
     // Folder path ending in "/" -> its totals. Keys compare byte for byte:
     // Linux names are case-sensitive, and /d/Photos and /d/photos are two

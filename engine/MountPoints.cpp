@@ -1,5 +1,6 @@
 #include "MountPoints.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -81,4 +82,14 @@ bool IsListedMountPoint(const std::vector<TMountPoint> &mounts, const std::strin
         if (mount.Path == path)
             return true;
     return false;
+}
+
+std::vector<std::string> MountPointsBelow(const std::vector<TMountPoint> &mounts, const std::string &folder)
+{
+    std::vector<std::string> below;
+    for (const TMountPoint &mount : mounts)
+        if (mount.Path != folder && Holds(folder, mount.Path) &&
+            std::find(below.begin(), below.end(), mount.Path) == below.end())
+            below.push_back(mount.Path);
+    return below;
 }

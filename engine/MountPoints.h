@@ -23,3 +23,7 @@ std::string MountPointHolding(const std::vector<TMountPoint> &mounts, const std:
 
 // Whether a mount point is exactly at the path (canonical).
 bool IsListedMountPoint(const std::vector<TMountPoint> &mounts, const std::string &path);
+
+// The mount points strictly inside the folder (canonical), in table order,
+// each once: "/a/b" holds "/a/b/c" but neither "/a/b" nor "/a/bc".
+std::vector<std::string> MountPointsBelow(const std::vector<TMountPoint> &mounts, const std::string &folder);

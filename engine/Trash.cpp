@@ -1,10 +1,12 @@
 #include "Trash.h"
 
+#include "LinkFreeOpen.h"
 #include "Utf8.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,6 +148,25 @@ bool WriteAll(int fd, const std::string &text)
     return true;
 }
 
+std::string RealPath(const std::string &path)
+{
+    char *real = ::realpath(path.c_str(), nullptr);
+    const std::string resolved = real ? real : "";
+    std::free(real);
+    return resolved;
+}
+
+// The mount point listed inside the folder (its path as named, not
+// resolved), or empty.
+std::string MountPointInside(const std::string &folder, const std::string &mountInfo)
+{
+    const std::string real = RealPath(folder);
+    if (real.empty())
+        return {};
+    const std::vector<std::string> below = MountPointsBelow(ReadMountPoints(mountInfo), real);
+    return below.empty() ? std::string() : below.front();
+}
+
 } // namespace
 
 std::string PercentEncodePath(std::string_view path)
@@ -259,6 +280,8 @@ TTrashOutcome MoveToTrash(const TFolderIdentity &folder, const TActPlaces &place
         return outcome;
     }
     const std::string name = folder.Name();
+    // The folder above, as Undo will reach it: with no link on the way.
+    const std::string realParent = RealPath(folder.ParentPath());
     if (!parent || !SameInode(parent.Fd, name, folder.Device, folder.Inode)) {
         outcome.Message = ChangedSince(folder);
         if (outcome.Message.empty())
@@ -323,8 +346,28 @@ TTrashOutcome MoveToTrash(const TFolderIdentity &folder, const TActPlaces &place
         outcome.Message = "This folder was replaced while it was being moved; it was put back. Nothing was done.";
         return outcome;
     }
+    // A mount made inside it since it was looked at went with it: it goes
+    // back, for a trash once emptied would empty the mount too.
+    if (const std::string held = MountPointInside(place.TrashFolder + "/files/" + chosen, places.MountInfo);
+        !held.empty()) {
+        RenameNoReplace(files.Fd, chosen, parent.Fd, name);
+        ::unlinkat(info.Fd, infoName.c_str(), 0);
+        outcome.Message = "This folder holds a mount point, " + held +
+                          ", made just now; it was put back. Nothing was done.";
+        return outcome;
+    }
     outcome.Done = true;
-    outcome.Folder = {folder.Path, place.TrashFolder, chosen, folder.Device, folder.Inode};
+    outcome.Folder.OriginalPath = folder.Path;
+    outcome.Folder.TrashFolder = place.TrashFolder;
+    outcome.Folder.Name = chosen;
+    outcome.Folder.Device = folder.Device;
+    outcome.Folder.Inode = folder.Inode;
+    struct stat parentStat;
+    if (::fstat(parent.Fd, &parentStat) == 0) {
+        outcome.Folder.ParentFolder = realParent;
+        outcome.Folder.ParentDevice = parentStat.st_dev;
+        outcome.Folder.ParentInode = parentStat.st_ino;
+    }
     return outcome;
 }
 
@@ -339,12 +382,28 @@ TTrashOutcome RestoreFromTrash(const TTrashedFolder &trashed)
         outcome.Message = "The folder is no longer in the trash.";
         return outcome;
     }
-    const TFd parent(::open(original.ParentPath().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // The folder it came from, reached without following a link: one put
+    // on the way since would lead it somewhere else.
+    const std::string parentPath = trashed.ParentFolder.empty() ? original.ParentPath() : trashed.ParentFolder;
+    const TFd parent(OpenFolderWithoutLinks(parentPath));
     if (!parent) {
-        outcome.Message = "The folder it came from no longer exists; it stays in the trash.";
+        if (errno == ENOENT)
+            outcome.Message = "The folder it came from no longer exists; it stays in the trash.";
+        else if (errno == ELOOP || errno == ENOTDIR)
+            outcome.Message = "A link, or something that is not a folder, now stands on the way to the folder it "
+                              "came from, " + parentPath + "; it stays in the trash.";
+        else
+            outcome.Message = "Cannot open the folder it came from, " + parentPath + ": " + Reason(errno) +
+                              "; it stays in the trash.";
         return outcome;
     }
     struct stat st;
+    if (trashed.ParentInode != 0 &&
+        (::fstat(parent.Fd, &st) != 0 || st.st_dev != trashed.ParentDevice || st.st_ino != trashed.ParentInode)) {
+        outcome.Message = "The folder it came from, " + parentPath +
+                          ", is no longer the one it was: it was replaced since. It stays in the trash.";
+        return outcome;
+    }
     if (::fstatat(parent.Fd, original.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         outcome.Message = "Something else now stands where the folder was; it stays in the trash.";
         return outcome;

@@ -14,6 +14,12 @@ struct TTrashedFolder {
     std::string Name;         // its name in TrashFolder/files; the info file is Name + ".trashinfo"
     dev_t Device = 0;
     ino_t Inode = 0;
+    // The folder it was in, with every link resolved, and which folder that
+    // was: Undo puts it back only into that same folder, reached without
+    // following any link.
+    std::string ParentFolder;
+    dev_t ParentDevice = 0;
+    ino_t ParentInode = 0;
 
     std::string FilesPath() const { return TrashFolder + "/files/" + Name; }
     std::string InfoPath() const { return TrashFolder + "/info/" + Name + ".trashinfo"; }
@@ -38,7 +44,9 @@ struct TTrashOutcome {
 TTrashOutcome MoveToTrash(const TFolderIdentity &folder, const TActPlaces &places);
 
 // Puts a trashed folder back where it was and removes its .trashinfo; not
-// when something stands there now, or the folder left the trash.
+// when something stands there now, or the folder left the trash, nor when
+// the folder it was in is no longer the one it left (replaced, or a link
+// now stands on the way to it).
 TTrashOutcome RestoreFromTrash(const TTrashedFolder &folder);
 
 // The folder's trash and the path its .trashinfo records (absolute in the

@@ -459,8 +459,13 @@ TEST(ActOnFolderMounted, MountPointsAreRefusedAndNeverEntered)
         EXPECT_FALSE(MoveToTrash(folder, places).Done);
         EXPECT_NE(RemoveTree(folder, places).Refusal.find("mount point"), std::string::npos);
     }
-    // A folder holding both: removed around them, they and what they show stay.
-    const TRemoveOutcome outcome = RemoveTree(Capture(tree.Path("data")), places);
+    // A folder holding both is refused (HeldMountTest). Mounts made after
+    // that check, which a mount table read before them does not list: the
+    // removal goes around them, and they and what they show stay.
+    TActPlaces stale = places;
+    stale.MountInfo = tree.Path("stale-mountinfo");
+    std::ofstream(stale.MountInfo) << "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
+    const TRemoveOutcome outcome = RemoveTree(Capture(tree.Path("data")), stale);
     EXPECT_TRUE(outcome.Refusal.empty()) << outcome.Refusal;
     EXPECT_FALSE(Exists(tree.Path("data/own")));
     EXPECT_TRUE(Exists(tree.Path("source/precious")));
