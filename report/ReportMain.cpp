@@ -161,7 +161,11 @@ int Report(const TReportOptions &options)
     scanner.KeepTotals = recorder != nullptr;
     std::string folder = options.Folder, error;
     if (!options.Scan.empty()) {
-        if (!CountScan(options.Scan, options.Folder, filter, measure, count, folder, error))
+        std::vector<std::string> notes;
+        const bool read = CountScan(options.Scan, options.Folder, filter, measure, count, folder, error, notes);
+        for (const std::string &note : notes)
+            std::fprintf(stderr, "dirspan-report: %s\n", ForStderr(note).c_str());
+        if (!read)
             return Fail(ForStderr(error));
     } else if (!options.Export.empty()) {
         g_report = options.Quiet ? nullptr : stderr;
