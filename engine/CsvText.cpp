@@ -2,10 +2,22 @@
 
 #include "Utf8.h"
 
-std::string CsvField(std::string_view text)
+namespace {
+
+// Where a spreadsheet reads a formula, or a cell that goes on as one.
+bool StartsLikeAFormula(std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+std::string CsvField(const TCsvCell &cell)
+{
+    std::string text;
+    if (!cell.Number && StartsLikeAFormula(cell.Text))
+        text = "'";
+    text += cell.Text;
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
     std::string quoted = "\"";
     for (const char c : text) {
         if (c == '"')
@@ -16,13 +28,27 @@ std::string CsvField(std::string_view text)
     return quoted;
 }
 
-std::string CsvRecord(const std::vector<std::string> &fields)
+} // namespace
+
+TCsvCell CsvNumber(std::int64_t value)
+{
+    return CsvNumber(std::to_string(value));
+}
+
+TCsvCell CsvNumber(std::string digits)
+{
+    TCsvCell cell(std::move(digits));
+    cell.Number = true;
+    return cell;
+}
+
+std::string CsvRecord(const std::vector<TCsvCell> &cells)
 {
     std::string record;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i)
             record += ',';
-        record += CsvField(fields[i]);
+        record += CsvField(cells[i]);
     }
     record += "\r\n";
     return record;

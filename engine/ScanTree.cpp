@@ -85,7 +85,29 @@ std::uint32_t TScanTree::Add(const TScanEntry &entry)
 
 void TScanTree::BeginFolder(const TScanEntry &folder)
 {
-    open_.push_back(Add(folder));
+    std::uint32_t node;
+    if (open_.empty()) {
+        node = Add(folder); // the root, or an error
+    } else {
+        auto &taken = subfolders_.back();
+        const auto same = taken.find(folder.Name);
+        if (same == taken.end()) {
+            node = Add(folder);
+        } else {
+            std::uint32_t &next = same->second;
+            std::string name;
+            do
+                name = std::string(folder.Name) + " (" + std::to_string(next++) + ")";
+            while (taken.contains(name));
+            TScanEntry renamed = folder;
+            renamed.Name = name;
+            node = Add(renamed);
+            Renamed.push_back({node, std::string(folder.Name)});
+        }
+        taken.emplace(Name(node), 2);
+    }
+    open_.push_back(node);
+    subfolders_.emplace_back();
 }
 
 void TScanTree::File(const TScanEntry &file)
@@ -101,6 +123,23 @@ void TScanTree::EndFolder()
         throw std::logic_error("a folder ended that was not begun");
     At(open_.back()).End = size_;
     open_.pop_back();
+    subfolders_.pop_back();
+}
+
+std::string TScanTree::Path(std::uint32_t i) const
+{
+    std::vector<std::uint32_t> chain;
+    for (; i != 0; i = Node(i).Parent)
+        chain.push_back(i);
+    std::string path(Name(0));
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    for (auto below = chain.rbegin(); below != chain.rend(); ++below) {
+        if (path != "/")
+            path += '/';
+        path += Name(*below);
+    }
+    return path;
 }
 
 std::uint32_t TScanTree::FindFolder(std::string_view path) const

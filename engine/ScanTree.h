@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // A saved scan held in memory: one small fixed-size node per entry, in the
@@ -53,6 +54,24 @@ public:
     // Bytes held, for the benchmark.
     std::size_t MemoryUsed() const noexcept;
 
+    // A folder that the scan lists under a name that an earlier subfolder
+    // of the same folder has already. No file system holds two such
+    // folders, but scans do: gdu writes each byte of a name that is not
+    // UTF-8 as U+FFFD, so folders "a\xFF" and "a\xFE" both arrive as
+    // "a\uFFFD", and ncdu shows both. So that a path reaches each of them,
+    // the later one is kept under its name with " (2)" added (" (3)" and so
+    // on when that is taken too, by the names seen so far); ScanName is the
+    // name the scan gives it.
+    struct TRenamed {
+        std::uint32_t Folder;
+        std::string ScanName;
+    };
+    std::vector<TRenamed> Renamed;
+
+    // The path of an entry: the root's name (without a trailing "/") and
+    // the names below it.
+    std::string Path(std::uint32_t i) const;
+
     // The folder at a path: the root's name, or a path below it either
     // absolute (the root's name, "/", the rest) or relative to the root.
     // None when there is no such folder.
@@ -82,4 +101,8 @@ private:
     std::vector<std::uint64_t> devices_;
     std::uint32_t lastDevice_ = 0;
     std::vector<std::uint32_t> open_; // the folders begun and not yet ended
+    // For each open folder, the names of its subfolders so far (views into
+    // the arena), each with the number to try next for a later folder of
+    // that name.
+    std::vector<std::unordered_map<std::string_view, std::uint32_t>> subfolders_;
 };

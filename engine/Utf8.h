@@ -53,17 +53,27 @@ inline char32_t Decode(std::string_view s, std::size_t i, std::size_t length) no
     return c;
 }
 
-// Format and separator characters that show nothing themselves but change
-// how the text around them reads: the bidi embeddings, overrides and
-// isolates (U+202A to U+202E, U+2066 to U+2069), the left-to-right and
-// right-to-left marks (U+200E, U+200F), the zero-width space, non-joiner
-// and joiner (U+200B to U+200D), the line and paragraph separators (U+2028,
-// U+2029) and the zero-width no-break space (U+FEFF). A name holding one
+// Characters that show nothing themselves, or show as blank space, but
+// change how the text around them reads or make two names look alike: the
+// bidi embeddings, overrides and isolates (U+202A to U+202E, U+2066 to
+// U+2069), the left-to-right, right-to-left and Arabic letter marks (U+200E,
+// U+200F, U+061C), the zero-width space, non-joiner and joiner (U+200B to
+// U+200D), the word joiner and the invisible operators (U+2060 to U+2064),
+// the line and paragraph separators (U+2028, U+2029), the zero-width
+// no-break space (U+FEFF), the soft hyphen (U+00AD), the combining grapheme
+// joiner (U+034F), the Mongolian vowel separator (U+180E), the Hangul
+// fillers (U+115F, U+1160, U+3164), the interlinear annotation marks
+// (U+FFF9 to U+FFFB), the musical beam and slur controls (U+1D173 to
+// U+1D17A) and the tag characters (U+E0000 to U+E007F). A name holding one
 // can pass for another name: "bidi\u202Egpj.exe" reads as "bidiexe.jpg".
 inline bool IsInvisibleFormat(char32_t c) noexcept
 {
-    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
-           c == 0x2028 || c == 0x2029 || c == 0xFEFF;
+    if (c < 0x00AD)
+        return false;
+    return c == 0x00AD || c == 0x034F || c == 0x061C || c == 0x115F || c == 0x1160 || c == 0x180E ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029 || c == 0x3164 || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE007F);
 }
 
 } // namespace Utf8

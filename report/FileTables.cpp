@@ -44,9 +44,11 @@ std::string SizeText(Size bytes)
 }
 
 // A record of fields for --tsv or --null; the last field is a name or path.
-std::string Record(const std::string &fields, const std::string &name, TTableForm form)
+std::string Record(const std::string &fields, const std::string &name, TTableForm form,
+                   const std::function<std::string(const std::string &)> &shown)
 {
-    return form == TTableForm::Null ? fields + name + '\0' : fields + TsvPath(name) + "\n";
+    const bool null = form == TTableForm::Null;
+    return fields + (shown ? shown(name) : null ? name : TsvPath(name)) + (null ? '\0' : '\n');
 }
 
 } // namespace
@@ -58,7 +60,7 @@ std::string LargestFilesTable(const std::string &folder, const std::vector<TLarg
     if (form != TTableForm::Text) {
         for (const TLargeFile &file : files)
             out += Record(std::to_string(file.Bytes) + "\t" + std::to_string(file.Modified) + "\t",
-                          JoinPath(folder, file.Path), form);
+                          JoinPath(folder, file.Path), form, shown);
         return out;
     }
     std::size_t width = 0;
@@ -75,7 +77,8 @@ std::string FileTypesTable(const std::vector<TFileType> &types, Size total, TTab
     std::string out;
     if (form != TTableForm::Text) {
         for (const TFileType &type : types)
-            out += Record(std::to_string(type.Bytes) + "\t" + std::to_string(type.Count) + "\t", type.Extension, form);
+            out += Record(std::to_string(type.Bytes) + "\t" + std::to_string(type.Count) + "\t", type.Extension, form,
+                          shown);
         return out;
     }
     std::size_t sizeWidth = 0, countWidth = 0;

@@ -14,7 +14,9 @@ enum class TTableForm : std::uint8_t {
 
 // Text: size text, modified date (local time), path relative to the folder.
 // Tsv and Null: bytes, modified time (seconds since the epoch), full path.
-// shown makes a name safe for where the text goes.
+// shown makes a name safe for where the text goes; it is always given for
+// Text, and given for Tsv and Null only when they go to a terminal (without
+// it, Tsv escapes as TsvPath does and Null writes names as they are).
 std::string LargestFilesTable(const std::string &folder, const std::vector<TLargeFile> &files, TTableForm form,
                               const std::function<std::string(const std::string &)> &shown);
 

@@ -13,9 +13,11 @@ std::string TsvPath(std::string_view path);
 // A name as it may be shown on a terminal: as for TsvPath, and every other
 // control character (C0, DEL, C1) and every byte that is not part of valid
 // UTF-8 becomes a three-digit octal escape such as \033, so that no name can
-// send the terminal a command. The invisible format and separator characters
-// (Utf8::IsInvisibleFormat: bidi controls, zero-width characters, U+2028,
-// U+2029, U+FEFF) are escaped the same way, byte by byte, so that U+202E
-// shows as \342\200\256 and no name can pass for another. Other valid UTF-8
-// text is kept as it is.
+// send the terminal a command. The invisible characters that change how a
+// name reads (Utf8::IsInvisibleFormat: bidi controls, zero-width and
+// joining characters, fillers, tags...) are escaped the same way, byte by
+// byte, so that U+202E shows as \342\200\256 and no name can pass for
+// another. Other valid UTF-8 text is kept as it is. Every form of the
+// report writes names this way when they go to a terminal, --tsv and
+// --null too; a record stays one line with one tab per field.
 std::string TerminalText(std::string_view name);

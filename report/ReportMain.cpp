@@ -161,7 +161,11 @@ int Report(const TReportOptions &options)
     scanner.KeepTotals = recorder != nullptr;
     std::string folder = options.Folder, error;
     if (!options.Scan.empty()) {
-        if (!CountScan(options.Scan, options.Folder, filter, measure, count, folder, error))
+        std::vector<std::string> notes;
+        const bool read = CountScan(options.Scan, options.Folder, filter, measure, count, folder, error, notes);
+        for (const std::string &note : notes)
+            std::fprintf(stderr, "dirspan-report: %s\n", ForStderr(note).c_str());
+        if (!read)
             return Fail(ForStderr(error));
     } else if (!options.Export.empty()) {
         g_report = options.Quiet ? nullptr : stderr;
@@ -216,22 +220,32 @@ int Report(const TReportOptions &options)
     if (g_interrupted)
         count.Cancelled = true; // interrupted since the count ended
     const bool fileTable = options.Largest > 0 || options.Types;
+    // Names reach a terminal escaped, in every form: a person reads them
+    // there, and a name must not send it commands. A pipe or a file gets
+    // them as the form says, since scripts read them there.
+    const bool terminal = g_report && isatty(fileno(g_report));
     if (fileTable && (options.Tsv || options.Null)) {
         const TTableForm form = options.Null ? TTableForm::Null : TTableForm::Tsv;
-        Write(options.Types ? FileTypesTable(count.Files.Types, count.Files.Bytes, form, {})
-                            : LargestFilesTable(folder, count.Files.Largest, form, {}));
+        std::function<std::string(const std::string &)> shown;
+        if (terminal)
+            shown = [](const std::string &name) { return TerminalText(name); };
+        Write(options.Types ? FileTypesTable(count.Files.Types, count.Files.Bytes, form, shown)
+                            : LargestFilesTable(folder, count.Files.Largest, form, shown));
         if (count.Cancelled)
             std::fprintf(stderr, "%s\n", kCancelledLine);
     } else if (options.Tsv || options.Null) {
         // Plain digits whatever the locale; a path never splits its record.
-        for (const TBarText &bar : bars)
+        for (const TBarText &bar : bars) {
+            const std::string path = terminal       ? TerminalText(bar.StringData)
+                                     : options.Null ? bar.StringData
+                                                    : TsvPath(bar.StringData);
             Write(std::to_string(bar.Value) + "\t" + (options.Compare ? ChangeField(changeOf(bar)) + "\t" : "") +
-                  (options.Null ? bar.StringData + '\0' : TsvPath(bar.StringData) + "\n"));
+                  path + (options.Null ? '\0' : '\n'));
+        }
         if (count.Cancelled)
             std::fprintf(stderr, "%s\n", kCancelledLine);
     } else {
-        // Names reach a terminal escaped; anything else gets them as they are.
-        const bool terminal = isatty(g_report == stderr ? STDERR_FILENO : STDOUT_FILENO);
+        // Anything but a terminal gets the names as they are.
         auto shown = [terminal](const std::string &name) { return terminal ? TerminalText(name) : name; };
         Write(shown(folder) + "\n");
         // What could not be read is said on standard error and in the exit

@@ -18,7 +18,8 @@
 #include <unistd.h>
 
 bool CountScan(const std::string &file, const std::string &folderInScan, const std::string &filter,
-               TMeasure measure, TFolderCount &count, std::string &folder, std::string &error)
+               TMeasure measure, TFolderCount &count, std::string &folder, std::string &error,
+               std::vector<std::string> &notes)
 {
     TScanTree tree;
     try {
@@ -33,6 +34,17 @@ bool CountScan(const std::string &file, const std::string &folderInScan, const s
         error = "cannot read the scan " + file + ": " + e.what();
         return false;
     }
+    // A scan that lists many such folders is named by its first few.
+    constexpr std::size_t kNamed = 10;
+    for (std::size_t i = 0; i < tree.Renamed.size() && i < kNamed; ++i) {
+        const TScanTree::TRenamed &renamed = tree.Renamed[i];
+        const std::string in = tree.Path(tree.Node(renamed.Folder).Parent);
+        notes.push_back("the scan lists more than one folder '" + (in == "/" ? in : in + "/") + renamed.ScanName +
+                        "': one is shown as '" + tree.Path(renamed.Folder) + "'");
+    }
+    if (tree.Renamed.size() > kNamed)
+        notes.push_back(std::to_string(tree.Renamed.size() - kNamed) +
+                        " more folders have the name of another folder beside them and are shown renamed");
     const std::uint32_t found = tree.FindFolder(folderInScan);
     if (found == TScanTree::None) {
         error = "no folder " + folderInScan + " in the scan " + file;

@@ -3,15 +3,19 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The report's saved-scan commands: --scan and --export.
 
 // Counts a folder of a saved scan as a walk of it would be counted.
 // folder receives the folder's path as the report shows it (the scan's root
 // name when folderInScan is empty). False, with a message in error, when
-// the scan cannot be read or has no such folder.
+// the scan cannot be read or has no such folder. notes receives what the
+// user should know of a scan that was read: each folder it lists twice in
+// one folder, and the name that the later one is shown under.
 bool CountScan(const std::string &file, const std::string &folderInScan, const std::string &filter,
-               TMeasure measure, TFolderCount &count, std::string &folder, std::string &error);
+               TMeasure measure, TFolderCount &count, std::string &folder, std::string &error,
+               std::vector<std::string> &notes);
 
 // Walks folder, saving every entry to file ("-" for standard output), and
 // counts it on the way as the report's own walk does. When stop says so

@@ -168,3 +168,47 @@ TEST(ScanReader, BadInputSaysWhatAndWhere)
 }
 
 } // namespace
+
+namespace {
+
+// Two folders of one name in one folder: no file system has them, but gdu
+// writes both "a\xFF" and "a\xFE" as "a\uFFFD". Each stays reachable by a
+// path, the later under a name of its own.
+TEST(ScanReader, SiblingFoldersOfOneNameAreEachReachable)
+{
+    TempTree tree;
+    const std::string scan = kHead + R"j([{"name":"/r"},)j"
+                                     R"j([{"name":"a"},{"name":"f1","asize":10}],)j"
+                                     R"j([{"name":"a"},{"name":"f2","asize":20}],)j"
+                                     R"j([{"name":"a (2)"},{"name":"f3","asize":30}],)j"
+                                     R"j({"name":"a","asize":5},{"name":"a","asize":6},)j"
+                                     R"j([{"name":"d"},[{"name":"x"}],[{"name":"x"}],)j"
+                                     R"j([{"name":"x"},{"name":"f4","asize":40}]],)j"
+                                     R"j([{"name":"p"},[{"name":"x"},{"name":"f5","asize":50}]]]])j";
+    const TScanTree scanTree = LoadScan(WriteFile(tree, "twice.json", scan));
+    const struct {
+        std::string path, firstEntry; // the folder's first entry, or "" for none
+    } folders[] = {
+        {"a", "f1"},        {"a (2)", "f2"}, {"/r/a (2) (2)", "f3"}, {"d/x", ""}, {"d/x (2)", ""},
+        {"d/x (3)", "f4"}, {"p/x", "f5"},
+    };
+    for (const auto &f : folders) {
+        const std::uint32_t found = scanTree.FindFolder(f.path);
+        ASSERT_NE(found, TScanTree::None) << f.path;
+        EXPECT_EQ(scanTree.Path(found), f.path.starts_with("/") ? f.path : "/r/" + f.path);
+        const bool empty = scanTree.Node(found).End == found + 1;
+        EXPECT_EQ(empty ? std::string() : std::string(scanTree.Name(found + 1)), f.firstEntry) << f.path;
+    }
+    // Files keep their names; so do folders of one name in two folders.
+    EXPECT_EQ(scanTree.FindFolder("a (3)"), TScanTree::None);
+    ASSERT_EQ(scanTree.Renamed.size(), 4u);
+    const struct {
+        std::string path, scanName;
+    } renamed[] = {{"/r/a (2)", "a"}, {"/r/a (2) (2)", "a (2)"}, {"/r/d/x (2)", "x"}, {"/r/d/x (3)", "x"}};
+    for (std::size_t i = 0; i < std::size(renamed); ++i) {
+        EXPECT_EQ(scanTree.Path(scanTree.Renamed[i].Folder), renamed[i].path);
+        EXPECT_EQ(scanTree.Renamed[i].ScanName, renamed[i].scanName);
+    }
+}
+
+} // namespace

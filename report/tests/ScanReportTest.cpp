@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -236,6 +237,41 @@ TEST(ScanReport, GduReadsOursAndWeReadNcduAndGdu)
     // Compressed, as scans travel.
     ASSERT_EQ(std::system(("gzip -k " + ncduScan).c_str()), 0);
     ExpectScanReportsAsWalk(tree, ncduScan + ".gz", scratch, {{"--tsv", "--disk-usage"}});
+}
+
+// A scan that lists two folders of one name in one folder: the report
+// shows both, the later under a name of its own, and says so.
+TEST(ScanReport, SiblingFoldersOfOneNameAreBothShownAndNamed)
+{
+    TempTree scratch;
+    const std::string scan = scratch.Path("twice.json");
+    std::ofstream(scan, std::ios::binary) << R"([1,2,{"progname":"ncdu"},[{"name":"/r"},)"
+                                             R"([{"name":"a"},{"name":"f1","asize":10}],)"
+                                             R"([{"name":"a"},{"name":"f2","asize":20}]]])";
+    const TRun report = RunTool({DIRSPAN_REPORT, "--scan", scan, "--tsv"}, scratch);
+    EXPECT_EQ(report.Status, 0) << report.Err;
+    EXPECT_EQ(report.Out, "20\t/r/a (2)\n10\t/r/a\n");
+    EXPECT_EQ(report.Err, "dirspan-report: the scan lists more than one folder '/r/a': one is shown as '/r/a (2)'\n");
+    const TRun inside = RunTool({DIRSPAN_REPORT, "--scan", scan, "a (2)", "--tsv"}, scratch);
+    EXPECT_EQ(inside.Out, "20\t*/r/a (2)\n") << inside.Err;
+
+    // As gdu writes them: both names that are not UTF-8 as "a\uFFFD".
+    if (!Have("gdu"))
+        GTEST_SKIP() << "gdu is not installed (tools/setup.sh installs it)";
+    TempTree tree;
+    tree.File("a\xFF/f", 1000);
+    tree.File("a\xFE/g", 2000);
+    const std::string gduScan = scratch.Path("gdu.json");
+    ASSERT_EQ(RunTool({"gdu", "-n", "-p", "-o", gduScan, tree.Root()}, scratch).Status, 0);
+    const TRun fromGdu = RunTool({DIRSPAN_REPORT, "--scan", gduScan, "--tsv"}, scratch);
+    EXPECT_EQ(fromGdu.Status, 0) << fromGdu.Err;
+    const std::map<std::string, std::string> shown = TsvFolders(fromGdu.Out, tree.Root());
+    ASSERT_EQ(shown.size(), 2u) << fromGdu.Out;
+    EXPECT_EQ(shown.begin()->first, "a\xEF\xBF\xBD");
+    EXPECT_EQ(std::next(shown.begin())->first, "a\xEF\xBF\xBD (2)");
+    std::vector<std::string> sizes{shown.begin()->second, std::next(shown.begin())->second};
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<std::string>{"1000", "2000"}));
 }
 
 } // namespace
