@@ -7,6 +7,7 @@
 #include "FolderActions.h"
 #include "FolderIdentity.h"
 #include "FilterLines.h"
+#include "FolderShower.h"
 #include "FolderUrl.h"
 #include "MainWindow.h"
 #include "RoutineTrail.h"
@@ -533,11 +534,13 @@ void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, act);
     };
-    std::string folder = path.substr(0, path.rfind('/'));
-    if (folder.empty())
-        folder = "/";
     item(tr("Open"), "actOpenFile", [this, path] { Open(path); });
-    item(tr("Open Containing Folder"), "actOpenContainingFolder", [this, folder] { Open(folder); });
+    item(tr("Open Containing Folder"), "actOpenContainingFolder", [this, path] {
+        Trail::Set("FileMenuOpenContainingFolder");
+        // The file manager shows the file selected in its folder.
+        if (!ShowItem(path))
+            SayWhy("There is no application to open folders with.", path);
+    });
     item(tr("Copy Path"), "actCopyFilePath", [path] { QGuiApplication::clipboard()->setMimeData(PathMimeData(path)); });
     menu_->addSeparator();
     TFolderIdentity file;

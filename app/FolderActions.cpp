@@ -8,6 +8,7 @@
 #include "DisplayText.h"
 #include "FolderListing.h"
 #include "FolderPath.h"
+#include "FolderShower.h"
 #include "FolderUrl.h"
 #include "MainWindow.h"
 #include "RemoveTree.h"
@@ -18,7 +19,6 @@
 #include "SizeText.h"
 #include "TDirspanApplication.h"
 #include "TerminalLauncher.h"
-#include "UrlOpener.h"
 
 #include <QAction>
 #include <QApplication>
@@ -302,7 +302,7 @@ void TFolderActions::OpenInFileManager(const TTarget &target)
     Trail::Set("FolderMenuOpenInFileManager");
     if (w_.Scan)
         return;
-    if (!OpenUrl(FolderUrl(target.Path)))
+    if (!ShowFolder(target.Path))
         ShowMessage("NoFileManagerMessage", "There is no application to open folders with.", target.Path);
 }
 

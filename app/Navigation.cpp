@@ -8,11 +8,10 @@
 #include "DisplayText.h"
 #include "FolderListing.h"
 #include "FolderPath.h"
-#include "FolderUrl.h"
+#include "FolderShower.h"
 #include "RoutineTrail.h"
 #include "ScanFile.h"
 #include "ShellTreeView.h"
-#include "UrlOpener.h"
 #include "WindowHistory.h"
 
 #include <QAction>
@@ -317,7 +316,7 @@ void TfrmDirspan::actExploreExecute()
         message->open();
         return;
     }
-    if (OpenUrl(FolderUrl(WorkingPath)))
+    if (ShowFolder(WorkingPath))
         return;
     // Nothing on the desktop opens folders; without a word the button would
     // seem broken.

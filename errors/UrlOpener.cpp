@@ -25,7 +25,11 @@ bool OpenUrlWithDesktopServices(const QUrl &url)
 }
 
 ScopedUrlOpener::ScopedUrlOpener(UrlOpener opener)
-    : FPrevious(std::exchange(CurrentOpener(), std::move(opener)))
+    : FPrevious(std::exchange(CurrentOpener(), std::move(opener))),
+      FFolders([](TShowKind kind, const std::string &path) {
+          const std::string folder = kind == TShowKind::Item ? HoldingFolder(path) : path;
+          return OpenUrl(QUrl::fromEncoded(FileUri(folder), QUrl::StrictMode));
+      })
 {
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "FolderShower.h"
+
 #include <QUrl>
 #include <functional>
 #include <type_traits>
@@ -7,7 +9,8 @@
 // The one way the program hands an address to the desktop: web pages open in
 // the user's browser, file:// folders in the file manager. Returns false when
 // the desktop has nothing to open the address with; callers that must drop
-// failures catch around the call.
+// failures catch around the call. Folders to be shown in the file manager
+// go through ShowFolder (FolderShower.h) instead.
 bool OpenUrl(const QUrl &url);
 
 using UrlOpener = std::function<bool(const QUrl &url)>;
@@ -17,7 +20,10 @@ bool OpenUrlWithDesktopServices(const QUrl &url);
 
 // Installs an opener for its own lifetime and puts the previous one back, so
 // tests can record addresses instead of starting a browser. An opener that
-// returns nothing counts as one that always succeeds.
+// returns nothing counts as one that always succeeds. It stands in for the
+// whole desktop: for as long, a folder to be shown reaches the opener as its
+// file:// URL (a file to be shown in its folder, as its folder's), unless a
+// ScopedFolderShower installed later takes it.
 class ScopedUrlOpener {
 public:
     explicit ScopedUrlOpener(UrlOpener opener);
@@ -36,4 +42,5 @@ public:
 
 private:
     UrlOpener FPrevious;
+    ScopedFolderShower FFolders;
 };

@@ -29,6 +29,11 @@ TFilterSaveResult TFilterStore::Save(const FilterLines &lines)
     if (place_.File.empty() || lines == loaded_)
         return result;
 
+    // From here to the write, no other saver reads or writes the file: two
+    // that both read before either wrote would each write over the other.
+    PrepareFilterFolder(place_);
+    const TFilterFileLock lock(place_.File, lockPatience_);
+
     // What is on disk now, and whether it still is what this window loaded.
     // Something that cannot be read at all in its place (a folder, say) is
     // left to the save, which writes a device in place and fails otherwise.
@@ -65,7 +70,6 @@ TFilterSaveResult TFilterStore::Save(const FilterLines &lines)
     else if (readable && existed_ && !lineEnd_.empty())
         lineEnd = lineEnd_;
 
-    PrepareFilterFolder(place_);
     if (keepTheirs) {
         struct stat st {};
         const bool present = ::lstat(place_.File.c_str(), &st) == 0;

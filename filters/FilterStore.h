@@ -1,5 +1,6 @@
 #pragma once
 #include "FilterFile.h"
+#include "FilterFileLock.h"
 #include "FilterLines.h"
 #include "FilterLocation.h"
 
@@ -22,6 +23,10 @@ struct TFilterSaveResult {
 // window or program has written to the file in the meantime.
 class TFilterStore {
 public:
+    // `lockPatience`: how long a save waits for the save of another window
+    // or program on the same file (TFilterFileLock).
+    explicit TFilterStore(std::chrono::milliseconds lockPatience = DefaultLockPatience) : lockPatience_(lockPatience) {}
+
     // Reads the place's file, or its default list while the file does not
     // exist. A failure throws FilterFileError; a later save of an edited
     // list then keeps what is on disk as ".bak" rather than write over it.
@@ -34,11 +39,14 @@ public:
     // Where they cannot be merged, or where the other side changed a filter
     // this window edited too, the version on disk is kept as ".bak" and the
     // result says so. The file keeps the line ends it has (CR LF for a new
-    // one). A failure throws FilterFileError and leaves the store as it was,
-    // so that the next save tries again.
+    // one). The file's lock is held from the read to the write, so that
+    // windows that close together each merge what the other wrote. A
+    // failure throws FilterFileError and leaves the store as it was, so that
+    // the next save tries again.
     TFilterSaveResult Save(const FilterLines &lines);
 
 private:
+    std::chrono::milliseconds lockPatience_;
     TFilterPlace place_;
     FilterLines loaded_;     // the list this window started from
     bool existed_ = false;   // place_.File existed at the load

@@ -14,6 +14,10 @@
 DIRSPAN_PACKAGES=(cmake g++ make pkg-config libgtest-dev qt6-base-dev libgl-dev
                   fonts-liberation locales desktop-file-utils appstream qt6-svg-dev
                   libsqlite3-dev zlib1g-dev ncdu gdu qt6-tools-dev qt6-l10n-tools)
+# dbus-daemon is only for the tests: they show folders over a session bus
+# of their own. qt6-base-dev brings the D-Bus library, and the daemon only as
+# a recommendation, which these installs leave out.
+DIRSPAN_PACKAGES+=(dbus-daemon)
 
 dirspan_install_missing() {
     local missing=()

@@ -1,3 +1,4 @@
+#include "AsNobody.h"
 #include "FilterMerge.h"
 #include "FilterStore.h"
 
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +161,110 @@ TEST_F(FilterStore, SaveRemovesTemporaryFilesOfDeadSaves)
     EXPECT_TRUE(fs::exists(alive)); // a save under way in a running process
     EXPECT_TRUE(fs::exists(other));
     EXPECT_EQ(Read(File()), "A=1\r\n");
+}
+
+// At logout every window gets SIGTERM at once, and each saves what it
+// edited. Two processes, each a window that added a filter of its own, save
+// at the same moment: both filters must be in the file afterwards.
+TEST_F(FilterStore, TwoSavesAtTheSameMomentLoseNoEdit)
+{
+    constexpr int rounds = 100;
+    int lost = 0;
+    std::string example;
+    for (int round = 0; round < rounds; ++round) {
+        Write(File(), "Music=*.mp3\r\n");
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            children[i] = ::fork();
+            ASSERT_GE(children[i], 0);
+            if (children[i] != 0)
+                continue;
+            ::close(ready[0]);
+            ::close(go[1]);
+            TFilterStore store;
+            FilterLines lines = store.Load(place_);
+            lines.push_back(std::string(i == 0 ? "Mine" : "Theirs") + "=*." + std::to_string(round));
+            char byte = 0;
+            // Loaded: wait until the other one has loaded too, then both save.
+            if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 0)
+                ::_exit(3);
+            try {
+                ::_exit(store.Save(lines).Written ? 0 : 4);
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char byte = 0;
+        const bool bothLoaded = ::read(ready[0], &byte, 1) == 1 && ::read(ready[0], &byte, 1) == 1;
+        ::close(go[1]); // the end of file releases both at once
+        ::close(ready[0]);
+        for (const pid_t child : children) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed, status " << status;
+        }
+        ASSERT_TRUE(bothLoaded);
+        const std::string now = Read(File());
+        const std::string suffix = "=*." + std::to_string(round) + "\r\n";
+        if (now.find("Mine" + suffix) == std::string::npos || now.find("Theirs" + suffix) == std::string::npos) {
+            ++lost;
+            example = now;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "rounds that lost an edit, of " << rounds << "; one left:\n" << example;
+    EXPECT_FALSE(HasBackup()) << "edits of different filters merge without a conflict";
+}
+
+// The lock keeps savers apart; it never stands in the way of a save.
+TEST_F(FilterStore, ASaveGoesOnWhenAnotherHoldsTheLockTooLong)
+{
+    Write(File(), "A=1\r\n");
+    const TFilterFileLock stopped(File()); // a saver stopped while it held the lock
+    ASSERT_TRUE(stopped.Held());
+    TFilterStore store(std::chrono::milliseconds{0});
+    FilterLines lines = store.Load(place_);
+    lines.push_back("B=2");
+    EXPECT_TRUE(store.Save(lines).Written);
+    EXPECT_EQ(Read(File()), "A=1\r\nB=2\r\n");
+}
+
+TEST_F(FilterStore, InAFolderWhereNoLockFileCanBeMadeTheFolderIsLocked)
+{
+    DIRSPAN_RUN_AS_NOBODY();
+    // The program's folder is closed to the user; the filter file beside
+    // the program links to one of the user's own.
+    const fs::path program = folder_ / "program";
+    fs::create_directory(program);
+    fs::create_directory(folder_ / "mine");
+    Write(folder_ / "mine" / "filters.txt", "A=1\r\n");
+    fs::create_symlink(folder_ / "mine" / "filters.txt", program / FilterFileName);
+    const TFilterPlace place = FixedFilterPlace(FilterFilePath(program.string()));
+    ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
+    struct Reopen {
+        fs::path folder;
+        ~Reopen() { ::chmod(folder.c_str(), 0755); }
+    } reopen{program};
+    if (::access(program.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "this user can write a folder of mode 0555";
+
+    {
+        const TFilterFileLock first(place.File);
+        const TFilterFileLock second(place.File, std::chrono::milliseconds{0});
+        EXPECT_TRUE(first.Held());
+        EXPECT_FALSE(second.Held()) << "two savers held the lock at once";
+    }
+    EXPECT_FALSE(fs::exists(FilterLockPath(place.File)));
+
+    TFilterStore store;
+    FilterLines lines = store.Load(place);
+    lines.push_back("B=2");
+    EXPECT_TRUE(store.Save(lines).Written);
+    EXPECT_EQ(Read(folder_ / "mine" / "filters.txt"), "A=1\r\nB=2\r\n");
 }
 
 TEST(FilterMerge, EditsWinWhereMadeAndTheirsElsewhere)
