@@ -125,6 +125,33 @@ TEST_F(HistoryWindowTest, AFolderCountedBeforeItsParentHasItsRowInTheParentsCoun
                                      }));
 }
 
+// Counts made within a minute of one another are told apart in Compare
+// With…, and the one chosen is the one compared with.
+TEST_F(HistoryWindowTest, CompareWithTellsCountsOfOneMinuteApart)
+{
+    CountInASession();
+    *historyNow += 20;
+    tree.File("data/big/deep/more.bin", 1000);
+    CountInASession();
+    *historyNow += 20;
+    tree.File("data/big/deep/most.bin", 24);
+    CountInASession();
+    *historyNow += kDay;
+
+    auto w = Open();
+    RunOn(*w, root);
+    Item(*w, "actCompareWith")->trigger();
+    auto *dialog = w->findChild<QInputDialog *>("CompareWithDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->comboBoxItems().join(" | ").toStdString(),
+              "The last count | 3 Dec 2026, 12:00:40 | 3 Dec 2026, 12:00:20 | 3 Dec 2026, 12:00:00");
+    dialog->setTextValue("3 Dec 2026, 12:00:20");
+    dialog->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w->BarGraph1->LayoutBars();
+    EXPECT_EQ(Shown(*w)[0], "big|  +24.00 Bytes|+24.00 Bytes since 3 Dec 2026, yesterday");
+}
+
 TEST_F(HistoryWindowTest, ChangesSinceTheCountOfAnEarlierSession)
 {
     CountInASession();
