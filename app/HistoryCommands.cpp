@@ -17,14 +17,27 @@
 
 namespace {
 
-// "3 Dec 2026, 14:05": a count among several of one day must be told apart.
-QString CountChoiceText(TCountTime time)
+// "3 Dec 2026, 14:05", with the seconds where two counts share a minute and
+// a number where even they do (the hour repeated when the clocks go back):
+// the list is chosen from by its texts, so no two may be the same.
+QStringList CountChoiceTexts(const std::vector<TCountTime> &times)
 {
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(time);
-    return DisplayText(CountDateText(time)) + ", " + at.toString("HH:mm");
+    QStringList texts;
+    for (const TCountTime time : times)
+        texts << DisplayText(CountDateText(time)) + ", " + QDateTime::fromSecsSinceEpoch(time).toString("HH:mm");
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (texts.count(texts[i]) > 1) {
+            const QString minute = texts[i];
+            for (qsizetype j = i; j < texts.size(); ++j)
+                if (texts[j] == minute)
+                    texts[j] += QDateTime::fromSecsSinceEpoch(times[static_cast<std::size_t>(j)]).toString(":ss");
+        }
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype j = i + 1, n = 2; j < texts.size(); ++j)
+            if (texts[j] == texts[i])
+                texts[j] += QString(" (%1)").arg(n++);
+    return texts;
 }
-
-const QString kLastCount = QStringLiteral("The last count");
 
 } // namespace
 
@@ -114,15 +127,13 @@ void TfrmDirspan::CompareWithClick()
     const std::string filter = GetActiveFilterString();
     const std::vector<TCountTime> times =
         CountHistory->EarlierCounts(WorkingPath, Engine.CacheFilter(filter), Measure, CountHistory->Now());
-    QStringList choices{kLastCount};
-    for (const TCountTime time : times)
-        choices << CountChoiceText(time);
+    const QStringList choices = QStringList{tr("The last count")} + CountChoiceTexts(times);
     auto *dialog = new QInputDialog(this);
     dialog->setObjectName("CompareWithDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle("Compare With");
-    dialog->setLabelText(times.empty() ? QStringLiteral("This folder has no earlier count with this filter.")
-                                       : QStringLiteral("Compare the bars with the count of:"));
+    dialog->setWindowTitle(tr("Compare With"));
+    dialog->setLabelText(times.empty() ? tr("This folder has no earlier count with this filter.")
+                                       : tr("Compare the bars with the count of:"));
     dialog->setComboBoxItems(choices);
     dialog->setComboBoxEditable(false);
     int current = 0;
@@ -153,12 +164,12 @@ void TfrmDirspan::CompareWithClick()
 void TfrmDirspan::ForgetHistoryClick()
 {
     Trail::Set("ForgetHistoryClick");
-    auto *question = new QMessageBox(QMessageBox::Question, windowTitle(),
-                                     "Forget every count kept so far?", QMessageBox::Yes | QMessageBox::Cancel, this);
+    auto *question = new QMessageBox(QMessageBox::Question, windowTitle(), tr("Forget every count kept so far?"),
+                                     QMessageBox::Yes | QMessageBox::Cancel, this);
     question->setObjectName("ForgetHistoryQuestion");
-    question->setInformativeText("The changes since earlier counts can no longer be shown. The history file "
-                                 "is deleted: " +
-                                 DisplayText(CountHistory->File()));
+    question->setInformativeText(
+        tr("The changes since earlier counts can no longer be shown. The history file is deleted: %1")
+            .arg(DisplayText(CountHistory->File())));
     question->setDefaultButton(QMessageBox::Cancel);
     question->setAttribute(Qt::WA_DeleteOnClose);
     connect(question, &QMessageBox::finished, this, Guarded([this](int result) {
@@ -166,7 +177,7 @@ void TfrmDirspan::ForgetHistoryClick()
                     return;
                 QString error;
                 if (!CountHistory->Forget(error)) {
-                    lblHistoryMessage->setText("The count history could not be deleted: " + error);
+                    lblHistoryMessage->setText(tr("The count history could not be deleted: %1").arg(error));
                     lblHistoryMessage->show();
                 }
                 compareChoice_.reset();

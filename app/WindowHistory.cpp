@@ -27,7 +27,8 @@ std::string DefaultSettingsFile()
 } // namespace
 
 TWindowHistory::TWindowHistory(TOptions options, QObject *parent)
-    : QObject(parent), file_(options.File.empty() ? HistoryFile() : options.File), clock_(std::move(options.Clock))
+    : QObject(parent), file_(options.File.empty() ? HistoryFile() : options.File), clock_(std::move(options.Clock)),
+      threadFactory_(std::move(options.ThreadFactory))
 {
     const std::string settingsFile = options.SettingsFile.empty() ? DefaultSettingsFile() : options.SettingsFile;
     settings_ = std::make_unique<QSettings>(QString::fromLocal8Bit(settingsFile), QSettings::IniFormat);
@@ -83,12 +84,19 @@ void TWindowHistory::Say(const QString &message)
 THistoryWriter &TWindowHistory::Writer()
 {
     if (!writer_) {
-        // The writer's thread hands its fault to this thread.
-        writer_ = std::make_unique<THistoryWriter>(file_, clock_, retention_, [this](const std::string &message) {
-            QMetaObject::invokeMethod(
-                this, [this, text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()))] { Say(text); },
-                Qt::QueuedConnection);
-        });
+        // The writer's thread hands its fault to this thread. Without a
+        // thread (the process is at its limit) it writes on this one.
+        writer_ = std::make_unique<THistoryWriter>(
+            file_, clock_, retention_,
+            [this](const std::string &message) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()))] {
+                        Say(text);
+                    },
+                    Qt::QueuedConnection);
+            },
+            threadFactory_);
     }
     return *writer_;
 }
@@ -105,14 +113,24 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
 {
     if (!recording_ || file_.empty())
         return;
+    // Every folder under the run, those the cache answered too: the rows of
+    // one run are all that a later comparison with it reads.
     TCountBatch batch = MakeCountBatch(engine.FolderCache, folder, filter, measure, count, runTime);
-    // What was kept before is still what the cache answers: kept once, with
-    // the time it was counted.
-    std::set<std::string> &kept = kept_[{filter, measure}];
-    std::erase_if(batch.Rows, [&](const TCountRow &row) { return !kept.insert(row.Path).second; });
-    if (batch.Rows.empty())
+    // A run that holds nothing new (the bars shown again, a folder the cache
+    // answers whole) repeats counts kept already, at the time they were made.
+    std::unordered_map<std::string, TKeptTotal> &kept = kept_[{filter, measure}];
+    const auto known = [&](const TCountRow &row) {
+        const auto found = kept.find(row.Path);
+        return found != kept.end() && found->second == TKeptTotal{row.Total, row.Unreadable};
+    };
+    if (std::all_of(batch.Rows.begin(), batch.Rows.end(), known))
         return;
+    for (const TCountRow &row : batch.Rows)
+        kept.insert_or_assign(row.Path, TKeptTotal{row.Total, row.Unreadable});
     since_.try_emplace({filter, measure}, runTime);
+    // Opened again by the next comparison: a connection held between runs
+    // would keep a file that is no database at all from being started anew.
+    reader_.reset();
     Writer().Submit(std::move(batch));
 }
 
@@ -170,7 +188,8 @@ bool TWindowHistory::Forget(QString &error)
         ok = false;
         reason = std::strerror(errno);
     }
-    // What the cache holds was counted before; it is not kept again.
+    // What the cache holds was counted before: a run that holds nothing
+    // else is not kept again.
     error = QString::fromStdString(reason);
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "CountComparison.h"
 #include "HistoryClock.h"
 #include "Retention.h"
+#include "WalkPool.h"
 
 #include <QObject>
 #include <QString>
@@ -10,8 +11,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,13 +21,16 @@ class THistoryDatabase;
 class THistoryWriter;
 class TFolderScanner;
 
-// The window's side of the count history: keeps what each run newly
-// counted (on the writer's thread), compares a run's bars with an earlier
-// count, and remembers the history settings between sessions.
+// The window's side of the count history: keeps each run's counts (on the
+// writer's thread), compares a run's bars with an earlier count, and
+// remembers the history settings between sessions.
 //
-// Totals the folder cache answers were counted earlier in the session and
-// are kept once, with the time they were counted; so the earlier count a
-// run is compared with is one made before the cache took them.
+// A run is kept whole, with a row for every folder under it, those the
+// folder cache answered included: a later comparison reads one run's rows
+// alone, and a folder missing from them would show as grown by its whole
+// total. A run that holds nothing new is not kept again. Totals the cache
+// answers were counted earlier in the session, so the earlier count a run
+// is compared with is one made before the cache took them.
 class TWindowHistory : public QObject {
     Q_OBJECT
 
@@ -35,6 +39,8 @@ public:
         std::string File;         // empty: the usual place (HistoryPlace.h)
         std::string SettingsFile; // empty: settings.conf beside the usual history
         THistoryClock Clock = SystemNow;
+        // Starts the writer's thread (tests refuse it); empty: std::thread.
+        TThreadFactory ThreadFactory;
     };
 
     explicit TWindowHistory(TOptions options, QObject *parent = nullptr);
@@ -51,7 +57,8 @@ public:
 
     TCountTime Now() const { return clock_(); }
 
-    // After a run that started at runTime: queues what it newly counted.
+    // After a run that started at runTime: queues its counts, unless they
+    // are all kept already.
     void Record(const TFolderScanner &engine, const std::string &folder, const std::string &filter,
                 TMeasure measure, const TFolderCount &count, TCountTime runTime);
     // The run's bars against the last count of the folder made before the
@@ -93,6 +100,7 @@ private:
 
     std::string file_;
     THistoryClock clock_;
+    TThreadFactory threadFactory_;
     std::unique_ptr<QSettings> settings_;
     bool recording_ = true;
     bool showChanges_ = false;
@@ -100,8 +108,9 @@ private:
     TRetention retention_;
     bool said_ = false;
     // Per filter string and measure, since the cache last dropped them: the
-    // folders kept, and when the first of them was counted.
-    std::map<TKey, std::set<std::string>> kept_;
+    // totals kept, by folder, and when the first of them was counted.
+    using TKeptTotal = std::pair<Size, std::int64_t>; // total, folders unreadable
+    std::map<TKey, std::unordered_map<std::string, TKeptTotal>> kept_;
     std::map<TKey, TCountTime> since_;
     std::unique_ptr<THistoryDatabase> reader_;
     std::unique_ptr<THistoryWriter> writer_;

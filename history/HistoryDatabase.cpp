@@ -1,6 +1,7 @@
 #include "HistoryDatabase.h"
 
 #include "HistoryPlace.h"
+#include "HistoryRepair.h"
 
 #include <sqlite3.h>
 
@@ -407,20 +408,27 @@ void THistoryDatabase::Prune(TCountTime now, const TRetention &retention)
     }
 }
 
-std::string THistoryDatabase::MoveAside()
+std::string THistoryDatabase::SetAside()
 {
-    std::string aside = file_ + ".corrupt";
-    for (int n = 2; Exists(aside); ++n)
-        aside = file_ + ".corrupt-" + std::to_string(n);
-    if (::rename(file_.c_str(), aside.c_str()) != 0) {
+    const std::string aside = CopyDamagedAside(file_);
+    if (aside.empty()) {
         const int error = errno;
-        throw TError{TFault::Corrupt, "the count history " + file_ + " is damaged and could not be moved aside: " +
-                                          std::strerror(error)};
+        throw TError{FaultOfErrno(error, TFault::Corrupt),
+                     file_ + " is damaged and could not be copied aside: " + std::strerror(error)};
     }
-    // The log belongs to the damaged file; the shared memory is rebuilt.
-    if (Exists(file_ + "-wal"))
-        ::rename((file_ + "-wal").c_str(), (aside + "-wal").c_str());
-    ::unlink((file_ + "-shm").c_str());
+    std::string message;
+    const int code = EmptyDamagedDatabase(file_, busyTimeoutMs_, message);
+    if (code != SQLITE_OK) {
+        // The copy is what is still there: the next write copies it again.
+        ::unlink((aside + "-wal").c_str());
+        ::unlink(aside.c_str());
+        // A file that is no database at all can be started anew only by a
+        // connection that has it alone.
+        if ((code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED)
+            throw TError{TFault::Corrupt, file_ + " is damaged, and another program has it open: it is started "
+                                                  "anew once none has"};
+        throw TError{TFault::Corrupt, file_ + " is damaged and could not be started anew: " + message};
+    }
     return aside;
 }
 
@@ -456,14 +464,13 @@ THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now,
         if (error.Fault == TFault::Corrupt) {
             Close();
             try {
-                const std::string aside = MoveAside();
-                status_ = {TFault::Corrupt, "The count history was damaged: moved aside to " + aside +
-                                                ", and a new one started"};
+                const std::string aside = SetAside();
+                status_ = {TFault::Corrupt,
+                           "The count history was damaged: copied aside to " + aside + ", and started anew"};
                 WriteOnce(batch, now, retention);
             } catch (const TError &again) {
                 Close();
-                status_ = again.Fault == TFault::Corrupt ? THistoryStatus{TFault::Corrupt, again.Message}
-                                                         : Fail(again);
+                status_ = Fail(again);
             }
         } else {
             // Opened afresh next time: a lock or a full disk may pass.

@@ -30,8 +30,8 @@ public:
     static constexpr int DefaultBusyTimeoutMs = 2000;
 
     // Stores one run's counts in one transaction, and drops the counts that
-    // retention no longer keeps at the time now. A damaged database is moved
-    // aside (file + ".corrupt") and the run written to a new one.
+    // retention no longer keeps at the time now. A damaged database is
+    // copied aside (file + ".corrupt") and the run written to it emptied.
     THistoryStatus Write(const TCountBatch &batch, TCountTime now, const TRetention &retention);
     // Opens (and if need be creates) the file for writing; a fault is left
     // for the next write to meet and report.
@@ -73,7 +73,9 @@ private:
     void Prune(TCountTime now, const TRetention &retention);
     std::int64_t FolderId(const std::string &path, bool add);
     void ForgetStatements() noexcept;
-    std::string MoveAside();
+    // Keeps a copy of the damaged database and empties it in place (see
+    // HistoryRepair.h); gives the copy's name.
+    std::string SetAside();
     THistoryStatus Fail(const TError &error);
     // Opens for a query; false when there is nothing to read.
     bool OpenForReading();

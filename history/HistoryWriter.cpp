@@ -14,14 +14,23 @@ TCountTime SystemNow()
 }
 
 THistoryWriter::THistoryWriter(std::string file, THistoryClock clock, TRetention retention,
-                               std::function<void(const std::string &)> onFault)
-    : file_(std::move(file)), clock_(std::move(clock)), onFault_(std::move(onFault)), retention_(retention),
-      thread_([this] { Run(); })
+                               std::function<void(const std::string &)> onFault, const TThreadFactory &threadFactory)
+    : file_(std::move(file)), clock_(std::move(clock)), onFault_(std::move(onFault)), retention_(retention)
 {
+    try {
+        std::function<void()> body = [this] { Run(); };
+        thread_ = threadFactory ? threadFactory(std::move(body)) : std::thread(std::move(body));
+    } catch (...) {
+        // At the thread limit, or out of memory: each batch is written as it
+        // is submitted. A count kept late is better than none, and an
+        // exception here would end a run that has its totals.
+    }
 }
 
 THistoryWriter::~THistoryWriter()
 {
+    if (!thread_.joinable())
+        return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -34,6 +43,11 @@ void THistoryWriter::Submit(TCountBatch batch)
 {
     if (batch.Rows.empty())
         return;
+    if (!thread_.joinable()) {
+        std::lock_guard caller(callerMutex_);
+        Perform(std::move(batch), callerDatabase_);
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         queue_.emplace_back(std::move(batch));
@@ -43,6 +57,10 @@ void THistoryWriter::Submit(TCountBatch batch)
 
 void THistoryWriter::OpenAhead()
 {
+    // Without a thread, opening now would only hold up the caller sooner:
+    // the write opens the file.
+    if (!thread_.joinable())
+        return;
     {
         std::lock_guard lock(mutex_);
         queue_.emplace_back(TOpenAhead{});
@@ -58,6 +76,13 @@ void THistoryWriter::WaitIdle()
 
 bool THistoryWriter::Forget(std::string &error)
 {
+    if (!thread_.joinable()) {
+        std::lock_guard caller(callerMutex_);
+        Perform(TForget{}, callerDatabase_);
+        std::lock_guard lock(mutex_);
+        error = forgetError_;
+        return error.empty();
+    }
     std::unique_lock lock(mutex_);
     const std::uint64_t target = forgetsDone_ + 1 + static_cast<std::uint64_t>(std::count_if(
                                                         queue_.begin(), queue_.end(), [](const TTask &task) {
@@ -91,7 +116,7 @@ THistoryStatus THistoryWriter::LastStatus() const
 void THistoryWriter::Run()
 {
     // The connection lives and dies on this thread.
-    auto database = std::make_unique<THistoryDatabase>(file_);
+    std::unique_ptr<THistoryDatabase> database;
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -100,26 +125,40 @@ void THistoryWriter::Run()
         TTask task = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;
-        const TRetention retention = retention_;
         lock.unlock();
-
-        THistoryStatus status;
-        std::string forgetError;
-        const bool forget = std::holds_alternative<TForget>(task);
-        if (forget) {
-            // A fresh connection next time, to a new file.
-            database.reset();
-            if (!THistoryDatabase::Forget(file_))
-                forgetError = std::strerror(errno);
-            database = std::make_unique<THistoryDatabase>(file_);
-        } else if (std::holds_alternative<TOpenAhead>(task)) {
-            database->OpenAhead();
-        } else {
-            status = database->Write(std::get<TCountBatch>(task), clock_(), retention);
-        }
-
-        bool report = false;
+        Perform(std::move(task), database);
         lock.lock();
+    }
+}
+
+void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &database)
+{
+    TRetention retention;
+    {
+        std::lock_guard lock(mutex_);
+        busy_ = true;
+        retention = retention_;
+    }
+    if (!database)
+        database = std::make_unique<THistoryDatabase>(file_);
+
+    THistoryStatus status;
+    std::string forgetError;
+    const bool forget = std::holds_alternative<TForget>(task);
+    if (forget) {
+        // A fresh connection next time, to a new file.
+        database.reset();
+        if (!THistoryDatabase::Forget(file_))
+            forgetError = std::strerror(errno);
+    } else if (std::holds_alternative<TOpenAhead>(task)) {
+        database->OpenAhead();
+    } else {
+        status = database->Write(std::get<TCountBatch>(task), clock_(), retention);
+    }
+
+    bool report = false;
+    {
+        std::lock_guard lock(mutex_);
         busy_ = false;
         if (forget) {
             ++forgetsDone_;
@@ -132,11 +171,8 @@ void THistoryWriter::Run()
                 report = true;
             }
         }
-        changed_.notify_all();
-        if (report && onFault_) {
-            lock.unlock();
-            onFault_(status.Message);
-            lock.lock();
-        }
     }
+    changed_.notify_all();
+    if (report && onFault_)
+        onFault_(status.Message);
 }

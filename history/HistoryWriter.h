@@ -4,6 +4,7 @@
 #include "HistoryDatabase.h"
 #include "HistoryStatus.h"
 #include "Retention.h"
+#include "WalkPool.h"
 
 #include <condition_variable>
 #include <deque>
@@ -17,13 +18,19 @@
 // Writes runs' counts to the history on a thread of its own, so that a
 // slow disk or another program's lock never holds up a run. Batches are
 // written in the order given, one transaction each.
+//
+// A process at its thread limit (ulimit -u) gets no thread: then each batch
+// is written on the thread that submits it, before Submit returns, and the
+// history is kept all the same.
 class THistoryWriter {
 public:
-    // onFault, when given, runs on the writer's thread with the message of
-    // the first fault, once for the writer's life; later faults are kept
-    // quiet (the same disk is full again and again).
+    // onFault, when given, runs on the writer's thread (or the submitting
+    // one, when there is none) with the message of the first fault, once
+    // for the writer's life; later faults are kept quiet (the same disk is
+    // full again and again). threadFactory starts the writer's thread
+    // (WalkPool.h); empty: std::thread.
     THistoryWriter(std::string file, THistoryClock clock = SystemNow, TRetention retention = {},
-                   std::function<void(const std::string &)> onFault = {});
+                   std::function<void(const std::string &)> onFault = {}, const TThreadFactory &threadFactory = {});
     // Writes what is queued, then stops.
     ~THistoryWriter();
     THistoryWriter(const THistoryWriter &) = delete;
@@ -48,6 +55,8 @@ public:
     THistoryStatus LastStatus() const;
 
     const std::string &File() const noexcept { return file_; }
+    // Whether the batches are written on a thread of the writer's own.
+    bool HasThread() const noexcept { return thread_.joinable(); }
 
 private:
     struct TForget {};
@@ -55,6 +64,9 @@ private:
     using TTask = std::variant<TCountBatch, TForget, TOpenAhead>;
 
     void Run();
+    // Does one task on the connection given, then tells the waiters and,
+    // on a first fault, onFault_.
+    void Perform(TTask task, std::unique_ptr<THistoryDatabase> &database);
 
     const std::string file_;
     const THistoryClock clock_;
@@ -71,5 +83,9 @@ private:
     THistoryStatus last_;
     bool faulted_ = false;                // a fault has been reported
     std::optional<std::string> message_;  // not yet taken
-    std::thread thread_;                  // last: starts when the rest is ready
+    // Without a thread of its own: the connection, used by one submitting
+    // thread at a time.
+    std::mutex callerMutex_;
+    std::unique_ptr<THistoryDatabase> callerDatabase_;
+    std::thread thread_; // started once the rest is ready; none at the thread limit
 };

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "HistoryDatabase.h"
 #include "WindowHistory.h"
 
 #include <QInputDialog>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -75,7 +77,80 @@ protected:
         RunOn(*w, root);
         w->CountHistory->WaitIdle();
     }
+
+    // Every folder from `top` down, with its total by a reckoning of its own.
+    static std::map<std::string, std::int64_t> OracleTotals(const std::string &top)
+    {
+        std::map<std::string, std::int64_t> totals{{top, OracleTotal(top)}};
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(top))
+            if (entry.is_directory() && !entry.is_symlink())
+                totals[entry.path().string()] = OracleTotal(entry.path().string());
+        return totals;
+    }
 };
+
+// A folder counted just before its parent (a start in data/big, then
+// Alt+Up): the parent's count keeps a row for every folder under it, those
+// the cache answered too, so a later session finds nothing changed.
+TEST_F(HistoryWindowTest, AFolderCountedBeforeItsParentHasItsRowInTheParentsCount)
+{
+    tree.File("data/big/deep/deeper/c.bin", 700);
+    tree.File("data/big/side/d.bin", 50);
+    {
+        auto w = Open();
+        RunOn(*w, tree.Path("data/big"));
+        *historyNow += 60;
+        QTest::keyClick(w.get(), Qt::Key_Up, Qt::AltModifier);
+        w->BarGraph1->LayoutBars();
+        ASSERT_EQ(w->WorkingPath, root);
+        w->CountHistory->WaitIdle();
+
+        THistoryDatabase reader(w->CountHistory->File());
+        for (const auto &[folder, total] : OracleTotals(root)) {
+            const std::optional<TCountRow> row = reader.FolderTotal(folder, "*", TMeasure::FileSize, *historyNow);
+            ASSERT_TRUE(row) << folder << " has no row in the count of its parent";
+            EXPECT_EQ(row->Total, total) << folder;
+        }
+        EXPECT_EQ(reader.SubfolderTotals(root, "*", TMeasure::FileSize, *historyNow).size(), 3u);
+    }
+
+    *historyNow += kDay;
+    auto later = Open();
+    RunOn(*later, root);
+    EXPECT_EQ(Sorted(Shown(*later)), Sorted({
+                                         "big||unchanged since 3 Dec 2026, yesterday",
+                                         "2 files||unchanged since 3 Dec 2026, yesterday",
+                                         "small||unchanged since 3 Dec 2026, yesterday",
+                                         "empty||unchanged since 3 Dec 2026, yesterday",
+                                     }));
+}
+
+// Counts made within a minute of one another are told apart in Compare
+// With…, and the one chosen is the one compared with.
+TEST_F(HistoryWindowTest, CompareWithTellsCountsOfOneMinuteApart)
+{
+    CountInASession();
+    *historyNow += 20;
+    tree.File("data/big/deep/more.bin", 1000);
+    CountInASession();
+    *historyNow += 20;
+    tree.File("data/big/deep/most.bin", 24);
+    CountInASession();
+    *historyNow += kDay;
+
+    auto w = Open();
+    RunOn(*w, root);
+    Item(*w, "actCompareWith")->trigger();
+    auto *dialog = w->findChild<QInputDialog *>("CompareWithDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->comboBoxItems().join(" | ").toStdString(),
+              "The last count | 3 Dec 2026, 12:00:40 | 3 Dec 2026, 12:00:20 | 3 Dec 2026, 12:00:00");
+    dialog->setTextValue("3 Dec 2026, 12:00:20");
+    dialog->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w->BarGraph1->LayoutBars();
+    EXPECT_EQ(Shown(*w)[0], "big|  +24.00 Bytes|+24.00 Bytes since 3 Dec 2026, yesterday");
+}
 
 TEST_F(HistoryWindowTest, ChangesSinceTheCountOfAnEarlierSession)
 {

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -145,6 +148,40 @@ TEST_F(WindowHistoryTest, TwoSessionsOnAChangingTree)
     const TCountComparison chosen = Run(history, engine, root, again, bars, kDec3);
     EXPECT_EQ(chosen.Time, kDec3);
     EXPECT_EQ(chosen.ByBar.at(root + "/keep").Delta, 24);
+}
+
+// A window at the process's thread limit: the writer gets no thread, and
+// the counts are kept on the window's own, without a fault to say.
+TEST_F(WindowHistoryTest, AWriterWithoutAThreadKeepsTheCountsAllTheSame)
+{
+    TempTree tree;
+    tree.File("a/x", 5);
+    tree.File("b/y", 7);
+    int refused = 0;
+    TWindowHistory::TOptions options = Options();
+    options.ThreadFactory = [&](std::function<void()>) -> std::thread {
+        ++refused;
+        throw std::system_error(EAGAIN, std::generic_category(), "thread");
+    };
+    TWindowHistory history(options);
+    QSignalSpy faults(&history, &TWindowHistory::Fault);
+    TFolderScanner engine;
+    TFolderCount count;
+    std::vector<TBarText> bars;
+    Run(history, engine, tree.Root(), count, bars);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(count.RunningTotal, 12);
+
+    THistoryDatabase reader(history.File());
+    const std::vector<TCountTime> times = reader.CountTimes(tree.Root(), "*", TMeasure::FileSize);
+    ASSERT_EQ(times, std::vector<TCountTime>{kDec3});
+    EXPECT_EQ(reader.FolderTotal(tree.Path("b"), "*", TMeasure::FileSize, kDec3)->Total, 7);
+    EXPECT_EQ(reader.FolderTotal(tree.Root(), "*", TMeasure::FileSize, kDec3)->Total, 12);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(faults.count(), 0);
+    QString error;
+    EXPECT_TRUE(history.Forget(error)) << error.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(history.File()));
 }
 
 TEST_F(WindowHistoryTest, IncompleteTotalsSayAtLeast)

@@ -680,6 +680,42 @@ TEST(DirspanReportHistory, KeepsItsCountUnlessToldNot)
     EXPECT_EQ(history.CountTimes(tree.Root(), "*", TMeasure::FileSize).size(), 1u);
 }
 
+// A process at its thread limit (ulimit -u 1): neither the walk's workers
+// nor the history's writer get a thread. The report still prints its
+// totals and keeps its count, all on its one thread. The limit binds only
+// users other than root: root runs the report as nobody.
+TEST(DirspanReportHistory, AtTheThreadLimitTheCountIsPrintedAndKept)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's runtime needs a thread of its own";
+#endif
+    TempTree tree, state;
+    tree.File("a/x", 100);
+    tree.File("a/b/y", 10);
+    tree.File("c/z", 5);
+    ::chmod(tree.Root().c_str(), 0755);
+    ::chmod(state.Root().c_str(), 0777);
+    std::vector<std::string> limited;
+    if (geteuid() == 0)
+        limited = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    limited.insert(limited.end(), {"prlimit", "--nproc=1", DIRSPAN_REPORT, tree.Root()});
+    // LeakSanitizer's check at exit needs a thread too.
+    const TResult result = RunProgram(limited, {{StateOf(state), "ASAN_OPTIONS=detect_leaks=0"}});
+    if (result.err.find("setpriv") != std::string::npos || result.err.find("prlimit") != std::string::npos ||
+        result.err.starts_with("cannot start"))
+        GTEST_SKIP() << "cannot run the report as an unprivileged user at the thread limit here: " << result.err;
+
+    const TResult plain = RunProgram({DIRSPAN_REPORT, tree.Root(), "--no-history"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, plain.out);
+    THistoryDatabase history(state.Path("dirspan/history.sqlite"));
+    const std::vector<TCountTime> times = history.CountTimes(tree.Root(), "*", TMeasure::FileSize);
+    ASSERT_EQ(times.size(), 1u);
+    EXPECT_EQ(history.FolderTotal(tree.Path("a/b"), "*", TMeasure::FileSize, times[0])->Total, 10);
+    EXPECT_EQ(history.FolderTotal(tree.Root(), "*", TMeasure::FileSize, times[0])->Total, 115);
+}
+
 TEST(DirspanReportHistory, ComparesWithTheLastCountOrTheOneOfADate)
 {
     TempTree tree, state;
