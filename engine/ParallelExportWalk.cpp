@@ -291,8 +291,15 @@ bool TParallelExportWalk::Run(const std::string &folder)
     }
     stop_ = false;
     ahead_ = 0;
-    for (unsigned i = 0; i < workerCount_; ++i)
-        workers_.emplace_back([this] { Work(); });
+    for (unsigned i = 0; i < workerCount_; ++i) {
+        try {
+            workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error &) {
+            // At the thread limit: the caller lists what no worker gets to,
+            // all of it when none started.
+            break;
+        }
+    }
 
     struct TFrame {
         TNode *Node;

@@ -681,10 +681,11 @@ TEST(DirspanReportHistory, KeepsItsCountUnlessToldNot)
 }
 
 // A process at its thread limit (ulimit -u 1): neither the walk's workers
-// nor the history's writer get a thread. The report still prints its
-// totals and keeps its count, all on its one thread. The limit binds only
-// users other than root: root runs the report as nobody.
-TEST(DirspanReportHistory, AtTheThreadLimitTheCountIsPrintedAndKept)
+// nor the history's writer get a thread, nor those of a saved scan's walk.
+// The report still prints its totals and keeps its count, and saves the
+// scan, all on its one thread. The limit binds only users other than root:
+// root runs the report as nobody.
+TEST(DirspanReportHistory, AtTheThreadLimitTheCountIsPrintedKeptAndSaved)
 {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer's runtime needs a thread of its own";
@@ -695,12 +696,16 @@ TEST(DirspanReportHistory, AtTheThreadLimitTheCountIsPrintedAndKept)
     tree.File("c/z", 5);
     ::chmod(tree.Root().c_str(), 0755);
     ::chmod(state.Root().c_str(), 0777);
-    std::vector<std::string> limited;
-    if (geteuid() == 0)
-        limited = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    limited.insert(limited.end(), {"prlimit", "--nproc=1", DIRSPAN_REPORT, tree.Root()});
-    // LeakSanitizer's check at exit needs a thread too.
-    const TResult result = RunProgram(limited, {{StateOf(state), "ASAN_OPTIONS=detect_leaks=0"}});
+    const auto limited = [&](std::vector<std::string> arguments) {
+        std::vector<std::string> command;
+        if (geteuid() == 0)
+            command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        command.insert(command.end(), {"prlimit", "--nproc=1", DIRSPAN_REPORT});
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        // LeakSanitizer's check at exit needs a thread too.
+        return RunProgram(command, {{StateOf(state), "ASAN_OPTIONS=detect_leaks=0"}});
+    };
+    const TResult result = limited({tree.Root()});
     if (result.err.find("setpriv") != std::string::npos || result.err.find("prlimit") != std::string::npos ||
         result.err.starts_with("cannot start"))
         GTEST_SKIP() << "cannot run the report as an unprivileged user at the thread limit here: " << result.err;
@@ -714,6 +719,12 @@ TEST(DirspanReportHistory, AtTheThreadLimitTheCountIsPrintedAndKept)
     ASSERT_EQ(times.size(), 1u);
     EXPECT_EQ(history.FolderTotal(tree.Path("a/b"), "*", TMeasure::FileSize, times[0])->Total, 10);
     EXPECT_EQ(history.FolderTotal(tree.Root(), "*", TMeasure::FileSize, times[0])->Total, 115);
+
+    const TResult saved = limited({tree.Root(), "--threads", "4", "--export", state.Path("scan.json"), "--quiet"});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    const TResult read = RunProgram({DIRSPAN_REPORT, "--scan", state.Path("scan.json"), "--tsv"});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, RunProgram({DIRSPAN_REPORT, tree.Root(), "--tsv", "--no-history"}).out);
 }
 
 TEST(DirspanReportHistory, ComparesWithTheLastCountOrTheOneOfADate)
