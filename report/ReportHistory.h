@@ -27,7 +27,8 @@ class THistoryWriter;
 class TFolderScanner;
 
 // A writer for the user's count history, opening it on a thread of its own
-// while the walk goes on; nothing without a home folder to keep it in.
+// while the walk goes on (at the thread limit, it writes on the caller's
+// thread when the count is kept); nothing without a home folder to keep it in.
 std::unique_ptr<THistoryWriter> StartRecording();
 // Keeps the run's counts; the writer's end waits for the write.
 void RecordCount(THistoryWriter *writer, const TFolderScanner &scanner, const std::string &folder,
