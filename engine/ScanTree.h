@@ -52,6 +52,10 @@ public:
     TScanEntry Entry(std::uint32_t i) const;
     // Bytes held, for the benchmark.
     std::size_t MemoryUsed() const noexcept;
+    // The most the tree may hold: an entry that would need more throws
+    // TScanMemoryLimit (ScanMemory.h) and leaves the tree as it was.
+    // Unlimited unless set.
+    void SetMemoryBudget(std::size_t bytes) noexcept { budget_ = bytes; }
 
     // The folder at a path: the root's name, or a path below it either
     // absolute (the root's name, "/", the rest) or relative to the root.
@@ -73,6 +77,7 @@ private:
     std::uint32_t Add(const TScanEntry &entry);
     std::uint64_t AddName(std::string_view name);
     std::uint32_t DeviceIndex(std::uint64_t device);
+    void Reserve(std::size_t bytes) const;
 
     std::vector<std::unique_ptr<TNode[]>> nodes_;
     std::uint32_t size_ = 0;
@@ -82,4 +87,5 @@ private:
     std::vector<std::uint64_t> devices_;
     std::uint32_t lastDevice_ = 0;
     std::vector<std::uint32_t> open_; // the folders begun and not yet ended
+    std::size_t budget_ = SIZE_MAX;
 };
