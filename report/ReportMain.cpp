@@ -15,6 +15,7 @@
 #include "ReportOptions.h"
 #include "Version.h"
 #include "ScanCommands.h"
+#include "ScanMemory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -161,6 +162,8 @@ int Report(const TReportOptions &options)
     scanner.KeepTotals = recorder != nullptr;
     std::string folder = options.Folder, error;
     if (!options.Scan.empty()) {
+        if (options.MaxMemory)
+            SetScanMemoryBudget(options.MaxMemory);
         if (!CountScan(options.Scan, options.Folder, filter, measure, count, folder, error))
             return Fail(ForStderr(error));
     } else if (!options.Export.empty()) {
