@@ -2,6 +2,7 @@
 
 #include "DisplayText.h"
 #include "ScanCounter.h"
+#include "ScanMemory.h"
 #include "ScanReader.h"
 
 #include <QCoreApplication>
@@ -84,6 +85,8 @@ std::unique_ptr<TScanSession> TScanSession::Load(const std::string &file,
 {
     std::unique_ptr<TScanSession> session(new TScanSession);
     session->file_ = file;
+    // A small compressed file can stand for far more entries than fit.
+    session->tree_.SetMemoryBudget(ScanMemoryBudget());
     TLoadProgress sink(session->tree_, progress);
     const TScanHeader header = TScanReader::ReadFile(file, sink);
     TScanTree &tree = session->tree_;

@@ -54,12 +54,12 @@ bool TFileCollection::FirstLink(const struct stat &st)
 
 void TFileCollection::Offer(std::string_view folder, std::string_view name, Size bytes, std::int64_t modified)
 {
+    std::lock_guard lock(mutex_);
+    if (!largest_.Takes(bytes, folder, name))
+        return;
     std::string path;
     path.reserve(folder.size() + name.size());
     path.append(folder).append(name);
-    std::lock_guard lock(mutex_);
-    if (!largest_.Takes(bytes, path))
-        return;
     largest_.Add(TLargeFile{bytes, std::move(path), modified});
     if (largest_.Full())
         least_.store(largest_.Smallest(), std::memory_order_relaxed);

@@ -9,14 +9,23 @@ bool LargerFile(const TLargeFile &a, const TLargeFile &b) noexcept
     return a.Path < b.Path;
 }
 
-bool TLargestFiles::Takes(Size bytes, std::string_view path) const noexcept
+bool TLargestFiles::Takes(Size bytes, std::string_view folder, std::string_view name) const noexcept
 {
     if (limit_ == 0)
         return false;
     if (heap_.size() < limit_)
         return true;
     const TLargeFile &last = heap_.front();
-    return bytes > last.Bytes || (bytes == last.Bytes && path < std::string_view(last.Path));
+    if (bytes != last.Bytes)
+        return bytes > last.Bytes;
+    // folder + name < last.Path, byte for byte.
+    const std::string_view kept(last.Path);
+    const std::size_t head = std::min(folder.size(), kept.size());
+    if (const int order = folder.compare(0, head, kept.substr(0, head)); order != 0)
+        return order < 0;
+    if (head < folder.size())
+        return false; // kept is a proper prefix of folder
+    return name < kept.substr(head);
 }
 
 void TLargestFiles::Add(TLargeFile file)

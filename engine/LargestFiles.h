@@ -33,7 +33,10 @@ public:
     Size Smallest() const noexcept { return heap_.front().Bytes; }
 
     // Whether a file of this size and path would be kept.
-    bool Takes(Size bytes, std::string_view path) const noexcept;
+    bool Takes(Size bytes, std::string_view path) const noexcept { return Takes(bytes, path, {}); }
+    // The same for the path folder + name, without joining them: a path
+    // thousands of folders deep is copied only for a file that is kept.
+    bool Takes(Size bytes, std::string_view folder, std::string_view name) const noexcept;
     void Add(TLargeFile file);
     void Merge(const TLargestFiles &other);
 

@@ -1,5 +1,8 @@
 #include "ScanReader.h"
 
+#include "ScanMemory.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +23,14 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::uint64_t kMaxVersion = 10000;
 constexpr std::uint64_t kMaxSize = static_cast<std::uint64_t>(std::numeric_limits<Size>::max());
+// The longest name taken: a whole path on Linux (PATH_MAX) is no longer, and
+// a single name (NAME_MAX, 255 on every Linux file system) far shorter. The
+// root's name is a path.
+constexpr std::size_t kMaxName = 4096;
+// Keys and the other strings kept are short in every scan written.
+constexpr std::size_t kMaxText = 4096;
+// Strings skipped are not kept at all.
+constexpr std::size_t kDiscard = 0;
 
 // The scan's bytes, decompressed when they are gzip data (zlib reads other
 // data as it is), with the offset of each byte for the messages.
@@ -256,9 +267,12 @@ private:
 
     // A JSON string's bytes: escapes decoded (UTF-16 pairs joined, a lone
     // surrogate kept in the same three-byte form), other bytes as they are.
-    void String(std::string &out)
+    // One longer than limit bytes is refused, naming what it is, at the
+    // offset where it starts; with kDiscard it is read and thrown away.
+    void String(std::string &out, std::size_t limit = kMaxText, const char *what = "a string")
     {
         out.clear();
+        const std::uint64_t start = in_.Offset();
         if (in_.Peek() != '"') {
             if (in_.Peek() < 0)
                 Truncated();
@@ -266,6 +280,10 @@ private:
         }
         in_.Get();
         for (;;) {
+            if (limit == kDiscard)
+                out.clear();
+            else if (out.size() > limit)
+                Fail(std::string(what) + " longer than " + std::to_string(limit) + " bytes", start);
             if (!in_.Ready() && !in_.Refill())
                 Truncated();
             const char *p = in_.Data();
@@ -273,7 +291,9 @@ private:
             std::size_t i = 0;
             while (i < n && p[i] != '"' && p[i] != '\\')
                 ++i;
-            out.append(p, i);
+            out.append(p, limit == kDiscard ? 0 : std::min(i, limit + 1 - out.size()));
+            if (limit != kDiscard && out.size() > limit)
+                Fail(std::string(what) + " longer than " + std::to_string(limit) + " bytes", start);
             in_.Skip(i);
             if (i == n)
                 continue;
@@ -357,7 +377,7 @@ private:
             if (c < 0)
                 Truncated();
             if (c == '"') {
-                String(scratch_);
+                String(scratch_, kDiscard);
             } else if (c == '{' || c == '[') {
                 in_.Get();
                 closers.push_back(c == '{' ? '}' : ']');
@@ -409,7 +429,7 @@ private:
     // A key and its colon.
     void ObjectKey()
     {
-        String(key_);
+        String(key_, kMaxText, "a key");
         Expect(':', "expected ':' after a key");
         SkipSpace();
     }
@@ -499,7 +519,7 @@ private:
             ObjectKey();
             const std::string &k = key_;
             if (k == "name") {
-                String(name_);
+                String(name_, kMaxName, "a name");
                 named = true;
             } else if (k == "asize") {
                 entry.ASize = static_cast<Size>(Unsigned(kMaxSize, "asize"));
@@ -624,7 +644,12 @@ TScanHeader TScanReader::Read(int fd, TScanSink &sink)
 {
     TInput input(fd);
     TParser parser(input, sink);
-    return parser.Parse();
+    try {
+        return parser.Parse();
+    } catch (const TScanMemoryLimit &e) {
+        // Said where the file asked for too much.
+        throw TScanError(e.what(), input.Offset());
+    }
 }
 
 TScanHeader TScanReader::ReadFile(const std::string &path, TScanSink &sink)
@@ -647,6 +672,7 @@ TScanHeader TScanReader::ReadFile(const std::string &path, TScanSink &sink)
 TScanTree LoadScan(const std::string &path)
 {
     TScanTree tree;
+    tree.SetMemoryBudget(ScanMemoryBudget());
     const TScanHeader header = TScanReader::ReadFile(path, tree);
     tree.MinorVersion = header.MinorVersion;
     tree.ProgramName = header.ProgramName;

@@ -1,5 +1,7 @@
 #include "ScanTree.h"
 
+#include "ScanMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -29,11 +31,21 @@ std::size_t TScanTree::MemoryUsed() const noexcept
            (nodes_.capacity() + names_.capacity()) * sizeof(std::unique_ptr<char[]>);
 }
 
+// Checked before each chunk is taken, which is when the memory grows: the
+// tree then holds at most one chunk of each kind more than it uses.
+void TScanTree::Reserve(std::size_t bytes) const
+{
+    const std::size_t used = MemoryUsed();
+    if (used > budget_ || bytes > budget_ - used)
+        throw TScanMemoryLimit(budget_, size_);
+}
+
 std::uint64_t TScanTree::AddName(std::string_view name)
 {
     if (name.size() > nameRoom_ - nameUsed_) {
         // A name never spans two chunks; a longer one gets one of its own.
         const std::size_t room = std::max(kNameChunk, name.size());
+        Reserve(room);
         names_.push_back(std::make_unique_for_overwrite<char[]>(room));
         nameBytes_ += room;
         nameUsed_ = 0;
@@ -63,6 +75,8 @@ std::uint32_t TScanTree::Add(const TScanEntry &entry)
         throw std::length_error("the scan holds too many entries");
     if (size_ != 0 && open_.empty())
         throw std::logic_error("an entry after the scan's root folder");
+    if ((size_ & (kChunk - 1)) == 0)
+        Reserve(kChunk * sizeof(TNode));
     TNode node;
     node.NameOffset = AddName(entry.Name);
     node.ASize = entry.ASize;

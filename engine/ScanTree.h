@@ -53,6 +53,10 @@ public:
     TScanEntry Entry(std::uint32_t i) const;
     // Bytes held, for the benchmark.
     std::size_t MemoryUsed() const noexcept;
+    // The most the tree may hold: an entry that would need more throws
+    // TScanMemoryLimit (ScanMemory.h) and leaves the tree as it was.
+    // Unlimited unless set.
+    void SetMemoryBudget(std::size_t bytes) noexcept { budget_ = bytes; }
 
     // A folder that the scan lists under a name that an earlier subfolder
     // of the same folder has already. No file system holds two such
@@ -92,6 +96,7 @@ private:
     std::uint32_t Add(const TScanEntry &entry);
     std::uint64_t AddName(std::string_view name);
     std::uint32_t DeviceIndex(std::uint64_t device);
+    void Reserve(std::size_t bytes) const;
 
     std::vector<std::unique_ptr<TNode[]>> nodes_;
     std::uint32_t size_ = 0;
@@ -105,4 +110,5 @@ private:
     // the arena), each with the number to try next for a later folder of
     // that name.
     std::vector<std::unordered_map<std::string_view, std::uint32_t>> subfolders_;
+    std::size_t budget_ = SIZE_MAX;
 };

@@ -78,6 +78,39 @@ int FaultError() noexcept
     }
 }
 
+// The path of a folder past the length kept, for the files it hands to a
+// collection. Made from its parent's path when this worker made that one
+// last, as it does going down a chain: one name per folder, where a walk up
+// the whole depth for each folder made a chain 60,000 deep take minutes.
+// The parent is known by its node and identity, which it keeps while a
+// folder below it is walked. Falls back on `full` otherwise.
+template <typename TFull>
+const std::string &LongPathOf(const void *job, const TWalkNode *node, const TFull &full)
+{
+    thread_local struct {
+        const void *Job = nullptr;
+        const TWalkNode *Node = nullptr;
+        dev_t Device = 0;
+        ino_t Inode = 0;
+        std::size_t Length = 0;
+        std::string Path;
+    } last;
+    const TWalkNode *above = node->Above;
+    if (above && above->Path.empty() && last.Job == job && last.Node == above && last.Device == above->Device &&
+        last.Inode == above->Inode && last.Length == above->PathLength) {
+        last.Path += '/';
+        last.Path.append(node->NameInAbove());
+    } else {
+        last.Path = full();
+    }
+    last.Job = job;
+    last.Node = node;
+    last.Device = node->Device;
+    last.Inode = node->Inode;
+    last.Length = node->PathLength;
+    return last.Path;
+}
+
 } // namespace
 
 std::string_view TWalkNode::NameInAbove() const
@@ -606,7 +639,7 @@ Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::in
     std::string longPath;
     if (collect_) {
         if (node->Path.empty())
-            longPath = ShownPath(node) + '/';
+            longPath = LongPathOf(this, node, [&] { return ShownPath(node); }) + '/';
         collected.emplace(*collect_, collect_->Relative(node->Path.empty() ? longPath : node->Path));
     }
     ForEachName(buffers.FileNames, [&](const char *name) {

@@ -1,5 +1,7 @@
 #include "FilterMenu.h"
 
+#include "FilterPicker.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
@@ -58,8 +60,9 @@ namespace {
 // The filter items of one build, made when the menu first shows after it.
 class TPendingItems : public QObject {
 public:
-    TPendingItems(QMenu &menu, std::vector<std::string> names, int activeFilterIndex, ClickHandler onClick)
-        : QObject(&menu), menu_(&menu), names_(std::move(names)), active_(activeFilterIndex),
+    TPendingItems(QMenu &menu, std::vector<std::string> names, const FilterSet::FilterLines *more,
+                  int activeFilterIndex, ClickHandler onClick)
+        : QObject(&menu), menu_(&menu), names_(std::move(names)), more_(more), active_(activeFilterIndex),
           onClick_(std::move(onClick))
     {
         setObjectName(QStringLiteral("filterMenuPendingItems"));
@@ -99,16 +102,38 @@ private:
         const QList<QAction *> present = menu_->actions();
         QAction *before = present.size() > 1 ? present.at(1) : nullptr;
         QList<QAction *> batch;
-        batch.reserve(static_cast<qsizetype>(names_.size()));
+        batch.reserve(static_cast<qsizetype>(names_.size()) + 1);
         for (std::size_t i = 0; i < names_.size(); ++i)
             AddItem(*menu_, Caption(names_[i]), static_cast<int>(i) + 1 == active_, onClick_, before, &batch);
         names_.clear();
         names_.shrink_to_fit();
+        if (more_)
+            batch.append(MoreItem());
         menu_->insertActions(before, batch);
+    }
+
+    QAction *MoreItem()
+    {
+        auto *item = new QAction(QCoreApplication::translate("FilterMenu", "More Filters\u2026"), menu_);
+        item->setObjectName(QStringLiteral("actMoreFilters"));
+        const FilterSet::FilterLines *filters = more_;
+        const int active = active_;
+        QPointer<QMenu> owner(menu_);
+        const ClickHandler onClick = onClick_;
+        QObject::connect(item, &QAction::triggered, item, [owner, filters, active, onClick] {
+            TFilterPicker picker(*filters, active, owner ? owner->parentWidget() : nullptr);
+            if (picker.exec() != QDialog::Accepted)
+                return;
+            const int chosen = picker.ChosenPosition();
+            if (chosen >= 0 && onClick)
+                onClick(chosen);
+        });
+        return item;
     }
 
     QMenu *menu_;
     std::vector<std::string> names_;
+    const FilterSet::FilterLines *more_; // all the filters, when the menu shows only some
     int active_;
     ClickHandler onClick_;
 };
@@ -135,11 +160,14 @@ void Rebuild(QMenu &menu, QToolButton &button, const FilterSet::FilterLines &fil
     if (activeFilterIndex >= 0 && static_cast<std::size_t>(activeFilterIndex) <= filters.size())
         button.setText(ButtonCaption(ItemName(filters, activeFilterIndex)));
 
+    // Only the names shown are copied: a list of a million filters costs
+    // no more than one of fifty.
+    const std::size_t shown = std::min(filters.size(), static_cast<std::size_t>(kShownFilters));
     std::vector<std::string> names;
-    names.reserve(filters.size());
-    for (const std::string &line : filters)
-        names.push_back(FilterSet::NameOf(line));
-    new TPendingItems(menu, std::move(names), activeFilterIndex, onClick);
+    names.reserve(shown);
+    for (std::size_t i = 0; i < shown; ++i)
+        names.push_back(FilterSet::NameOf(filters[i]));
+    new TPendingItems(menu, std::move(names), filters.size() > shown ? &filters : nullptr, activeFilterIndex, onClick);
 }
 
 } // namespace FilterMenu

@@ -19,6 +19,10 @@ using ClickHandler = std::function<void(int position)>;
 // an access key.
 QString Caption(std::string_view name);
 
+// The most filters the menu lists; "More Filters…" after them opens a
+// searchable list of them all.
+inline constexpr int kShownFilters = 50;
+
 // The most characters of a filter name the filter button shows.
 inline constexpr int kButtonCaptionChars = 24;
 
@@ -34,8 +38,15 @@ QString ItemName(const FilterSet::FilterLines &filters, int position);
 // Rebuilds `menu` as a whole: "All Files", then one item per filter line with
 // the line's name (an empty name gives an empty item), the item at
 // `activeFilterIndex` checked and no other item checkable. The button takes the caption of the
-// checked item, cut to ButtonCaption; when no item is at that position the
-// button keeps its caption.
+// active filter, cut to ButtonCaption; when there is no filter at that
+// position the button keeps its caption.
+//
+// Only the first kShownFilters filters get an item; when there are more,
+// "More Filters…" follows them and opens a TFilterPicker of them all, whose
+// choice is handed to `onClick` as a click on its item would be. A build
+// costs what it shows, however many filters there are: `filters` is read
+// again only when that list is opened, so it must then still be alive (the
+// window's own list, rebuilt after each change, is).
 //
 // "All Files" is there at once; the filter items are made when the menu is
 // about to show (its aboutToShow signal), so that a long list costs nothing

@@ -15,6 +15,7 @@
 #include "ReportOptions.h"
 #include "Version.h"
 #include "ScanCommands.h"
+#include "ScanMemory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -180,6 +181,8 @@ int Report(const TReportOptions &options)
     scanner.KeepTotals = recorder != nullptr;
     std::string folder = options.Folder, error;
     if (!options.Scan.empty()) {
+        if (options.MaxMemory)
+            SetScanMemoryBudget(options.MaxMemory);
         std::vector<std::string> notes;
         const bool read = CountScan(options.Scan, options.Folder, filter, measure, count, folder, error, notes);
         for (const std::string &note : notes)

@@ -1,6 +1,7 @@
 #include "ReportOptions.h"
 
 #include "ReportHistory.h"
+#include "ScanMemory.h"
 #include "Wildcard.h"
 
 #include <stdexcept>
@@ -12,7 +13,8 @@ const char *const kReportUsage =
     "                             [--compare [DATE]] [--no-history]\n"
     "       dirspan-report FOLDER --largest N | --types [options as above]\n"
     "       dirspan-report FOLDER --export FILE [--quiet] [options as above]\n"
-    "       dirspan-report --scan FILE [FOLDER-IN-SCAN] [options as above]\n"
+    "       dirspan-report --scan FILE [FOLDER-IN-SCAN] [--max-memory SIZE]\n"
+    "                             [options as above]\n"
     "Shows where the disk space in FOLDER goes: one line per immediate subfolder\n"
     "and one for the folder's own files, largest first, as Dirspan's window does.\n"
     "\n"
@@ -54,6 +56,9 @@ const char *const kReportUsage =
     "                          plain or gzip-compressed; \"-\" for standard input)\n"
     "                          instead of the disk: on its root folder, or on\n"
     "                          FOLDER-IN-SCAN, a path in it or relative to its root\n"
+    "  --max-memory SIZE       with --scan, stop loading a scan that needs more memory\n"
+    "                          than SIZE (bytes, or with k, M, G or T: 800M, 4G);\n"
+    "                          by default half of the memory available\n"
     "  --largest N             print the N largest matching files instead (size,\n"
     "                          date modified, path relative to FOLDER), largest\n"
     "                          first; --tsv and --null give bytes, the time\n"
@@ -175,6 +180,12 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
             options.Scan = value("--scan");
             if (options.Scan.empty())
                 throw std::invalid_argument("--scan needs a file");
+        } else if (!endOfOptions && a == "--max-memory") {
+            const std::string &text = value("--max-memory");
+            const std::optional<std::size_t> bytes = ParseMemorySize(text);
+            if (!bytes)
+                throw std::invalid_argument("--max-memory needs a size such as 800M or 4G, not \"" + text + "\"");
+            options.MaxMemory = *bytes;
         } else if (!endOfOptions && a == "--largest") {
             options.Largest = FileCount(value("--largest"));
         } else if (!endOfOptions && a == "--types") {
@@ -220,6 +231,8 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
     if ((options.Largest || options.Types) && (!options.Scan.empty() || !options.Export.empty() || options.Compare))
         throw std::invalid_argument(std::string(options.Largest ? "--largest" : "--types") +
                                     " goes with a folder on disk, without --scan, --export or --compare");
+    if (options.MaxMemory && options.Scan.empty())
+        throw std::invalid_argument("--max-memory goes with --scan");
     if (!options.FilterFile.empty() && options.FilterName.empty())
         throw std::invalid_argument("--filter-file needs --filter NAME");
     return options;

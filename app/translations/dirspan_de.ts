@@ -38,6 +38,10 @@
         <source>All Files</source>
         <translation>Alle Dateien</translation>
     </message>
+    <message>
+        <source>More Filters…</source>
+        <translation>Weitere Filter…</translation>
+    </message>
 </context>
 <context>
     <name>RunsAsRoot</name>
@@ -219,6 +223,17 @@
     <message>
         <source>Move “%1” to the trash?</source>
         <translation>„%1“ in den Papierkorb verschieben?</translation>
+    </message>
+</context>
+<context>
+    <name>TFilterPicker</name>
+    <message>
+        <source>Filters</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
     </message>
 </context>
 <context>

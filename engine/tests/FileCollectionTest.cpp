@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
 #include <map>
@@ -227,6 +228,62 @@ TEST(LargestFiles, KeepsTheLargestInAStableOrderWhateverTheOrderOffered)
             (i % 2 ? a : b).Add(files[i]);
         a.Merge(b);
         EXPECT_EQ(a.Sorted(), expected);
+    }
+}
+
+TEST(LargestFiles, AFolderAndANameRankAsTheirJoinedPath)
+{
+    // Whether folder + name is taken, set against the joined path.
+    const std::vector<std::string> kept = {"b/c", "b/cd", "bb", "a"};
+    const struct {
+        std::string Folder, Name;
+    } offers[] = {{"b/", "c"}, {"b/", "b"}, {"b/", "cc"}, {"b/c/", "x"}, {"", "b"}, {"b", "a"},
+                  {"b/cd/", ""}, {"", "a"}, {"a", ""}, {"", ""}, {"b/c", ""}, {"b/cd/e/f/", "g"}};
+    for (const auto &offer : offers) {
+        TLargestFiles largest(4);
+        for (const std::string &path : kept)
+            largest.Add({5, path, 0});
+        EXPECT_EQ(largest.Takes(5, offer.Folder, offer.Name), largest.Takes(5, offer.Folder + offer.Name))
+            << offer.Folder << "|" << offer.Name;
+        EXPECT_TRUE(largest.Takes(6, offer.Folder, offer.Name));
+        EXPECT_FALSE(largest.Takes(4, offer.Folder, offer.Name));
+    }
+}
+
+TEST(FileCollection, AChainPastTheLongestPathGivesTheSameLargestFiles)
+{
+    // 400 folders of a 20-byte name: the paths pass PATH_MAX half way down,
+    // where the walk keeps no path of its own and makes one for the files.
+    TempTree tree;
+    tree.Folder("chain");
+    constexpr int kDepth = 400;
+    const std::string level = "level-of-the-chain-x";
+    std::vector<TLargeFile> all;
+    std::string relative;
+    int at = ::open(tree.Path("chain").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < kDepth && at >= 0; ++i) {
+        // Sizes that repeat, so that ties are ranked by their deep paths.
+        const int size = (i * 7) % 5;
+        const int file = ::openat(at, "f", O_CREAT | O_WRONLY, 0644);
+        EXPECT_EQ(::ftruncate(file, size), 0);
+        ::close(file);
+        all.push_back({size, relative + "f", 0});
+        ::mkdirat(at, level.c_str(), 0755);
+        const int next = ::openat(at, level.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(at);
+        at = next;
+        relative += level + "/";
+    }
+    ASSERT_GE(at, 0);
+    ::close(at);
+    std::sort(all.begin(), all.end(), LargerFile);
+    for (const std::size_t largest : {std::size_t(3), std::size_t(50), std::size_t(kDepth)}) {
+        const TFileSummary summary = Collect(tree.Path("chain"), "*", TMeasure::FileSize, largest);
+        std::vector<TLargeFile> got = summary.Largest;
+        for (TLargeFile &file : got)
+            file.Modified = 0;
+        ASSERT_EQ(got.size(), largest);
+        EXPECT_EQ(got, std::vector<TLargeFile>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(largest)));
     }
 }
 

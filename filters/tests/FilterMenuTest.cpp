@@ -1,6 +1,11 @@
 #include "FilterMenu.h"
+#include "FilterPicker.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTest>
@@ -114,6 +119,105 @@ TEST(FilterMenu, ClickGivesThePositionAndMayRebuildTheMenu)
     QList<QAction *> owned = menu.findChildren<QAction *>(Qt::FindDirectChildrenOnly);
     owned.removeAll(menu.menuAction());
     EXPECT_EQ(owned.size(), menu.actions().size());
+}
+
+FilterSet::FilterLines ManyFilters(int count)
+{
+    FilterSet::FilterLines filters;
+    filters.reserve(static_cast<std::size_t>(count));
+    for (int i = 1; i <= count; ++i)
+        filters.push_back("Filter " + std::to_string(i) + "=*." + std::to_string(i));
+    return filters;
+}
+
+TEST(FilterMenu, AHugeListShowsItsFirstFiltersThenMoreFilters)
+{
+    const FilterSet::FilterLines filters = ManyFilters(1000000);
+    struct TCase {
+        int Active;
+        int Checked; // -1: none of the items
+        QString Button;
+    } cases[] = {{0, 0, "All Files"}, {50, 50, "Filter 50"}, {777777, -1, "Filter 777777"}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Active);
+        QMenu menu;
+        QToolButton button;
+        FilterMenu::Rebuild(menu, button, filters, c.Active, [](int) {});
+        menu.addAction("Tail");
+        emit menu.aboutToShow();
+        const QList<QAction *> items = menu.actions();
+        ASSERT_EQ(items.size(), 1 + FilterMenu::kShownFilters + 1 + 1);
+        EXPECT_EQ(items.at(1)->text(), "Filter 1");
+        EXPECT_EQ(items.at(FilterMenu::kShownFilters)->text(), "Filter 50");
+        EXPECT_EQ(items.at(FilterMenu::kShownFilters + 1)->text(), QString::fromUtf8("More Filters\u2026"));
+        EXPECT_EQ(items.last()->text(), "Tail");
+        int checked = -1;
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i]->isChecked())
+                checked = i;
+        EXPECT_EQ(checked, c.Checked);
+        EXPECT_EQ(button.text(), c.Button);
+    }
+}
+
+TEST(FilterMenu, ListsUpToTheLimitHaveNoMoreFilters)
+{
+    for (const int count : {FilterMenu::kShownFilters - 1, FilterMenu::kShownFilters}) {
+        QMenu menu;
+        QToolButton button;
+        FilterMenu::Rebuild(menu, button, ManyFilters(count), 0, [](int) {});
+        emit menu.aboutToShow();
+        EXPECT_EQ(menu.actions().size(), count + 1);
+        EXPECT_EQ(menu.findChild<QAction *>("actMoreFilters"), nullptr);
+    }
+}
+
+// Runs `act` on the picker once it is shown modally.
+void WhenPickerShows(const std::function<void(TFilterPicker &)> &act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *picker = qobject_cast<TFilterPicker *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        act(*picker);
+    });
+}
+
+TEST(FilterMenu, MoreFiltersSearchesThemAllAndChoosesOne)
+{
+    const FilterSet::FilterLines filters = ManyFilters(1000000);
+    QMenu menu;
+    QToolButton button;
+    std::vector<int> clicks;
+    FilterMenu::Rebuild(menu, button, filters, 0, [&](int position) { clicks.push_back(position); });
+    emit menu.aboutToShow();
+    QAction *more = menu.findChild<QAction *>("actMoreFilters");
+    ASSERT_NE(more, nullptr);
+
+    WhenPickerShows([](TFilterPicker &picker) {
+        EXPECT_EQ(picker.List()->model()->rowCount(), 1000000);
+        QTest::keyClicks(picker.SearchField(), "filter 99999");
+        // "Filter 99999" and "Filter 999990" to "Filter 999999".
+        EXPECT_EQ(picker.List()->model()->rowCount(), 11);
+        QTest::keyClick(picker.SearchField(), Qt::Key_Down);
+        EXPECT_EQ(picker.List()->currentIndex().data().toString(), "Filter 999990");
+        QTest::keyClick(picker.SearchField(), Qt::Key_Return);
+    });
+    more->trigger();
+    EXPECT_EQ(clicks, std::vector<int>{999990});
+
+    WhenPickerShows([](TFilterPicker &picker) { picker.reject(); });
+    more->trigger();
+    EXPECT_EQ(clicks, std::vector<int>{999990}) << "Cancel chooses nothing";
+}
+
+TEST(FilterPicker, StartsAtTheActiveFilter)
+{
+    const FilterSet::FilterLines filters = ManyFilters(200);
+    TFilterPicker picker(filters, 120);
+    EXPECT_EQ(picker.ChosenPosition(), 120);
+    EXPECT_EQ(picker.List()->currentIndex().data().toString(), "Filter 120");
+    QTest::keyClicks(picker.SearchField(), "no such name");
+    EXPECT_EQ(picker.ChosenPosition(), -1);
 }
 
 } // namespace

@@ -178,6 +178,36 @@ TEST(ScanReport, BrokenScanIsAnErrorWithItsPlace)
     EXPECT_NE(none.Err.find("No such file"), std::string::npos) << none.Err;
 }
 
+TEST(ScanReport, AScanPastMaxMemoryStopsWithAMessage)
+{
+    TempTree scratch;
+    {
+        // 300,000 files of one folder: about 17 MB once loaded.
+        std::ofstream scan(scratch.Path("many.json"));
+        scan << R"([1,2,{},[{"name":"/r"})";
+        for (int i = 0; i < 300000; ++i)
+            scan << R"(,{"name":"f","asize":1})";
+        scan << "]]";
+    }
+    const TRun stopped = RunTool({DIRSPAN_REPORT, "--scan", scratch.Path("many.json"), "--max-memory", "4M"}, scratch);
+    EXPECT_EQ(stopped.Status, 2);
+    EXPECT_EQ(stopped.Out, "");
+    EXPECT_NE(stopped.Err.find("the scan needs more memory than the 4.00 Mb allowed for it"), std::string::npos)
+        << stopped.Err;
+    const TRun loaded = RunTool({DIRSPAN_REPORT, "--scan", scratch.Path("many.json"), "--max-memory", "1G", "--tsv"},
+                                scratch);
+    EXPECT_EQ(loaded.Status, 0) << loaded.Err;
+    EXPECT_EQ(loaded.Out, "300000\t*/r\n");
+
+    for (const std::vector<std::string> &bad :
+         {std::vector<std::string>{DIRSPAN_REPORT, "--scan", scratch.Path("many.json"), "--max-memory", "lots"},
+          std::vector<std::string>{DIRSPAN_REPORT, scratch.Root(), "--max-memory", "1G"}}) {
+        const TRun refused = RunTool(bad, scratch);
+        EXPECT_EQ(refused.Status, 2);
+        EXPECT_NE(refused.Err.find("--max-memory"), std::string::npos) << refused.Err;
+    }
+}
+
 // The sizes gdu shows for the root's subfolders, by name: gdu counts a
 // folder's own blocks in it, as the walk does under --disk-usage.
 std::map<std::string, std::string> GduFolders(const std::string &text)
