@@ -582,6 +582,34 @@
         <source>Compared with the count of %1</source>
         <translation>Verglichen mit der Zählung vom %1</translation>
     </message>
+    <message>
+        <source>The last count</source>
+        <translation>Die letzte Zählung</translation>
+    </message>
+    <message>
+        <source>Compare With</source>
+        <translation>Vergleichen mit</translation>
+    </message>
+    <message>
+        <source>This folder has no earlier count with this filter.</source>
+        <translation>Für diesen Ordner gibt es mit diesem Filter keine frühere Zählung.</translation>
+    </message>
+    <message>
+        <source>Compare the bars with the count of:</source>
+        <translation>Die Balken vergleichen mit der Zählung vom:</translation>
+    </message>
+    <message>
+        <source>Forget every count kept so far?</source>
+        <translation>Alle bisher gespeicherten Zählungen vergessen?</translation>
+    </message>
+    <message>
+        <source>The changes since earlier counts can no longer be shown. The history file is deleted: %1</source>
+        <translation>Die Änderungen seit früheren Zählungen können dann nicht mehr gezeigt werden. Die Verlaufsdatei wird gelöscht: %1</translation>
+    </message>
+    <message>
+        <source>The count history could not be deleted: %1</source>
+        <translation>Der Zählverlauf konnte nicht gelöscht werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>TfrmEditFileFilters</name>
