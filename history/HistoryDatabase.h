@@ -65,8 +65,6 @@ private:
     class TStatement;
 
     void Open(bool create);
-    // Throws unless the file is missing or a regular file.
-    void RefuseOtherThanFile() const;
     void Close() noexcept;
     void CreateSchema();
     void Exec(const char *sql);
