@@ -102,6 +102,13 @@ TWalkJob::TWalkJob(const TWalkShared &shared, std::shared_ptr<TWalkPool> pool, s
 
 TWalkJob::~TWalkJob()
 {
+    // No worker given up is out any more: the folders kept for them go.
+    for (TWalkNode *node : held_) {
+        const int fd = node->Fd.load(std::memory_order_relaxed);
+        if (fd >= 0)
+            ::close(fd);
+        delete node;
+    }
     if (runFolder_) {
         const int fd = runFolder_->Fd.load(std::memory_order_relaxed);
         if (fd >= 0)
@@ -732,18 +739,20 @@ void TWalkJob::GlanceAtSubfolders(TWalkNode *node, TWalkBuffers &buffers)
             tops.clear();
         }
     } catch (...) {
-        for (TWalkNode *top : tops)
-            delete top;
         // The subfolders not handed in cannot be walked: each answers as a
         // folder that could not be read.
         {
             std::lock_guard lock(mutex_);
+            for (TWalkNode *top : tops)
+                results_[top->Index].Handed = false; // never pushed
             for (TResult &result : results_)
                 if (!result.Done && !result.Handed) {
                     result.Answer.Unreadable.Count = 1;
                     result.Done = true;
                 }
         }
+        for (TWalkNode *top : tops)
+            delete top;
         changed_.notify_all();
         throw;
     }

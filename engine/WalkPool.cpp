@@ -173,13 +173,13 @@ void TWalkPool::Run(std::shared_ptr<TState> state, std::shared_ptr<TWalkBuffers>
         lock.unlock();
         state->Process(node, *buffers);
         lock.lock();
-        --state->Running;
         if (buffers->Watch.GivenUp) {
             // Back from a folder that was given up: another worker has
-            // taken this one's place.
+            // taken this one's place, and it no longer counts as running.
             g_stuckWorkers.fetch_sub(1, std::memory_order_relaxed);
             return;
         }
+        --state->Running;
         if (state->Pacing.BusyWorkers)
             Pace(*state);
     }
@@ -207,6 +207,15 @@ int TWalkPool::GiveUpStalled(std::chrono::steady_clock::duration limit)
             } else if (now - worker.QuietSince >= limit &&
                        watch.Node.compare_exchange_strong(node, TWorkerWatch::Claimed(), std::memory_order_acq_rel)) {
                 // The worker cannot leave the folder before this is done.
+                // It no longer counts as one of the pool's: neither the
+                // pacing nor an owner asking whether the pool is busy waits
+                // for it.
+                g_stuckWorkers.fetch_add(1, std::memory_order_relaxed);
+                {
+                    std::lock_guard lock(state_->Mutex);
+                    --state_->Running;
+                }
+                state_->Wake.notify_one();
                 state_->GiveUp(node);
                 givenUp.push_back(worker.Thread);
                 state_->Workers.erase(state_->Workers.begin() + static_cast<std::ptrdiff_t>(i));
@@ -217,7 +226,6 @@ int TWalkPool::GiveUpStalled(std::chrono::steady_clock::duration limit)
     }
     for (const std::size_t thread : givenUp) {
         // Never joined: it may never come back.
-        g_stuckWorkers.fetch_add(1, std::memory_order_relaxed);
         workers_[thread].detach();
         StartWorker();
     }

@@ -4,12 +4,14 @@
 #include "MainWindowFixture.h"
 
 #include "HungMount.h"
+#include "WindowSettings.h"
 
 #include <QAbstractButton>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -85,6 +87,26 @@ TEST_F(StalledRunTest, CancelShowsTheBarsItHasWithTheSilentFolderMarked)
         EXPECT_TRUE(reports.empty());
     }
     mount.Release();
+}
+
+// The wait is kept from one session to the next; a value that is not a
+// number of seconds from 0 to a day leaves the usual 10.
+TEST(StallTimeoutSetting, IsKeptAndCheckedWhenRead)
+{
+    TempTree tree;
+    const std::string file = tree.Path("dirspan.conf");
+    TWindowState state;
+    state.StallTimeout = 3;
+    ASSERT_TRUE(TWindowSettings(file).Save(state));
+    EXPECT_EQ(TWindowSettings(file).Load().StallTimeout, 3u);
+    const struct {
+        const char *value;
+        unsigned expected;
+    } cases[] = {{"0", 0}, {"86400", 86400}, {"86401", 10}, {"-5", 10}, {"ten", 10}, {"", 10}};
+    for (const auto &c : cases) {
+        std::ofstream(file) << "[General]\nFormat=1\n[Analysis]\nStallTimeout=" << c.value << "\n";
+        EXPECT_EQ(TWindowSettings(file).Load().StallTimeout, c.expected) << '"' << c.value << '"';
+    }
 }
 
 } // namespace
