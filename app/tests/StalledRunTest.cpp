@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -47,6 +48,9 @@ TEST_F(StalledRunTest, ASilentSubfolderIsMarkedAndTheRestShown)
         ASSERT_NE(BarNamed(*w, "big"), nullptr);
         EXPECT_DOUBLE_EQ(BarNamed(*w, "big")->Value(), 3000);
         EXPECT_TRUE(reports.empty());
+        // For a note on the change: what the user sees.
+        if (const char *folder = std::getenv("DIRSPAN_SCREENSHOTS"))
+            w->grab().save(QString::fromLocal8Bit(folder) + "/stalled-run.png");
     }
     mount.Release();
 }
@@ -85,6 +89,8 @@ TEST_F(StalledRunTest, CancelShowsTheBarsItHasWithTheSilentFolderMarked)
                                          " (not responding: not counted)"))
             << big->Hint().toStdString();
         EXPECT_TRUE(reports.empty());
+        if (const char *folder = std::getenv("DIRSPAN_SCREENSHOTS"))
+            w->grab().save(QString::fromLocal8Bit(folder) + "/cancelled-beside-a-stalled-folder.png");
     }
     mount.Release();
 }
