@@ -6,7 +6,7 @@
 #include "HungMount.h"
 #include "WindowSettings.h"
 
-#include <QAbstractButton>
+#include <QToolButton>
 #include <QTimer>
 
 #include <atomic>
@@ -109,9 +109,12 @@ TEST(StallTimeoutSetting, IsKeptAndCheckedWhenRead)
         const char *value;
         unsigned expected;
     } cases[] = {{"0", 0}, {"86400", 86400}, {"86401", 10}, {"-5", 10}, {"ten", 10}, {"", 10}};
+    int n = 0;
     for (const auto &c : cases) {
-        std::ofstream(file) << "[General]\nFormat=1\n[Analysis]\nStallTimeout=" << c.value << "\n";
-        EXPECT_EQ(TWindowSettings(file).Load().StallTimeout, c.expected) << '"' << c.value << '"';
+        // A file of its own each: the settings of one file are cached.
+        const std::string written = tree.Path("case" + std::to_string(++n) + ".conf");
+        std::ofstream(written) << "[General]\nFormat=1\n[Analysis]\nStallTimeout=" << c.value << "\n";
+        EXPECT_EQ(TWindowSettings(written).Load().StallTimeout, c.expected) << '"' << c.value << '"';
     }
 }
 
