@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
+#include <QStringList>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
@@ -43,16 +44,38 @@ namespace {
 const QString kAtLeast = QStringLiteral("\u2265 ");
 const QColor kIncompleteColour(176, 64, 0);
 
-// Names the first folders that could not be read, with why.
+// The mark of a folder whose file system gave no answer in time.
+const QColor kNotRespondingColour(112, 112, 112);
+
+QString NotRespondingMark()
+{
+    return QCoreApplication::translate("TfrmDirspan", "not responding: not counted");
+}
+
+// Names the first folders that could not be read, with why, and those that
+// did not answer in time.
 QString UnreadableHint(const TUnreadable &unreadable)
 {
-    QString hint = unreadable.Count == 1
-                       ? QCoreApplication::translate("TfrmDirspan", "Could not read 1 folder:")
-                       : QCoreApplication::translate("TfrmDirspan", "Could not read %1 folders, among them:")
-                             .arg(QLocale().toString(static_cast<qlonglong>(unreadable.Count)));
-    for (const auto &[path, error] : unreadable.First)
-        hint += '\n' + DisplayText(path) + " (" + QString::fromLocal8Bit(std::strerror(error)) + ")";
-    return hint;
+    QStringList lines;
+    const std::int64_t unread = unreadable.Count - unreadable.NotResponding;
+    if (unread > 0) {
+        lines << (unread == 1 ? QCoreApplication::translate("TfrmDirspan", "Could not read 1 folder:")
+                              : QCoreApplication::translate("TfrmDirspan", "Could not read %1 folders, among them:")
+                                    .arg(QLocale().toString(static_cast<qlonglong>(unread))));
+        for (const auto &[path, error] : unreadable.First)
+            if (error != kNotResponding)
+                lines << DisplayText(path) + " (" + QString::fromLocal8Bit(std::strerror(error)) + ")";
+    }
+    if (unreadable.NotResponding > 0) {
+        lines << (unreadable.NotResponding == 1
+                      ? QCoreApplication::translate("TfrmDirspan", "1 folder did not answer in time:")
+                      : QCoreApplication::translate("TfrmDirspan", "%1 folders did not answer in time, among them:")
+                            .arg(QLocale().toString(static_cast<qlonglong>(unreadable.NotResponding))));
+        for (const auto &[path, error] : unreadable.First)
+            if (error == kNotResponding)
+                lines << DisplayText(path) + " (" + NotRespondingMark() + ")";
+    }
+    return lines.join('\n');
 }
 
 // Events are handled before a subfolder at most this often.
@@ -218,14 +241,16 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     BarGraph1->ClearBars();
     BarGraph1->SetCanvasFont(BarGraph1->Font());
     shown_ = TShownCount{};
-    std::vector<TBarText> bars;
-    if (count.Cancelled) {
+    // After a cancel: the bars of the subfolders it had counted.
+    if (count.Cancelled)
         BarGraph1->Title().append(CancelledText());
-    } else {
-        bars = MakeBarTexts(path, count);
-        // A total that misses folders it could not read says so on its bar:
-        // it is only a lower bound.
-        const auto incomplete = [&](std::size_t i) { return bars[i].Unreadable.Count > 0; };
+    const std::vector<TBarText> bars = MakeBarTexts(path, count);
+    {
+        // A total that misses folders it could not read, or that did not
+        // answer, says so on its bar: it is only a lower bound. A folder
+        // that did not answer itself has a mark of its own.
+        const auto notResponding = [&](std::size_t i) { return bars[i].Kind == TRowKind::NotResponding; };
+        const auto incomplete = [&](std::size_t i) { return bars[i].Unreadable.Count > 0 && !notResponding(i); };
         std::vector<QString> leads;
         std::vector<int> leadWidths;
         leads.reserve(bars.size());
@@ -241,7 +266,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const TBarText &bar = bars[i];
             // Only a total known to be nothing: one that missed folders may be more.
-            if (HideEmptyFolders && bar.Value == 0 && !incomplete(i))
+            if (HideEmptyFolders && bar.Value == 0 && !incomplete(i) && !notResponding(i))
                 continue;
             std::optional<Size> before;
             if (lastCount) {
@@ -253,25 +278,35 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             // A name that reads as another one shows its hidden characters.
             if (HasInvisibleMarks(DisplayText(bar.Tail)))
                 hint = WithVisibleMarks(DisplayText(bar.Tail)) + '\n' + hint;
-            if (incomplete(i))
+            if (notResponding(i))
+                hint += '\n' + tr("Its file system gave no answer in time (a network or FUSE mount that has stopped "
+                                  "answering): not counted");
+            else if (incomplete(i))
                 hint += '\n' + UnreadableHint(bar.Unreadable);
             else if (bar.Kind == TRowKind::PseudoFileSystem)
                 hint += '\n' + tr("Not counted: a kernel file system, whose files take no disk space");
             else if (bar.Kind == TRowKind::OtherFileSystem)
                 hint += '\n' + tr("Other file system: not counted");
-            const QString tail =
-                bar.Kind == TRowKind::LooseFiles ? LooseFilesText(count.Loose.Files) : DisplayText(bar.Tail);
+            const QString tail = bar.Kind == TRowKind::LooseFiles ? LooseFilesText(count.Loose.Files)
+                                 : notResponding(i) ? DisplayText(bar.Tail) + "  (" + NotRespondingMark() + ")"
+                                                    : DisplayText(bar.Tail);
             TBar *added = BarGraph1->AddBar(leads[i] + tail, arrowColumn - leadWidths[i],
                                             static_cast<double>(bar.Value), bar.StringData, hint,
                                             bar.Kind == TRowKind::LooseFiles ? LooseFilesBarMark() : nullptr);
             added->setToolTipDuration(kHintStays);
             if (incomplete(i))
                 added->SetFontColour(kIncompleteColour);
-            shown_.Sizes[bar.StringData] = bar.Value;
+            else if (notResponding(i))
+                added->SetFontColour(kNotRespondingColour);
+            if (!count.Cancelled)
+                shown_.Sizes[bar.StringData] = bar.Value;
         }
-        shown_.Path = path;
-        shown_.Filter = filter;
-        shown_.Measure = Measure;
+        // A cancelled count is no count to compare a Refresh with.
+        if (!count.Cancelled) {
+            shown_.Path = path;
+            shown_.Filter = filter;
+            shown_.Measure = Measure;
+        }
     }
     BarGraph1->Bars().Sort(
         [](const TBar *a, const TBar *b) { return BarSortCompareDescending(a->Value(), b->Value()); });

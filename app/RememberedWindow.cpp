@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -69,6 +70,7 @@ void TfrmDirspan::RestoreSettings(const std::vector<std::string> &arguments)
             }
     Measure = state.SizeOnDisk ? TMeasure::DiskUsage : TMeasure::FileSize;
     Engine.OneFileSystem = state.OneFileSystem;
+    Engine.StallTimeout = std::chrono::seconds(state.StallTimeout);
     RefreshFilterList();
 
     RecentFolders = state.RecentFolders;
@@ -96,6 +98,8 @@ void TfrmDirspan::SaveRemembered()
         state.FilterName = GetActiveFilterName();
     state.SizeOnDisk = Measure == TMeasure::DiskUsage;
     state.OneFileSystem = Engine.OneFileSystem;
+    state.StallTimeout = static_cast<unsigned>(
+        std::chrono::duration_cast<std::chrono::seconds>(Engine.StallTimeout).count());
     state.LastFolder = Scan ? Scan->Disk.WorkingPath : WorkingPath;
     state.RecentFolders = RecentFolders;
     TWindowSettings settings(settingsFile_);

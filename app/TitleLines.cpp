@@ -19,12 +19,18 @@ QStringList WindowTitleLines(const QString &filterName, const TFolderCount &coun
                                     : QCoreApplication::translate("TitleLines", "Filter: %1");
     QStringList lines{filter.arg(filterName),
         QCoreApplication::translate("TitleLines", "Total Size: %1").arg(total)};
-    if (const std::int64_t unreadable = count.UnreadableCount())
+    const std::int64_t notResponding = count.NotRespondingCount();
+    if (const std::int64_t unreadable = count.UnreadableCount() - notResponding)
         lines << (unreadable == 1
                       ? QCoreApplication::translate("TitleLines", "Could not read 1 folder: totals are at least what is shown")
                       : QCoreApplication::translate("TitleLines",
                                                     "Could not read %1 folders: totals are at least what is shown")
                             .arg(unreadable));
+    if (notResponding)
+        lines << (notResponding == 1
+                      ? QCoreApplication::translate("TitleLines", "1 folder not responding: not counted")
+                      : QCoreApplication::translate("TitleLines", "%1 folders not responding: not counted")
+                            .arg(notResponding));
     return lines;
 }
 

@@ -10,8 +10,8 @@
 // title lines under the folder and the loose files' bar. dirspan-report
 // writes the same in English (CountTitleLines, MakeBarTexts).
 
-// "Filter: …", "Total Size: …" and the unreadable folders; "Cancelled" is
-// the run's to add, after the bars are gone.
+// "Filter: …", "Total Size: …", the unreadable folders and those that did
+// not answer in time; "Cancelled" is the run's to add, after them.
 QStringList WindowTitleLines(const QString &filterName, const TFolderCount &count);
 
 // The name of the filter that counts every file.

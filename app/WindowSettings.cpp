@@ -93,6 +93,10 @@ TWindowState TWindowSettings::Load()
     state.FilterName = Bytes(settings.value("Filter"));
     state.SizeOnDisk = Flag(settings.value("SizeOnDisk"));
     state.OneFileSystem = Flag(settings.value("OneFileSystem"));
+    bool stallOk = false;
+    const int stall = settings.value("StallTimeout", TWindowState::DefaultStallTimeout).toInt(&stallOk);
+    if (stallOk && stall >= 0 && static_cast<unsigned>(stall) <= TWindowState::MaxStallTimeout)
+        state.StallTimeout = static_cast<unsigned>(stall);
     state.LastFolder = Bytes(settings.value("LastFolder"));
     settings.endGroup();
     const int recent = settings.beginReadArray("RecentFolders");
@@ -134,6 +138,7 @@ bool TWindowSettings::Save(const TWindowState &state)
     settings.setValue("Filter", QByteArray::fromStdString(state.FilterName));
     settings.setValue("SizeOnDisk", state.SizeOnDisk);
     settings.setValue("OneFileSystem", state.OneFileSystem);
+    settings.setValue("StallTimeout", state.StallTimeout);
     settings.setValue("LastFolder", QByteArray::fromStdString(state.LastFolder));
     settings.endGroup();
     // One line per folder, so that the file stays readable.

@@ -13,6 +13,11 @@ struct TWindowState {
     std::string FilterName;       // the active filter; empty for all files
     bool SizeOnDisk = false;
     bool OneFileSystem = false;   // Stay on One File System
+    // Seconds a folder may give no answer (a hung network or FUSE mount)
+    // before a run leaves it out as not responding; 0 waits for ever.
+    unsigned StallTimeout = DefaultStallTimeout;
+    static constexpr unsigned DefaultStallTimeout = 10;
+    static constexpr unsigned MaxStallTimeout = 86400;
     std::string LastFolder;       // the working folder at close, as bytes
     std::vector<std::string> RecentFolders; // newest first
 };

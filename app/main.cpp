@@ -1,5 +1,6 @@
 #include "FilterLocation.h"
 #include "MainWindow.h"
+#include "StuckExit.h"
 #include "TDirspanApplication.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
@@ -94,9 +95,6 @@ int main(int argc, char **argv)
     }
     // A walk worker stuck in a file system that does not answer would keep
     // the process alive, or touch what the exit frees: end at once.
-    if (TWalkPool::StuckWorkers() > 0) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
+    ExitIfWorkersStuck(status);
     return status;
 }

@@ -7,6 +7,7 @@
 
 const char *const kBarArrow = "   \xC2\xBB   ";
 const char *const kCancelledLine = "Cancelled";
+const char *const kNotRespondingMark = "not responding: not counted";
 
 namespace {
 
@@ -14,6 +15,11 @@ namespace {
 // as long as the workers make headway on them: only a file system that
 // stops answering makes it give up.
 constexpr std::chrono::seconds kNoHeadwayLimit{1};
+// After a cancel, a folder that has given no answer for this long is given
+// up, so that the rows around it still show; and the run waits at most
+// kCancelLimit for the workers to hand in what they were in.
+constexpr std::chrono::seconds kCancelGrace{1};
+constexpr std::chrono::seconds kCancelLimit{5};
 
 // The total of the rows collected; under the size on disk a file of several
 // links met in two of them counts once.
@@ -51,8 +57,17 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
     count.Loose.Kind = TRowKind::LooseFiles;
     count.Loose.Path = path;
     TFolderWalk walk = scanner.StartFolderWalk(path, useCache, filter, measure);
+    // After a cancel the user waits: a folder that stays silent is given up
+    // sooner.
+    const auto stallLimit = [&]() -> std::chrono::steady_clock::duration {
+        const std::chrono::steady_clock::duration limit = scanner.StallTimeout;
+        if (!scanner.CancelRequested)
+            return limit;
+        return limit.count() > 0 ? std::min(limit, std::chrono::steady_clock::duration(kCancelGrace)) : kCancelGrace;
+    };
     const auto report = [&](std::size_t what) {
         walk.RecordCompleted();
+        walk.GiveUpStalled(stallLimit());
         count.FilesSeen = walk.FilesMatched();
         count.BytesSeen = walk.BytesCounted();
         if (hooks.Waiting)
@@ -95,6 +110,7 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
         TFolderRow &row = count.Rows[i];
         row.Kind = answer.Pseudo            ? TRowKind::PseudoFileSystem
                    : answer.OtherFileSystem ? TRowKind::OtherFileSystem
+                   : answer.NotResponding   ? TRowKind::NotResponding
                                             : TRowKind::Subfolder;
         row.Total = answer.Total;
         row.Unreadable = std::move(answer.Unreadable);
@@ -131,7 +147,15 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
             collect(next);
         }
         // After a cancel: every subfolder the workers had finished, or the
-        // cache answered, still counts; the others are left out.
+        // cache answered, still counts; the others are left out. The workers
+        // open nothing more, so those under way end at once, but for a
+        // folder that does not answer: that one is given up and marked, and
+        // the rest of its subfolder still counts.
+        const auto giveUp = std::chrono::steady_clock::now() + kCancelLimit;
+        walk.Stop();
+        for (std::size_t i = next; i < count.Rows.size(); ++i)
+            while (!walk.WaitFolder(i, TFolderScanner::WaitSlice) && std::chrono::steady_clock::now() < giveUp)
+                report(i);
         for (; next < count.Rows.size(); ++next)
             if (walk.FolderReady(next))
                 collect(next);
@@ -156,6 +180,14 @@ std::int64_t TFolderCount::UnreadableCount() const
     return n;
 }
 
+std::int64_t TFolderCount::NotRespondingCount() const
+{
+    std::int64_t n = Loose.Unreadable.NotResponding;
+    for (const TFolderRow &row : Rows)
+        n += row.Unreadable.NotResponding;
+    return n;
+}
+
 TCountTitle MakeCountTitle(const std::string &filterName, const TFolderCount &count)
 {
     TCountTitle title;
@@ -166,9 +198,13 @@ TCountTitle MakeCountTitle(const std::string &filterName, const TFolderCount &co
                     : count.OneFileSystem       ? " (one file system)"
                                                 : "");
     title.Total = "Total Size: " + ChooseBestSizeScale(static_cast<long double>(count.RunningTotal));
-    if (const std::int64_t unreadable = count.UnreadableCount())
+    const std::int64_t notResponding = count.NotRespondingCount();
+    if (const std::int64_t unreadable = count.UnreadableCount() - notResponding)
         title.Unreadable = "Could not read " + std::to_string(unreadable) + (unreadable == 1 ? " folder" : " folders") +
                            ": totals are at least what is shown";
+    if (notResponding)
+        title.NotResponding = std::to_string(notResponding) + (notResponding == 1 ? " folder" : " folders") + " " +
+                              kNotRespondingMark;
     title.Cancelled = count.Cancelled;
     return title;
 }
@@ -179,6 +215,8 @@ std::vector<std::string> CountTitleLines(const std::string &filterName, const TF
     std::vector<std::string> lines{title.Filter, title.Total};
     if (!title.Unreadable.empty())
         lines.push_back(title.Unreadable);
+    if (!title.NotResponding.empty())
+        lines.push_back(title.NotResponding);
     if (title.Cancelled)
         lines.emplace_back(kCancelledLine);
     return lines;
@@ -197,13 +235,12 @@ std::string RelativePath(const std::string &folder, const std::string &subfolder
 std::vector<TBarText> MakeBarTexts(const std::string &path, const TFolderCount &count)
 {
     std::vector<TBarText> bars;
-    if (count.Cancelled)
-        return bars;
     bars.reserve(count.Rows.size() + 1);
     for (const TFolderRow &row : count.Rows)
-        bars.push_back({ChooseBestSizeScale(static_cast<long double>(row.Total)) + kBarArrow,
+        if (row.Counted || !count.Cancelled)
+            bars.push_back({ChooseBestSizeScale(static_cast<long double>(row.Total)) + kBarArrow,
                         RelativePath(path, row.Path), row.Total, row.Path, row.Kind, row.Unreadable});
-    if (count.Loose.Total > 0)
+    if (count.Loose.Total > 0 && (count.Loose.Counted || !count.Cancelled))
         bars.push_back({ChooseBestSizeScale(static_cast<long double>(count.Loose.Total)) + kBarArrow,
                         std::to_string(count.Loose.Files) + " files", count.Loose.Total, "*" + path,
                         TRowKind::LooseFiles, count.Loose.Unreadable});

@@ -17,6 +17,7 @@ enum class TRowKind : std::uint8_t {
     Subfolder,
     PseudoFileSystem, // a subfolder on a kernel file system: not counted on purpose
     OtherFileSystem,  // another file system while staying on one: not counted
+    NotResponding,    // a subfolder whose file system gave no answer in time: not counted
     LooseFiles,       // the folder's own matching files
 };
 
@@ -59,7 +60,10 @@ struct TFolderCount {
 
     // Folders of the subfolders collected and of the folder itself that
     // could not be read: the totals are lower bounds when this is above 0.
+    // Those that did not answer in time count among them.
     std::int64_t UnreadableCount() const;
+    // Of those, the folders whose file system did not answer in time.
+    std::int64_t NotRespondingCount() const;
 };
 
 // What a front end does while CountFolder runs, all on the caller's thread.
@@ -79,10 +83,13 @@ struct TCountHooks {
 
 // Clears CancelRequested, then counts the folder on the scanner's workers:
 // lists the subfolders, totals the loose files, and collects each
-// subfolder's total in listing order while the workers run ahead. A cancel
-// stops before the next subfolder; the total then holds the loose files
-// (waited for: they are counted in any case) and every subfolder already
-// finished or answered by the cache.
+// subfolder's total in listing order while the workers run ahead. A folder
+// that gives no answer for the scanner's StallTimeout is left out and
+// marked (not responding), and the count goes on without it. A cancel stops
+// before the next subfolder; the total then holds the loose files (waited
+// for: they are counted in any case) and every subfolder already finished,
+// answered by the cache, or finished but for a folder that did not answer
+// within a moment of the cancel, which is marked so.
 void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache, const std::string &filter,
                  TFolderCount &count, const TCountHooks &hooks, TMeasure measure = TMeasure::FileSize);
 
@@ -92,12 +99,15 @@ struct TCountTitle {
     std::string Filter;     // "Filter: " (with the measure when it is the size on disk)
     std::string Total;      // "Total Size: "
     std::string Unreadable; // how many folders could not be read; empty when none
+    std::string NotResponding; // how many did not answer in time; empty when none
     bool Cancelled = false; // a stopped run adds "Cancelled"
 };
 TCountTitle MakeCountTitle(const std::string &filterName, const TFolderCount &count);
 // All of them, in order, "Cancelled" last for a stopped run.
 std::vector<std::string> CountTitleLines(const std::string &filterName, const TFolderCount &count);
 extern const char *const kCancelledLine;
+// What marks a folder whose file system gave no answer in time.
+extern const char *const kNotRespondingMark;
 
 // A bar's texts: the label is Lead + Tail, and the window places it so that
 // the end of Lead (the arrow) stands in one column for all bars.
@@ -111,7 +121,8 @@ struct TBarText {
 };
 
 // One bar per subfolder, in listing order, whatever its size, then one for
-// the loose files when their total is above 0. None after a cancel.
+// the loose files when their total is above 0. After a cancel only those
+// whose totals were collected.
 std::vector<TBarText> MakeBarTexts(const std::string &path, const TFolderCount &count);
 
 // Largest first: -1 when a's value is greater, 1 when smaller, 0 when equal.

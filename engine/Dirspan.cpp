@@ -5,6 +5,8 @@
 void TUnreadable::Add(std::string path, int error)
 {
     ++Count;
+    if (error == kNotResponding)
+        ++NotResponding;
     if (First.size() < Kept)
         First.emplace_back(std::move(path), error);
 }
@@ -12,6 +14,7 @@ void TUnreadable::Add(std::string path, int error)
 void TUnreadable::Add(const TUnreadable &other)
 {
     Count += other.Count;
+    NotResponding += other.NotResponding;
     for (const auto &entry : other.First)
         if (First.size() < Kept)
             First.push_back(entry);

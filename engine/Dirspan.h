@@ -1,6 +1,7 @@
 #pragma once
 #include "Size.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,12 +37,18 @@ struct TInodeHash {
 using TLinkedFiles = std::unordered_map<TInode, Size, TInodeHash>;
 using TSharedLinkedFiles = std::shared_ptr<const TLinkedFiles>;
 
+// The reason a folder is marked with when its file system gave no answer
+// in time (a hung FUSE or network mount; a soft NFS mount says the same).
+inline constexpr int kNotResponding = ETIMEDOUT;
+
 // The folders below one folder that a walk could not read, so that a total
 // can say it is only a lower bound.
 struct TUnreadable {
     static constexpr std::size_t Kept = 5; // paths kept, for a hint to name
 
     std::int64_t Count = 0;
+    // Of Count, those whose file system did not answer (kNotResponding).
+    std::int64_t NotResponding = 0;
     std::vector<std::pair<std::string, int>> First; // path and errno
 
     void Add(std::string path, int error);

@@ -85,6 +85,24 @@ int StatAtRetry(int dirFd, const char *name, struct stat &st, int flags) noexcep
     return result;
 }
 
+bool GlanceAt(int at, const char *name, struct stat &st, bool &mountRoot) noexcept
+{
+    struct statx sx;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+    int result;
+    do {
+        result = ::statx(at, name, flags, STATX_TYPE | STATX_MODE | STATX_INO, &sx);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return false;
+    st = {};
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_mode = sx.stx_mode;
+    mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    return true;
+}
+
 bool StatAnyLength(const char *path, struct stat &st, bool follow) noexcept
 {
     if (std::strlen(path) < PATH_MAX)
@@ -216,11 +234,17 @@ bool IsPseudoMagic(long type)
 
 } // namespace
 
-TPseudoFileSystems::TPseudoFileSystems()
+namespace {
+
+// Each mount's device and whether its type is a pseudo file system's;
+// false when there is no mount table to read.
+template <class F> bool ReadMountTable(F f)
 {
     // mountinfo fields: id parent major:minor root mount-point options
     // [optional...] - type source super-options
     std::ifstream in("/proc/self/mountinfo");
+    if (!in)
+        return false;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -233,8 +257,33 @@ TPseudoFileSystems::TPseudoFileSystems()
         }
         std::string type;
         fields >> type;
-        mounts_.push_back({makedev(maj, min), IsPseudoTypeName(type)});
+        f(makedev(maj, min), IsPseudoTypeName(type));
     }
+    return true;
+}
+
+// A device mounted after the table was read: the table as it is now. Only
+// without a table is the file system asked, through statfs.
+template <class StatFs> bool IsPseudoNow(dev_t device, StatFs statFs)
+{
+    bool pseudo = false;
+    try {
+        if (ReadMountTable([&](dev_t mounted, bool isPseudo) {
+                if (mounted == device)
+                    pseudo = isPseudo;
+            }))
+            return pseudo;
+    } catch (...) {
+    }
+    struct statfs fs;
+    return statFs(fs) == 0 && IsPseudoMagic(static_cast<long>(fs.f_type));
+}
+
+} // namespace
+
+TPseudoFileSystems::TPseudoFileSystems()
+{
+    ReadMountTable([this](dev_t device, bool pseudo) { mounts_.push_back({device, pseudo}); });
 }
 
 bool TPseudoFileSystems::IsPseudo(const char *path, dev_t device) const
@@ -242,9 +291,7 @@ bool TPseudoFileSystems::IsPseudo(const char *path, dev_t device) const
     for (const Mount &m : mounts_)
         if (m.device == device)
             return m.pseudo;
-    // Mounted after the table was read, or no table: ask the file system.
-    struct statfs fs;
-    return ::statfs(path, &fs) == 0 && IsPseudoMagic(static_cast<long>(fs.f_type));
+    return IsPseudoNow(device, [path](struct statfs &fs) { return ::statfs(path, &fs); });
 }
 
 bool TPseudoFileSystems::IsPseudoFd(int fd, dev_t device) const
@@ -252,6 +299,5 @@ bool TPseudoFileSystems::IsPseudoFd(int fd, dev_t device) const
     for (const Mount &m : mounts_)
         if (m.device == device)
             return m.pseudo;
-    struct statfs fs;
-    return ::fstatfs(fd, &fs) == 0 && IsPseudoMagic(static_cast<long>(fs.f_type));
+    return IsPseudoNow(device, [fd](struct statfs &fs) { return ::fstatfs(fd, &fs); });
 }

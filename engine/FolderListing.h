@@ -25,6 +25,13 @@ int OpenAnyLength(const char *path, int flags) noexcept;
 int OpenAtRetry(int dirFd, const char *name, int flags) noexcept;
 int StatAtRetry(int dirFd, const char *name, struct stat &st, int flags) noexcept;
 
+// Attributes of the entry name in the folder at, links not followed, and
+// whether it is the root of a mount, as the system last knew them: a
+// network or FUSE file system is not asked again, so a mount whose server
+// has stopped answering still gives its type and device at once. Only for
+// what does not change under a folder's feet: its type and its device.
+bool GlanceAt(int at, const char *name, struct stat &st, bool &mountRoot) noexcept;
+
 // stat(2), or lstat(2) when follow is false, for a path of any length.
 bool StatAnyLength(const char *path, struct stat &st, bool follow) noexcept;
 
@@ -75,7 +82,9 @@ private:
 // Whether a folder on the given device lies on a kernel pseudo file system
 // (proc, sysfs, cgroup...), whose contents are not disk space. Looked up in
 // the mount table, which is read once, when the object is made; after that
-// the object is only read, so worker threads can share it.
+// the object is only read, so worker threads can share it. A device mounted
+// since is looked up in the table as it is then, never by asking its file
+// system, which may not answer.
 class TPseudoFileSystems {
 public:
     TPseudoFileSystems();

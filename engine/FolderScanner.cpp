@@ -62,7 +62,7 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
         pool_.reset();
     }
     if (!pool_ || ((pool_->Threads() != threads || !pool_->Pacing().SameAs(Pacing)) && !outerWalk))
-        pool_ = std::make_shared<TWalkPool>(threads, &TWalkJob::Process, ThreadFactory, Pacing);
+        pool_ = std::make_shared<TWalkPool>(threads, &TWalkJob::Process, ThreadFactory, Pacing, &TWalkJob::GiveUp);
     TWalkShared shared;
     shared.Cache = &state_->Cache;
     shared.CacheLock = &state_->CacheLock;
@@ -108,8 +108,8 @@ std::vector<std::string> TFolderScanner::GetFolders(const std::string &path)
     std::shared_ptr<TWalkJob> job = NewJob(path, "*", false, TMeasure::FileSize);
     job->StartListing(path, TWalkJob::TListing::FoldersOnly);
     TFolderWalk walk(*this, std::move(job));
-    while (!walk.WaitListed(WaitSlice)) {
-    }
+    while (!walk.WaitListed(WaitSlice))
+        walk.GiveUpStalled();
     return walk.Folders();
 }
 
@@ -119,8 +119,8 @@ Size TFolderScanner::GetTotalFileSize(const std::string &path, const std::string
     std::shared_ptr<TWalkJob> job = NewJob(path, filter, false, TMeasure::FileSize);
     job->StartListing(path, TWalkJob::TListing::LooseFiles);
     TFolderWalk walk(*this, std::move(job));
-    while (!walk.WaitLoose(WaitSlice)) {
-    }
+    while (!walk.WaitLoose(WaitSlice))
+        walk.GiveUpStalled();
     count = walk.LooseCount();
     return walk.LooseTotal();
 }
@@ -133,6 +133,7 @@ Size TFolderScanner::GetDirspan(const std::string &path, bool useCache, const st
     TFolderWalk walk(*this, std::move(job));
     while (!walk.WaitFolder(0, WaitSlice)) {
         walk.RecordCompleted();
+        walk.GiveUpStalled();
         if (ProcessMessages)
             ProcessMessages();
         if (CancelRequested) {

@@ -124,6 +124,13 @@ public:
     unsigned Threads = 0;
     // How the workers share the processors with the caller's thread.
     TWorkerPacing Pacing;
+    // A folder that has given no answer for this long while the caller
+    // waits (its file system has stopped answering: a hung FUSE or network
+    // mount) is counted as not responding, with nothing of it, and the walk
+    // ends without it; its worker is left behind, never waited for. Zero
+    // waits for ever.
+    std::chrono::milliseconds StallTimeout{DefaultStallTimeout};
+    static constexpr std::chrono::milliseconds DefaultStallTimeout{10000};
     // Whether walks record the totals of the folders below their own in
     // FolderCache. A caller that asks once and never again (a report that
     // keeps no history) spares the memory: about 250 bytes a folder.
@@ -201,6 +208,15 @@ public:
     Size BytesCounted() const noexcept { return job_->BytesCounted(); }
 
     void Stop() noexcept { job_->Stop(); }
+    // The stall watch, for a caller that waits: gives up each folder that
+    // has been without an answer for limit (see TWalkPool::GiveUpStalled);
+    // a limit of 0 gives up none.
+    int GiveUpStalled(std::chrono::steady_clock::duration limit)
+    {
+        return limit.count() > 0 ? job_->Pool().GiveUpStalled(limit) : 0;
+    }
+    // The same with the scanner's StallTimeout.
+    int GiveUpStalled() { return GiveUpStalled(scanner_->StallTimeout); }
     // Records the subfolder totals completed so far, a few at a time, so
     // that the end of a walk does not hold the caller up with all of them.
     void RecordCompleted() { scanner_->Record(*job_, false); }

@@ -135,6 +135,13 @@ TWalkJob::TWalkJob(const TWalkShared &shared, std::shared_ptr<TWalkPool> pool, s
 
 TWalkJob::~TWalkJob()
 {
+    // No worker given up is out any more: the folders kept for them go.
+    for (TWalkNode *node : held_) {
+        const int fd = node->Fd.load(std::memory_order_relaxed);
+        if (fd >= 0)
+            ::close(fd);
+        delete node;
+    }
     if (runFolder_) {
         const int fd = runFolder_->Fd.load(std::memory_order_relaxed);
         if (fd >= 0)
@@ -243,18 +250,17 @@ bool TWalkJob::Beyond(int at, const char *name, struct stat &st, dev_t parentDev
     return S_ISDIR(st.st_mode) && (st.st_dev != parentDevice || mountRoot);
 }
 
-bool TWalkJob::AnswerSubfolder(int runFd, dev_t runDevice, const std::string &name, const std::string &path,
+bool TWalkJob::AnswerSubfolder(int runFd, dev_t runDevice, const char *name, const std::string &path,
                                TWalkAnswer &answer) const
 {
     answer = {};
     struct stat st;
     // A subfolder of the run is looked at as listed: a link in its place
-    // is a link, not the folder it points to. Staying on one file system,
-    // the one stat that asks for the mount mark serves for both.
+    // is a link, not the folder it points to. The glance asks no file
+    // system that may have stopped answering (a hung mount on a subfolder):
+    // that is for the worker that opens it, which a watch can give up.
     bool mountRoot = false;
-    const bool stated = shared_.OneFileSystem ? StatMountAware(runFd, name.c_str(), st, mountRoot)
-                                              : StatAtRetry(runFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!stated || !S_ISDIR(st.st_mode))
+    if (!GlanceAt(runFd, name, st, mountRoot) || !S_ISDIR(st.st_mode))
         return true;
     if (shared_.OneFileSystem && (st.st_dev != runDevice || mountRoot)) {
         answer.OtherFileSystem = true;
@@ -409,21 +415,28 @@ int TWalkJob::OpenFolder(TWalkNode *node)
         return OpenThroughAnchor(node);
     const std::string_view name = node->NameInAbove();
     if (!node->Path.empty()) {
-        // The name is followed by the key's "/": cut there for the call.
-        char *end = node->Path.data() + node->Path.size() - 1;
-        *end = '\0';
-        const int fd = OpenAtRetry(at, name.data(), kSubfolderFlags);
-        *end = '/';
-        return fd;
+        // The name is followed by the key's "/": copied out for the call,
+        // the key itself is never written (a watcher may read it).
+        char copy[NAME_MAX + 1];
+        if (name.size() > NAME_MAX) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(copy, name.data(), name.size());
+        copy[name.size()] = '\0';
+        return OpenAtRetry(at, copy, kSubfolderFlags);
     }
     return OpenAtRetry(at, node->Name.c_str(), kSubfolderFlags);
 }
 
 void TWalkJob::Process(TWalkNode *node, TWalkBuffers &buffers) noexcept
 {
+    TWorkerWatch &watch = buffers.Watch;
     if (node->Kind == TWalkNode::TKind::Listing) {
         const std::shared_ptr<TWalkJob> owner = std::move(node->Owner); // may free the job at the end
+        watch.Enter(node);
         node->Job->ListRunFolder(node, buffers);
+        watch.Leave(node); // given up or not, the job is held here
         return;
     }
     // A worker keeps one subfolder of each folder it lists and goes on with
@@ -431,12 +444,18 @@ void TWalkJob::Process(TWalkNode *node, TWalkBuffers &buffers) noexcept
     while (node) {
         TWalkNode *next = nullptr;
         TWalkJob &job = *node->Job;
+        watch.Enter(node);
         try {
             job.WalkFolder(node, buffers, next);
         } catch (...) {
             // Out of memory, or a failure of the system: the folder's total
             // is marked as short, as an unreadable folder's is.
             job.AddFault(node, FaultError());
+        }
+        if (!watch.Leave(node)) {
+            // Given up while this worker was in it: its share above is
+            // settled, and the subfolder kept for next ends at once.
+            node->Orphaned.store(true, std::memory_order_relaxed);
         }
         Finish(node); // never frees the job while next, below node, is pending
         node = next;
@@ -454,7 +473,8 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
             TWalkNode *node;
             ~TRelease() { job->ReleaseAbove(node); }
         } release{this, node};
-        if (Stopping()) {
+        // Below a folder given up nothing counts any more.
+        if (Stopping() || (node->Parent && node->Parent->Orphaned.load(std::memory_order_relaxed))) {
             node->Incomplete.store(true, std::memory_order_relaxed);
             return;
         }
@@ -540,6 +560,7 @@ void TWalkJob::ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers 
     TListedEntry entry;
     std::int64_t entries = 0;
     while (reader.Next(entry)) {
+        buffers.Watch.Tick();
         if (stoppable && Stopping()) {
             node->Incomplete.store(true, std::memory_order_relaxed);
             return;
@@ -651,7 +672,9 @@ Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::in
         }
         struct stat st;
         // A folder swapped in since the listing is not a file of this one.
-        if (StatAtRetry(fd, name, st, AT_SYMLINK_NOFOLLOW) == 0) {
+        const bool stated = StatAtRetry(fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
+        buffers.Watch.Tick();
+        if (stated) {
             if (!S_ISDIR(st.st_mode)) {
                 total += FileSize(node, st);
                 if (collected)
@@ -678,22 +701,27 @@ Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::in
     return total;
 }
 
-void TWalkJob::Publish(std::vector<std::string> &&folders, std::vector<TResult> &&results)
+bool TWalkJob::Publish(std::vector<std::string> &&folders)
 {
     {
         std::lock_guard lock(mutex_);
+        if (listed_)
+            return false; // given up meanwhile
+        results_.assign(folders.size(), {});
         folders_ = std::move(folders);
-        results_ = std::move(results);
         listed_ = true;
     }
     changed_.notify_all();
+    return true;
 }
 
-void TWalkJob::PublishLoose(Size total, std::int64_t count, TUnreadable &&unreadable, TSharedLinkedFiles linked,
+bool TWalkJob::PublishLoose(Size total, std::int64_t count, TUnreadable &&unreadable, TSharedLinkedFiles linked,
                             Size own)
 {
     {
         std::lock_guard lock(mutex_);
+        if (looseDone_)
+            return false;
         looseTotal_ = total;
         looseCount_ = count;
         looseUnreadable_ = std::move(unreadable);
@@ -702,6 +730,65 @@ void TWalkJob::PublishLoose(Size total, std::int64_t count, TUnreadable &&unread
         looseDone_ = true;
     }
     changed_.notify_all();
+    return true;
+}
+
+void TWalkJob::GlanceAtSubfolders(TWalkNode *node, TWalkBuffers &buffers)
+{
+    // folders_ is written once, before this, and only read after.
+    const std::vector<std::string> &folders = folders_;
+    const int runFd = node->Fd.load(std::memory_order_relaxed);
+    constexpr std::size_t kBatch = 256;
+    std::vector<std::pair<std::size_t, TWalkAnswer>> answered;
+    std::vector<TWalkNode *> tops;
+    const char *name = buffers.FolderNames.data(); // folders[i]'s, in step with i
+    try {
+        for (std::size_t start = 0; start < folders.size() && buffers.Watch.StillIn(node); start += kBatch) {
+            const std::size_t end = std::min(folders.size(), start + kBatch);
+            answered.clear();
+            tops.clear();
+            for (std::size_t i = start; i < end; ++i) {
+                buffers.Watch.Tick();
+                TWalkAnswer answer;
+                if (listing_ != TListing::Everything || runFd < 0 ||
+                    AnswerSubfolder(runFd, node->Device, name, folders[i], answer)) {
+                    answered.emplace_back(i, std::move(answer));
+                } else {
+                    tops.push_back(NewTop(WithDelimiter(folders[i]), i, node));
+                    tops.back()->ParentDevice = node->Device;
+                }
+                name += std::strlen(name) + 1;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                for (auto &[i, answer] : answered)
+                    if (!results_[i].Done)
+                        results_[i] = {std::move(answer), true, false};
+                for (TWalkNode *top : tops)
+                    results_[top->Index].Handed = true;
+            }
+            changed_.notify_all();
+            pool_->Push(tops.data(), tops.size());
+            tops.clear();
+        }
+    } catch (...) {
+        // The subfolders not handed in cannot be walked: each answers as a
+        // folder that could not be read.
+        {
+            std::lock_guard lock(mutex_);
+            for (TWalkNode *top : tops)
+                results_[top->Index].Handed = false; // never pushed
+            for (TResult &result : results_)
+                if (!result.Done && !result.Handed) {
+                    result.Answer.Unreadable.Count = 1;
+                    result.Done = true;
+                }
+        }
+        for (TWalkNode *top : tops)
+            delete top;
+        changed_.notify_all();
+        throw;
+    }
 }
 
 void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
@@ -735,44 +822,17 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
             ForEachName(buffers.FolderNames, [&](const char *name) { folders.push_back(prefix + name); });
         }
 
-        // Subfolders the cache or a glance can answer are answered at once,
-        // so a descent into counted folders waits for nothing.
-        const int runFd = node->Fd.load(std::memory_order_relaxed);
-        std::vector<TResult> results(folders.size());
-        std::vector<TWalkNode *> tops;
-        try {
-            std::size_t i = 0;
-            ForEachName(buffers.FolderNames, [&](const char *name) {
-                if (listing_ != TListing::Everything || runFd < 0 ||
-                    AnswerSubfolder(runFd, node->Device, name, folders[i], results[i].Answer)) {
-                    results[i].Done = true;
-                } else {
-                    tops.push_back(NewTop(WithDelimiter(folders[i]), i, node));
-                    tops.back()->ParentDevice = node->Device;
-                }
-                ++i;
-            });
-            Publish(std::move(folders), std::move(results));
-            published = true;
-            pool_->Push(tops.data(), tops.size());
-        } catch (...) {
-            for (TWalkNode *top : tops)
-                delete top;
-            if (published) {
-                // The subfolders were listed but cannot be walked: each
-                // answers as a folder that could not be read.
-                std::lock_guard lock(mutex_);
-                for (TResult &result : results_)
-                    if (!result.Done) {
-                        result.Answer.Unreadable.Count = 1;
-                        result.Done = true;
-                    }
-            }
-            throw;
-        }
+        // The names go in first: a subfolder that does not answer holds up
+        // none of the others. Those the cache or a glance can answer are
+        // answered at once, so a descent into counted folders waits for
+        // nothing; the rest go to the workers.
+        published = Publish(std::move(folders));
+        if (!published)
+            return; // given up
+        GlanceAtSubfolders(node, buffers);
 
         std::int64_t count = 0;
-        const Size loose = StatFiles(runFd, buffers, node, count, false);
+        const Size loose = StatFiles(node->Fd.load(std::memory_order_relaxed), buffers, node, count, false);
         TUnreadable unreadable;
         TSharedLinkedFiles linked;
         {
@@ -789,9 +849,8 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
     } catch (...) {
         const int error = FaultError();
         AddFault(node, error);
-        if (!published) {
-            Publish({}, {});
-        }
+        if (!published)
+            Publish({});
         if (!loosePublished) {
             TUnreadable unreadable;
             unreadable.Count = 1;
@@ -821,6 +880,10 @@ void TWalkJob::MergeExtra(TWalkNode *child, TWalkNode *parent)
 void TWalkJob::Finish(TWalkNode *node) noexcept
 {
     while (node->Pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (node->Orphaned.load(std::memory_order_relaxed)) {
+            EndOrphan(node); // its share above was settled when it was given up
+            return;
+        }
         TWalkNode *parent = node->Parent;
         TWalkJob &job = *node->Job;
         const Size total = node->Total.load(std::memory_order_relaxed);
@@ -847,14 +910,17 @@ void TWalkJob::Finish(TWalkNode *node) noexcept
             answer.Complete = !incomplete;
             answer.Linked = std::move(linked);
             job.FolderDone(node->Index, std::move(answer));
-            delete node; // may free the job
+            Free(node); // may free the job
             return;
         }
         if (incomplete) {
             parent->Incomplete.store(true, std::memory_order_relaxed);
         } else if (job.shared_.KeepTotals && !node->Path.empty() && copied) {
             try {
-                job.Record(std::move(node->Path), total, std::move(unreadable), std::move(linked));
+                // A folder kept for one given up below keeps its key, which
+                // that worker may still read.
+                job.Record(node->Held.load(std::memory_order_relaxed) ? std::string(node->Path) : std::move(node->Path),
+                           total, std::move(unreadable), std::move(linked));
             } catch (...) {
                 // Not recorded: the next walk counts it again.
             }
@@ -867,16 +933,156 @@ void TWalkJob::Finish(TWalkNode *node) noexcept
             parent->Faults.fetch_add(1, std::memory_order_relaxed);
         }
         parent->Total.fetch_add(total, std::memory_order_relaxed);
-        delete node;
+        Free(node);
         node = parent;
     }
+}
+
+void TWalkJob::Free(TWalkNode *node) noexcept
+{
+    if (!node->Held.load(std::memory_order_relaxed)) {
+        delete node;
+        return;
+    }
+    // A worker given up below may still come back and reach it. The job
+    // outlives it: it holds itself while such a worker is out.
+    TWalkJob &job = *node->Job;
+    const std::shared_ptr<TWalkJob> owner = std::move(node->Owner);
+    std::lock_guard lock(job.orphansMutex_);
+    try {
+        job.held_.push_back(node);
+    } catch (...) {
+        // No memory to keep it: kept all the same, lost.
+    }
+}
+
+void TWalkJob::EndOrphan(TWalkNode *node) noexcept
+{
+    TWalkJob &job = *node->Job;
+    std::shared_ptr<TWalkJob> owner = std::move(node->Owner), last;
+    const bool held = node->Held.load(std::memory_order_relaxed);
+    {
+        std::lock_guard lock(job.orphansMutex_);
+        if (held) {
+            try {
+                job.held_.push_back(node);
+            } catch (...) {
+            }
+        }
+        if (--job.orphans_ == 0)
+            last = std::move(job.self_);
+    }
+    if (!held)
+        delete node;
+    // owner and last go here, and with them perhaps the job.
+}
+
+void TWalkJob::GiveUp(TWalkNode *node) noexcept
+{
+    if (node->Kind == TWalkNode::TKind::Listing)
+        node->Job->GiveUpListing(node);
+    else
+        node->Job->GiveUpFolder(node);
+}
+
+void TWalkJob::AddNotResponding(TUnreadable &unreadable, const std::string &path) noexcept
+{
+    try {
+        unreadable.Add(path, kNotResponding);
+        std::lock_guard lock(extraMutex_);
+        if (errors_.size() < MaxErrors)
+            errors_.emplace_back(path, kNotResponding);
+        ++errorCount_;
+    } catch (...) {
+        // No memory for the name: counted all the same.
+        ++unreadable.NotResponding;
+        std::lock_guard lock(extraMutex_);
+        ++errorCount_;
+    }
+}
+
+void TWalkJob::GiveUpFolder(TWalkNode *node) noexcept
+{
+    // Its worker is stuck in it, so it and every folder above it are still
+    // there: each waits for it.
+    std::string path;
+    try {
+        path = ShownPath(node);
+    } catch (...) {
+    }
+    node->Orphaned.store(true, std::memory_order_relaxed);
+    for (TWalkNode *above = node->Parent; above; above = above->Parent)
+        above->Held.store(true, std::memory_order_relaxed);
+    {
+        std::lock_guard lock(orphansMutex_);
+        if (orphans_++ == 0)
+            self_ = shared_from_this();
+    }
+    if (!node->Parent) {
+        TWalkAnswer answer;
+        answer.NotResponding = true;
+        AddNotResponding(answer.Unreadable, path);
+        try {
+            FolderDone(node->Index, std::move(answer));
+        } catch (...) {
+        }
+        return;
+    }
+    // Its parent goes on as if it had been counted with nothing in it.
+    TWalkNode *parent = node->Parent;
+    TUnreadable mark;
+    AddNotResponding(mark, path);
+    try {
+        std::lock_guard lock(extraMutex_);
+        if (!parent->Extra)
+            parent->Extra = std::make_unique<TWalkExtra>();
+        parent->Extra->Unreadable.Add(mark);
+    } catch (...) {
+        parent->Faults.fetch_add(1, std::memory_order_relaxed);
+    }
+    Finish(parent);
+}
+
+void TWalkJob::GiveUpListing(TWalkNode *node) noexcept
+{
+    // The worker still has the job; what it hands in later is dropped.
+    TUnreadable mark;
+    AddNotResponding(mark, WithoutDelimiter(node->Path));
+    {
+        std::lock_guard lock(mutex_);
+        if (!listed_)
+            listed_ = true; // no subfolders known
+        for (std::size_t i = 0; i < results_.size(); ++i) {
+            TResult &result = results_[i];
+            if (result.Done || result.Handed)
+                continue;
+            result.Answer = {};
+            result.Answer.NotResponding = true;
+            try {
+                result.Answer.Unreadable.Add(folders_[i], kNotResponding);
+            } catch (...) {
+                ++result.Answer.Unreadable.Count;
+                ++result.Answer.Unreadable.NotResponding;
+            }
+            result.Done = true;
+        }
+        if (!looseDone_) {
+            looseUnreadable_ = std::move(mark);
+            looseDone_ = true;
+        }
+    }
+    changed_.notify_all();
 }
 
 void TWalkJob::FolderDone(std::size_t index, TWalkAnswer answer)
 {
     {
         std::lock_guard lock(mutex_);
-        results_[index] = {std::move(answer), true};
+        // A folder given up keeps the answer it got then.
+        if (results_[index].Done)
+            return;
+        results_[index].Answer = std::move(answer);
+        results_[index].Done = true;
     }
     changed_.notify_all();
 }

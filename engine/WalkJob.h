@@ -66,6 +66,12 @@ struct TWalkNode {
     std::atomic<int> Fd{-1};
     std::atomic<int> FdUsers{0};
     std::unique_ptr<TWalkExtra> Extra; // under the job's extraMutex_
+    // Given up while its worker was stuck in it: its share of its parent
+    // was settled without it, and it ends on its own, touching nothing above.
+    std::atomic<bool> Orphaned{false};
+    // Above a folder that was given up, whose worker may still reach it:
+    // kept, not freed, until the job ends.
+    std::atomic<bool> Held{false};
 
     std::string_view NameInAbove() const;
 };
@@ -109,6 +115,7 @@ struct TWalkAnswer {
     bool Pseudo = false;   // on a kernel file system: not counted on purpose
     bool OtherFileSystem = false; // staying on one file system: not counted
     bool Complete = true;  // false: stopped before it was counted whole
+    bool NotResponding = false; // its file system gave no answer in time: not counted
     TSharedLinkedFiles Linked; // size on disk: the files of several links in Total
 };
 
@@ -139,6 +146,11 @@ public:
 
     // The workers' entry; the node's job may be gone when it returns.
     static void Process(TWalkNode *node, TWalkBuffers &buffers) noexcept;
+    // The pool's give-up routine (TWalkPool::GiveUpStalled): the folder is
+    // counted as not responding, with nothing of its subtree, and the walk
+    // goes on without it; the run's own folder leaves what it has not
+    // handed in marked so.
+    static void GiveUp(TWalkNode *node) noexcept;
 
     // The caller's side. Each Wait returns true once its answer is ready.
     bool WaitListed(std::chrono::milliseconds timeout);
@@ -183,6 +195,7 @@ private:
     struct TResult {
         TWalkAnswer Answer;
         bool Done = false;
+        bool Handed = false; // given to the workers to walk
     };
 
     bool Stopping() const noexcept;
@@ -198,7 +211,7 @@ private:
     // For a folder the caller asked about: the answer when no listing is
     // needed (not a folder, a pseudo file system, or held by the cache).
     bool AnswerWithoutListing(const std::string &path, TWalkAnswer &answer) const;
-    bool AnswerSubfolder(int runFd, dev_t runDevice, const std::string &name, const std::string &path,
+    bool AnswerSubfolder(int runFd, dev_t runDevice, const char *name, const std::string &path,
                          TWalkAnswer &answer) const;
     // Whether a folder, opened or to be opened in the folder at, is one a
     // walk on one file system leaves out.
@@ -223,8 +236,21 @@ private:
     void FolderDone(std::size_t index, TWalkAnswer answer);
     void Record(std::string &&path, Size total, TUnreadable unreadable, TSharedLinkedFiles linked);
     TWalkNode *NewTop(std::string path, std::size_t index, TWalkNode *above);
-    void Publish(std::vector<std::string> &&folders, std::vector<TResult> &&results);
-    void PublishLoose(Size total, std::int64_t count, TUnreadable &&unreadable, TSharedLinkedFiles linked, Size own);
+    // Each gives false, handing nothing in, when the run's folder was given
+    // up before: the watcher's answer stands.
+    bool Publish(std::vector<std::string> &&folders);
+    bool PublishLoose(Size total, std::int64_t count, TUnreadable &&unreadable, TSharedLinkedFiles linked, Size own);
+    // Answers the run's subfolders at a glance where it can, in batches,
+    // and hands the others to the workers.
+    void GlanceAtSubfolders(TWalkNode *node, TWalkBuffers &buffers);
+    void GiveUpFolder(TWalkNode *node) noexcept;
+    void GiveUpListing(TWalkNode *node) noexcept;
+    // The mark of a folder that did not answer, whatever memory is left.
+    void AddNotResponding(TUnreadable &unreadable, const std::string &path) noexcept;
+    // A folder given up has ended: freed, and the job may go once none is left.
+    static void EndOrphan(TWalkNode *node) noexcept;
+    // Frees a folder that ended, or keeps it when one given up may reach it.
+    static void Free(TWalkNode *node) noexcept;
 
     TWalkShared shared_;
     std::shared_ptr<TWalkPool> pool_;
@@ -267,4 +293,11 @@ private:
     std::vector<TResult> results_;
     std::vector<TWalkRecord> records_;
     bool recordsTaken_ = false;
+
+    // Folders given up whose workers have not come back: the job keeps
+    // itself alive for them, and the folders above them.
+    std::mutex orphansMutex_;
+    int orphans_ = 0;
+    std::shared_ptr<TWalkJob> self_;
+    std::vector<TWalkNode *> held_;
 };

@@ -17,25 +17,41 @@ constexpr std::chrono::nanoseconds kPaceEvery{TProcessorShare::IntervalNs};
 
 } // namespace
 
-TWalkPool::TWalkPool(unsigned threads, TProcess process, const TThreadFactory &factory, TWorkerPacing pacing)
-    : state_(std::make_shared<TState>())
+TWalkPool::TWalkPool(unsigned threads, TProcess process, const TThreadFactory &factory, TWorkerPacing pacing,
+                     TGiveUp giveUp)
+    : state_(std::make_shared<TState>()), factory_(factory)
 {
     state_->Process = process;
+    state_->GiveUp = giveUp;
     state_->Threads = threads;
     state_->Allowed = pacing.BusyWorkers ? pacing.BusyWorkers : UINT_MAX;
     state_->Pacing = std::move(pacing);
-    workers_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) {
-        try {
-            std::function<void()> body = [state = state_] { Run(state); };
-            workers_.push_back(factory ? factory(std::move(body)) : std::thread(std::move(body)));
-        } catch (...) {
-            // The process is at its thread limit, or out of memory: walk
-            // with the threads there are.
-            break;
-        }
+    try {
+        workers_.reserve(threads);
+        state_->Workers.reserve(threads);
+    } catch (...) {
+        threads = 0; // no memory: the caller walks
+    }
+    // The process may be at its thread limit, or out of memory: the walk
+    // goes on with the threads there are.
+    for (unsigned i = 0; i < threads && StartWorker(); ++i) {
     }
     threads_ = static_cast<unsigned>(workers_.size());
+}
+
+bool TWalkPool::StartWorker() noexcept
+{
+    try {
+        auto buffers = std::make_shared<TWalkBuffers>();
+        buffers->Watch.Claims = &state_->Claims;
+        std::function<void()> body = [state = state_, buffers] { Run(state, buffers); };
+        workers_.push_back(factory_ ? factory_(std::move(body)) : std::thread(std::move(body)));
+        std::lock_guard claims(state_->Claims);
+        state_->Workers.push_back({std::move(buffers), workers_.size() - 1, nullptr, 0, {}});
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 TWalkPool::~TWalkPool()
@@ -124,7 +140,7 @@ bool TWalkPool::HelpOnce()
     return true;
 }
 
-void TWalkPool::Run(std::shared_ptr<TState> state) noexcept
+void TWalkPool::Run(std::shared_ptr<TState> state, std::shared_ptr<TWalkBuffers> buffers) noexcept
 {
     Trail::MuteThisThread();
     // When nothing else runs the workers lose nothing by a lower priority.
@@ -132,16 +148,6 @@ void TWalkPool::Run(std::shared_ptr<TState> state) noexcept
     const int nice = ::getpriority(PRIO_PROCESS, 0);
     if (errno == 0 && state->Pacing.Niceness > 0)
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice + state->Pacing.Niceness);
-    std::unique_ptr<TWalkBuffers> buffers;
-    try {
-        buffers = std::make_unique<TWalkBuffers>();
-    } catch (...) {
-        // No memory for a worker: the others, or the caller, walk.
-        std::lock_guard lock(state->Mutex);
-        if (state->Abandoned)
-            g_stuckWorkers.fetch_sub(1, std::memory_order_relaxed);
-        return;
-    }
     std::unique_lock lock(state->Mutex);
     for (;;) {
         // Quitting, the workers finish the stack whatever the pacing.
@@ -167,12 +173,63 @@ void TWalkPool::Run(std::shared_ptr<TState> state) noexcept
         lock.unlock();
         state->Process(node, *buffers);
         lock.lock();
+        if (buffers->Watch.GivenUp) {
+            // Back from a folder that was given up: another worker has
+            // taken this one's place, and it no longer counts as running.
+            g_stuckWorkers.fetch_sub(1, std::memory_order_relaxed);
+            return;
+        }
         --state->Running;
         if (state->Pacing.BusyWorkers)
             Pace(*state);
     }
     if (state->Abandoned)
         g_stuckWorkers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int TWalkPool::GiveUpStalled(std::chrono::steady_clock::duration limit)
+{
+    if (!state_->GiveUp)
+        return 0;
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::size_t> givenUp;
+    {
+        std::lock_guard claims(state_->Claims);
+        for (std::size_t i = 0; i < state_->Workers.size();) {
+            TWorker &worker = state_->Workers[i];
+            TWorkerWatch &watch = worker.Buffers->Watch;
+            TWalkNode *node = watch.Node.load(std::memory_order_acquire);
+            const std::uint64_t beat = watch.Beat.load(std::memory_order_relaxed);
+            if (!node || node != worker.SeenNode || beat != worker.SeenBeat) {
+                worker.SeenNode = node;
+                worker.SeenBeat = beat;
+                worker.QuietSince = now;
+            } else if (now - worker.QuietSince >= limit &&
+                       watch.Node.compare_exchange_strong(node, TWorkerWatch::Claimed(), std::memory_order_acq_rel)) {
+                // The worker cannot leave the folder before this is done.
+                // It no longer counts as one of the pool's: neither the
+                // pacing nor an owner asking whether the pool is busy waits
+                // for it.
+                g_stuckWorkers.fetch_add(1, std::memory_order_relaxed);
+                {
+                    std::lock_guard lock(state_->Mutex);
+                    --state_->Running;
+                }
+                state_->Wake.notify_one();
+                state_->GiveUp(node);
+                givenUp.push_back(worker.Thread);
+                state_->Workers.erase(state_->Workers.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            ++i;
+        }
+    }
+    for (const std::size_t thread : givenUp) {
+        // Never joined: it may never come back.
+        workers_[thread].detach();
+        StartWorker();
+    }
+    return static_cast<int>(givenUp.size());
 }
 
 void TWalkPool::Pace(TState &state)

@@ -3,6 +3,7 @@
 #include "WalkBuffers.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -50,10 +51,14 @@ struct TWorkerPacing {
 class TWalkPool {
 public:
     using TProcess = void (*)(TWalkNode *, TWalkBuffers &) noexcept;
+    // Settles a folder a worker is stuck in, on the watcher's thread, while
+    // the worker may still come back to it (see GiveUpStalled).
+    using TGiveUp = void (*)(TWalkNode *) noexcept;
 
     // Runs with as many of the threads as could be made, none included: a
     // caller then walks on its own thread through HelpOnce.
-    TWalkPool(unsigned threads, TProcess process, const TThreadFactory &factory = {}, TWorkerPacing pacing = {});
+    TWalkPool(unsigned threads, TProcess process, const TThreadFactory &factory = {}, TWorkerPacing pacing = {},
+              TGiveUp giveUp = nullptr);
     // Lets the workers finish every folder still on the stack, then joins
     // them (stop the jobs first so that this is quick) — unless the pool was
     // abandoned, whose workers end on their own.
@@ -81,11 +86,28 @@ public:
     // is queued, and end without anyone waiting for them.
     void Abandon() noexcept;
 
-    // Worker threads of abandoned pools that have not ended yet, in the
-    // whole process: a program with some must not wait for them at exit.
+    // Worker threads of abandoned pools that have not ended yet, and
+    // workers given up, in the whole process: a program with some must not
+    // wait for them at exit.
     static int StuckWorkers() noexcept;
 
+    // The watch, run by a caller while it waits: each worker that has been
+    // in one folder for limit without an answer from the file system (a
+    // hung FUSE or network mount) has that folder handed to the give-up
+    // routine, is left to come back on its own, never joined, and ends when
+    // it does; a fresh worker takes its place. Gives how many were given up.
+    // The workers pay nothing for it but a counter they move.
+    int GiveUpStalled(std::chrono::steady_clock::duration limit);
+
 private:
+    // One worker as the watch sees it.
+    struct TWorker {
+        std::shared_ptr<TWalkBuffers> Buffers;
+        std::size_t Thread = 0; // in workers_
+        TWalkNode *SeenNode = nullptr;
+        std::uint64_t SeenBeat = 0;
+        std::chrono::steady_clock::time_point QuietSince;
+    };
     struct TState {
         std::mutex Mutex;
         std::condition_variable Wake;
@@ -99,14 +121,20 @@ private:
         unsigned Allowed = 0; // workers that may be inside a node now
         unsigned Watching = 0; // workers held back, waiting with a timeout
         TProcessorShare Measured;
+        TGiveUp GiveUp = nullptr;
+        std::mutex Claims;             // held while the watch looks and gives up
+        std::vector<TWorker> Workers;  // under Claims: the workers not given up
     };
-    static void Run(std::shared_ptr<TState> state) noexcept;
+    static void Run(std::shared_ptr<TState> state, std::shared_ptr<TWalkBuffers> buffers) noexcept;
+    // Starts one more worker; false when no thread or memory could be had.
+    bool StartWorker() noexcept;
     // Sets how many workers may be inside a node, from how busy the
     // processors were lately. With the lock held.
     static void Pace(TState &state);
 
     std::shared_ptr<TState> state_;
-    std::vector<std::thread> workers_;
+    std::vector<std::thread> workers_; // a given-up worker's is left detached
     unsigned threads_ = 0;
+    TThreadFactory factory_;
     std::unique_ptr<TWalkBuffers> helperBuffers_;
 };

@@ -13,11 +13,13 @@
 #include "NameText.h"
 #include "ReportHistory.h"
 #include "ReportOptions.h"
+#include "StuckExit.h"
 #include "Version.h"
 #include "ScanCommands.h"
 #include "ScanMemory.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -134,6 +136,7 @@ int Report(const TReportOptions &options)
 
     TFolderScanner scanner;
     scanner.Threads = options.Threads;
+    scanner.StallTimeout = std::chrono::seconds(options.StallTimeout);
     scanner.OneFileSystem = options.OneFileSystem;
     scanner.CollectFiles = {options.Largest, options.Types};
     const bool progress = isatty(STDERR_FILENO);
@@ -183,7 +186,11 @@ int Report(const TReportOptions &options)
     if (progress)
         std::fputs("\r\033[K", stderr);
     for (const auto &[path, error] : count.Errors)
-        std::fprintf(stderr, "dirspan-report: cannot read '%s': %s\n", ForStderr(path).c_str(), std::strerror(error));
+        if (error == kNotResponding)
+            std::fprintf(stderr, "dirspan-report: '%s' %s\n", ForStderr(path).c_str(), kNotRespondingMark);
+        else
+            std::fprintf(stderr, "dirspan-report: cannot read '%s': %s\n", ForStderr(path).c_str(),
+                         std::strerror(error));
     if (count.ErrorCount > static_cast<std::int64_t>(count.Errors.size()))
         std::fprintf(stderr, "dirspan-report: %lld more folders could not be read\n",
                      static_cast<long long>(count.ErrorCount - static_cast<std::int64_t>(count.Errors.size())));
@@ -277,9 +284,10 @@ int Report(const TReportOptions &options)
         std::size_t leadWidth = 0;
         for (const TBarText &bar : bars)
             leadWidth = std::max(leadWidth, Columns(bar.Lead));
+        // A folder that did not answer is said on its own line too.
         for (const TBarText &bar : bars)
             Write(changeColumn(bar) + std::string(leadWidth - Columns(bar.Lead), ' ') + bar.Lead + shown(bar.Tail) +
-                  "\n");
+                  (bar.Kind == TRowKind::NotResponding ? std::string("  (") + kNotRespondingMark + ")" : "") + "\n");
     }
     FinishOutput();
     // A history that cannot be kept is said, but changes nothing else.
@@ -311,9 +319,6 @@ int main(int argc, char **argv)
     }
     // A walk worker stuck in a file system that does not answer must not
     // keep the program from ending.
-    if (TWalkPool::StuckWorkers() > 0) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
+    ExitIfWorkersStuck(status);
     return status;
 }

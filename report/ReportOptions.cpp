@@ -10,6 +10,7 @@
 const char *const kReportUsage =
     "Usage: dirspan-report FOLDER [--filter NAME | --pattern FILTER_STRING]\n"
     "                             [--disk-usage] [-x] [--tsv] [--null] [--threads N]\n"
+    "                             [--stall-timeout SECONDS]\n"
     "                             [--compare [DATE]] [--no-history]\n"
     "       dirspan-report FOLDER --largest N | --types [options as above]\n"
     "       dirspan-report FOLDER --export FILE [--quiet] [options as above]\n"
@@ -38,6 +39,11 @@ const char *const kReportUsage =
     "                          instead of a newline and with paths unchanged\n"
     "                          (for xargs -0 and the like)\n"
     "  --threads N             walk with N worker threads (default: chosen for the disk)\n"
+    "  --stall-timeout SECONDS leave out a folder that gives no answer for SECONDS\n"
+    "                          (a hung network or FUSE mount): it is named on\n"
+    "                          standard error as not responding, not counted, and\n"
+    "                          the report ends without it (default 10; 0 waits for\n"
+    "                          ever)\n"
     "  --compare [DATE]        add the change since an earlier count of FOLDER with\n"
     "                          the same filter: the last one, or the last one made\n"
     "                          by DATE (2026-12-03 or 2026-12-03T14:05, local time);\n"
@@ -80,8 +86,9 @@ const char *const kReportUsage =
     "  1  cancelled (Ctrl+C)\n"
     "  2  error: bad folder, filter, option or scan, or output that could not be\n"
     "     written\n"
-    "  3  done, but some folders could not be read (each is named on standard\n"
-    "     error): the totals are at least what is shown\n";
+    "  3  done, but some folders could not be read or did not answer in time\n"
+    "     (each is named on standard error): the totals are at least what is\n"
+    "     shown\n";
 
 namespace {
 
@@ -99,6 +106,23 @@ unsigned ThreadCount(const std::string &text)
     }
     if (!valid || n < 1 || n > 256)
         throw std::invalid_argument("--threads needs a whole number from 1 to 256, not \"" + text + "\"");
+    return n;
+}
+
+// SECONDS of --stall-timeout: a whole number from 0 to 86,400, digits only.
+unsigned StallSeconds(const std::string &text)
+{
+    unsigned n = 0;
+    bool valid = !text.empty() && text.size() <= 5;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            valid = false;
+        else
+            n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!valid || n > 86400)
+        throw std::invalid_argument("--stall-timeout needs a whole number of seconds from 0 to 86400, not \"" + text +
+                                    "\"");
     return n;
 }
 
@@ -192,6 +216,8 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
             options.Types = true;
         } else if (!endOfOptions && a == "--threads") {
             options.Threads = ThreadCount(value("--threads"));
+        } else if (!endOfOptions && a == "--stall-timeout") {
+            options.StallTimeout = StallSeconds(value("--stall-timeout"));
         } else if (!endOfOptions && a == "--filter") {
             options.FilterName = value("--filter");
             if (options.FilterName.empty())

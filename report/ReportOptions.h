@@ -15,6 +15,7 @@ struct TReportOptions {
     bool Null = false;      // --null: the same records, raw, each ended by NUL
     bool OneFileSystem = false; // -x, --one-file-system
     unsigned Threads = 0;   // --threads N; 0 for the engine's own choice
+    unsigned StallTimeout = 10; // --stall-timeout SECONDS; 0 waits for ever
     bool DiskUsage = false; // --disk-usage: allocated space, hard links once
     bool NoHistory = false; // --no-history: this count is not kept
     bool Compare = false;   // --compare [DATE]: a column with the change

@@ -10,10 +10,14 @@
 # saved scans of their own for the reader, and read the scans that
 # dirspan-report --export writes. qt6-tools-dev (Qt's Linguist tools for
 # CMake) and qt6-l10n-tools (lrelease, lupdate) turn the window's
-# translations into the .qm files it loads.
+# translations into the .qm files it loads. libfuse3-dev and fuse3 are only
+# for the tests: a small FUSE file system that never answers stands in for a
+# dead network server, to show that such a folder is left out and marked and
+# that the run still ends.
 DIRSPAN_PACKAGES=(cmake g++ make pkg-config libgtest-dev qt6-base-dev libgl-dev
                   fonts-liberation locales desktop-file-utils appstream qt6-svg-dev
-                  libsqlite3-dev zlib1g-dev ncdu gdu qt6-tools-dev qt6-l10n-tools)
+                  libsqlite3-dev zlib1g-dev ncdu gdu qt6-tools-dev qt6-l10n-tools
+                  libfuse3-dev fuse3)
 # dbus-daemon is only for the tests: they show folders over a session bus
 # of their own. qt6-base-dev brings the D-Bus library, and the daemon only as
 # a recommendation, which these installs leave out.

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <thread>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/mount.h>
 
@@ -107,14 +108,23 @@ TEST_F(MainWindowTest, CancelDuringARun)
     const std::vector<std::string> title = Lines(w->BarGraph1->Title());
     ASSERT_EQ(title.size(), 4u);
     EXPECT_EQ(title[3], "Cancelled");
-    EXPECT_EQ(w->BarGraph1->Bars().Count(), 0);
+    // The bars it has: the first subfolder, the loose files, and any other
+    // the workers had finished.
+    std::map<std::string, double> cancelled;
+    for (const TBar *bar : w->BarGraph1->Bars())
+        cancelled[bar->StringData()] = bar->Value();
+    EXPECT_GE(cancelled.size(), 2u);
+    EXPECT_TRUE(cancelled.contains("*" + root));
     ExpectIdle(*w);
 
-    // The next run starts afresh.
+    // The next run starts afresh; what the cancelled one showed was whole.
     w->OnBeforeSubfolder = nullptr;
     RunOn(*w, root);
     EXPECT_EQ(w->BarGraph1->Title().size(), 3);
     EXPECT_EQ(w->BarGraph1->Bars().Count(), 4);
+    for (const TBar *bar : w->BarGraph1->Bars())
+        if (cancelled.contains(bar->StringData()))
+            EXPECT_EQ(cancelled.at(bar->StringData()), bar->Value()) << bar->StringData();
 }
 
 // A slow subfolder after quick ones: whenever the window handles events
@@ -182,7 +192,9 @@ TEST_F(MainWindowTest, ClosingTheWindowCancelsTheRun)
     RunOn(*w, root);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(Lines(w->BarGraph1->Title()).back(), "Cancelled");
-    EXPECT_EQ(w->BarGraph1->Bars().Count(), 0);
+    // The loose files are counted in any case; no subfolder was waited for.
+    ASSERT_NE(BarNamed(*w, "files"), nullptr);
+    EXPECT_DOUBLE_EQ(BarNamed(*w, "files")->Value(), 30);
 }
 
 TEST_F(MainWindowTest, AnErrorDuringARunRestoresTheWindowAndIsReported)

@@ -610,6 +610,22 @@
         <source>The count history could not be deleted: %1</source>
         <translation>Der Zählverlauf konnte nicht gelöscht werden: %1</translation>
     </message>
+    <message>
+        <source>not responding: not counted</source>
+        <translation>antwortet nicht: nicht gezählt</translation>
+    </message>
+    <message>
+        <source>1 folder did not answer in time:</source>
+        <translation>1 Ordner hat nicht rechtzeitig geantwortet:</translation>
+    </message>
+    <message>
+        <source>%1 folders did not answer in time, among them:</source>
+        <translation>%1 Ordner haben nicht rechtzeitig geantwortet, darunter:</translation>
+    </message>
+    <message>
+        <source>Its file system gave no answer in time (a network or FUSE mount that has stopped answering): not counted</source>
+        <translation>Sein Dateisystem hat nicht rechtzeitig geantwortet (ein Netzwerk- oder FUSE-Laufwerk, das nicht mehr antwortet): nicht gezählt</translation>
+    </message>
 </context>
 <context>
     <name>TfrmEditFileFilters</name>
@@ -705,6 +721,14 @@ Danke!</translation>
             <numerusform>%n Datei</numerusform>
             <numerusform>%n Dateien</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>1 folder not responding: not counted</source>
+        <translation>1 Ordner antwortet nicht: nicht gezählt</translation>
+    </message>
+    <message>
+        <source>%1 folders not responding: not counted</source>
+        <translation>%1 Ordner antworten nicht: nicht gezählt</translation>
     </message>
 </context>
 <context>

@@ -122,7 +122,15 @@ TEST(AnalysisCount, CancelStopsBeforeTheNextSubfolder)
     EXPECT_TRUE(count.Rows[0].Counted);
     EXPECT_EQ(count.RunningTotal, expected);
     EXPECT_EQ(CountTitleLines("All files", count).back(), "Cancelled");
-    EXPECT_TRUE(MakeBarTexts(tree.Root(), count).empty());
+    // The bars it has: each subfolder collected, and the loose files.
+    std::size_t counted = 0;
+    for (const TFolderRow &row : count.Rows)
+        counted += row.Counted ? 1 : 0;
+    const std::vector<TBarText> bars = MakeBarTexts(tree.Root(), count);
+    ASSERT_EQ(bars.size(), counted + 1);
+    for (std::size_t i = 0; i + 1 < bars.size(); ++i)
+        EXPECT_EQ(bars[i].Value, 1000) << bars[i].StringData;
+    EXPECT_EQ(bars.back().StringData, "*" + tree.Root());
 }
 
 TEST(AnalysisCount, RelativePath)

@@ -1,0 +1,236 @@
+// dirspan-report on a tree where file systems have stopped answering (FUSE
+// file systems that never answer): the rest is printed, the silent folders
+// are named, and the output ends within the stall limit, although the
+// kernel keeps the process until it lets the stuck thread go.
+#include "HungMount.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Only a report that never ends fails, however loaded the machine.
+constexpr std::chrono::seconds kMargin{60};
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// A report under way: its standard output comes through a pipe, its
+// standard error goes to a file, since the process itself, and so any
+// descriptor it still has, lasts until the stuck thread is let go.
+class TReportRun {
+public:
+    TReportRun(const std::vector<std::string> &arguments, const std::string &errFile)
+    {
+        int out[2];
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> all{DIRSPAN_REPORT};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStrings{"LC_ALL=C", "PATH=/usr/bin:/bin"};
+        std::vector<char *> env;
+        for (std::string &e : envStrings)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~TReportRun()
+    {
+        if (out_ >= 0)
+            ::close(out_);
+    }
+
+    // Its whole standard output, read to its end.
+    std::string Output()
+    {
+        std::string text;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(out_, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        return text;
+    }
+    // Waits until one of its threads waits in a FUSE request; false if none
+    // does within a while.
+    bool WaitUntilInFuse() const
+    {
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        for (int i = 0; i < 3000; ++i) {
+            if (DIR *dir = ::opendir(tasks.c_str())) {
+                bool found = false;
+                while (const dirent *task = ::readdir(dir)) {
+                    std::ifstream wchan(tasks + "/" + task->d_name + "/wchan");
+                    std::string where;
+                    std::getline(wchan, where);
+                    found = found || where.find("fuse") != std::string::npos ||
+                            where.find("request_wait_answer") != std::string::npos;
+                }
+                ::closedir(dir);
+                if (found)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void Signal(int signal) const { ::kill(pid_, signal); }
+    // Its exit status, once the kernel has let its stuck thread go.
+    int Status()
+    {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// "bytes TAB path" lines by path.
+std::map<std::string, std::int64_t> TsvRows(const std::string &text)
+{
+    std::map<std::string, std::int64_t> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            rows[line.substr(tab + 1)] = std::stoll(line.substr(0, tab));
+    }
+    return rows;
+}
+
+// A tree with a file system that never answers on one subfolder and one
+// deeper down, and the rest counted before they were mounted.
+struct TStalledTree {
+    TempTree Tree;
+    TempTree Logs;
+    std::int64_t A, M, Z;
+
+    TStalledTree()
+    {
+        Tree.File("a/f", 1000);
+        Tree.File("m/ok/f", 5000);
+        Tree.File("z/f", 300);
+        Tree.File("loose", 10);
+        Tree.Folder("hung");
+        Tree.Folder("m/x/hung");
+        A = OracleTotal(Tree.Path("a"));
+        M = OracleTotal(Tree.Path("m"));
+        Z = OracleTotal(Tree.Path("z"));
+    }
+};
+
+TEST(StalledReport, PrintsTheRestNamesTheSilentFoldersAndEnds)
+{
+    TStalledTree t;
+    HungMount direct(t.Tree.Path("hung"));
+    if (!direct.Error().empty())
+        GTEST_SKIP() << "no FUSE file system to hang: " << direct.Error();
+    HungMount deep(t.Tree.Path("m/x/hung"));
+    ASSERT_EQ(deep.Error(), "");
+
+    const std::string textErr = t.Logs.Path("text.err"), tsvErr = t.Logs.Path("tsv.err");
+    const auto started = Clock::now();
+    TReportRun text({t.Tree.Root(), "--stall-timeout", "1", "--no-history"}, textErr);
+    const std::string out = text.Output();
+    const Clock::duration took = Clock::now() - started;
+    std::printf("the report's output ended after %.2f s (stall limit 1 s)\n", Seconds(took));
+    EXPECT_LT(took, std::chrono::seconds(1) + kMargin);
+    TReportRun tsv({t.Tree.Root(), "--stall-timeout", "1", "--no-history", "--tsv"}, tsvErr);
+    const std::map<std::string, std::int64_t> rows = TsvRows(tsv.Output());
+
+    // The rest of the tree, as counted without the report.
+    EXPECT_EQ(rows, (std::map<std::string, std::int64_t>{{t.Tree.Path("a"), t.A},
+                                                         {t.Tree.Path("m"), t.M},
+                                                         {t.Tree.Path("z"), t.Z},
+                                                         {t.Tree.Path("hung"), 0},
+                                                         {"*" + t.Tree.Root(), 10}}));
+    EXPECT_NE(out.find("Total Size: 6.16 Kb\n"), std::string::npos) << out; // 6310 bytes
+    EXPECT_NE(out.find("0.00 Bytes   \u00bb   hung  (not responding: not counted)\n"), std::string::npos) << out;
+
+    direct.Release();
+    deep.Release();
+    EXPECT_EQ(text.Status(), 3);
+    EXPECT_EQ(tsv.Status(), 3);
+    for (const std::string &file : {textErr, tsvErr}) {
+        const std::string err = ReadFile(file);
+        EXPECT_NE(err.find("'" + t.Tree.Path("hung") + "' not responding: not counted\n"), std::string::npos) << err;
+        EXPECT_NE(err.find("'" + t.Tree.Path("m/x/hung") + "' not responding: not counted\n"), std::string::npos)
+            << err;
+    }
+}
+
+// Ctrl+C long before the stall limit: the rows it has, the silent folder
+// among them marked, and the status of a cancel.
+TEST(StalledReport, AnInterruptPrintsTheRowsItHas)
+{
+    TStalledTree t;
+    HungMount direct(t.Tree.Path("hung"));
+    if (!direct.Error().empty())
+        GTEST_SKIP() << "no FUSE file system to hang: " << direct.Error();
+    const std::string errFile = t.Logs.Path("err");
+    TReportRun run({t.Tree.Root(), "--stall-timeout", "600", "--no-history", "--tsv"}, errFile);
+    ASSERT_TRUE(run.WaitUntilInFuse());
+    const auto interrupted = Clock::now();
+    run.Signal(SIGINT);
+    const std::map<std::string, std::int64_t> rows = TsvRows(run.Output());
+    const Clock::duration took = Clock::now() - interrupted;
+    std::printf("the report's output ended %.2f s after Ctrl+C\n", Seconds(took));
+    EXPECT_LT(took, kMargin);
+
+    ASSERT_TRUE(rows.contains(t.Tree.Path("hung")));
+    EXPECT_EQ(rows.at(t.Tree.Path("hung")), 0);
+    const std::map<std::string, std::int64_t> whole{
+        {t.Tree.Path("a"), t.A}, {t.Tree.Path("m"), t.M}, {t.Tree.Path("z"), t.Z}, {"*" + t.Tree.Root(), 10}};
+    for (const auto &[path, total] : rows)
+        if (path != t.Tree.Path("hung"))
+            EXPECT_EQ(total, whole.at(path)) << path;
+
+    direct.Release();
+    EXPECT_EQ(run.Status(), 1);
+    const std::string err = ReadFile(errFile);
+    EXPECT_NE(err.find("'" + t.Tree.Path("hung") + "' not responding: not counted\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Cancelled\n"), std::string::npos) << err;
+}
+
+} // namespace
