@@ -25,6 +25,10 @@ const std::vector<std::uint32_t> &TScanTreeModel::Children(std::uint32_t folder)
     auto found = children_.find(folder);
     if (found != children_.end())
         return found->second;
+    static const std::vector<std::uint32_t> none;
+    const std::uint32_t depth = Depth(folder);
+    if (depth >= kMaxDepth)
+        return none;
     std::vector<std::uint32_t> folders = session_.Subfolders(folder);
     // Sorted as the disk's tree sorts its folders.
     TFolderEntries entries;
@@ -41,7 +45,7 @@ const std::vector<std::uint32_t> &TScanTreeModel::Children(std::uint32_t folder)
     std::vector<std::uint32_t> sorted;
     sorted.reserve(folders.size());
     for (std::size_t i : order) {
-        rows_[folders[i]] = static_cast<int>(sorted.size());
+        places_[folders[i]] = TPlace{static_cast<int>(sorted.size()), depth + 1};
         sorted.push_back(folders[i]);
     }
     return children_.emplace(folder, std::move(sorted)).first->second;
@@ -78,7 +82,7 @@ QModelIndex TScanTreeModel::parent(const QModelIndex &child) const
         return RootIndex();
     // The parent's row is known: its own parent was listed to reach it.
     Children(session_.Tree().Node(parent).Parent);
-    return createIndex(rows_.at(parent), 0, IdOf(parent));
+    return createIndex(places_.at(parent).Row, 0, IdOf(parent));
 }
 
 int TScanTreeModel::rowCount(const QModelIndex &parent) const
@@ -106,6 +110,8 @@ bool TScanTreeModel::hasChildren(const QModelIndex &parent) const
     const std::uint32_t folder = FolderOf(parent);
     if (const auto found = children_.find(folder); found != children_.end())
         return !found->second.empty();
+    if (Depth(folder) >= kMaxDepth)
+        return false;
     for (std::uint32_t child = folder + 1; child < tree.Node(folder).End; child = tree.Node(child).End)
         if (tree.Folder(child))
             return true;
@@ -165,9 +171,11 @@ QModelIndex TScanTreeModel::IndexOfFolder(const std::string &path) const
     for (std::uint32_t i = folder; i != 0; i = session_.Tree().Node(i).Parent)
         chain.push_back(i);
     QModelIndex at = RootIndex();
-    for (auto i = chain.rbegin(); i != chain.rend(); ++i) {
+    // Down to the deepest level the tree shows.
+    const auto top = chain.rbegin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(chain.size()), kMaxDepth);
+    for (auto i = chain.rbegin(); i != top; ++i) {
         Children(session_.Tree().Node(*i).Parent);
-        at = index(rows_.at(*i), 0, at);
+        at = index(places_.at(*i).Row, 0, at);
     }
     return at;
 }

@@ -55,12 +55,7 @@ bool TFileCollection::FirstLink(const struct stat &st)
 void TFileCollection::Offer(std::string_view folder, std::string_view name, Size bytes, std::int64_t modified)
 {
     std::lock_guard lock(mutex_);
-    if (!largest_.Takes(bytes, folder, name))
-        return;
-    std::string path;
-    path.reserve(folder.size() + name.size());
-    path.append(folder).append(name);
-    largest_.Add(TLargeFile{bytes, std::move(path), modified});
+    largest_.Add(bytes, folder, name, modified);
     if (largest_.Full())
         least_.store(largest_.Smallest(), std::memory_order_relaxed);
 }

@@ -43,6 +43,21 @@ void TLargestFiles::Add(TLargeFile file)
     std::push_heap(heap_.begin(), heap_.end(), LargerFile);
 }
 
+void TLargestFiles::Add(Size bytes, std::string_view folder, std::string_view name, std::int64_t modified)
+{
+    if (!Takes(bytes, folder, name))
+        return;
+    if (heap_.size() == limit_)
+        std::pop_heap(heap_.begin(), heap_.end(), LargerFile);
+    else
+        heap_.emplace_back();
+    TLargeFile &file = heap_.back();
+    file.Bytes = bytes;
+    file.Path.assign(folder).append(name);
+    file.Modified = modified;
+    std::push_heap(heap_.begin(), heap_.end(), LargerFile);
+}
+
 void TLargestFiles::Merge(const TLargestFiles &other)
 {
     for (const TLargeFile &file : other.heap_)

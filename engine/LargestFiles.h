@@ -38,6 +38,9 @@ public:
     // thousands of folders deep is copied only for a file that is kept.
     bool Takes(Size bytes, std::string_view folder, std::string_view name) const noexcept;
     void Add(TLargeFile file);
+    // The same for the path folder + name, written into the room of the
+    // file it replaces: a list of deep paths is not reallocated file by file.
+    void Add(Size bytes, std::string_view folder, std::string_view name, std::int64_t modified);
     void Merge(const TLargestFiles &other);
 
     // Largest first.

@@ -78,12 +78,13 @@ int FaultError() noexcept
     }
 }
 
-// The path of a folder past the length kept, for the files it hands to a
-// collection. Made from its parent's path when this worker made that one
-// last, as it does going down a chain: one name per folder, where a walk up
-// the whole depth for each folder made a chain 60,000 deep take minutes.
-// The parent is known by its node and identity, which it keeps while a
-// folder below it is walked. Falls back on `full` otherwise.
+// The path of a folder past the length kept, with a "/" after it, for the
+// files it hands to a collection; valid until this worker asks again. Made
+// from its parent's path when this worker made that one last, as it does
+// going down a chain: one name per folder, where a walk up the whole depth
+// for each folder made a chain 60,000 deep take minutes. The parent is
+// known by its node and identity, which it keeps while a folder below it is
+// walked. Falls back on `full` otherwise.
 template <typename TFull>
 const std::string &LongPathOf(const void *job, const TWalkNode *node, const TFull &full)
 {
@@ -98,11 +99,11 @@ const std::string &LongPathOf(const void *job, const TWalkNode *node, const TFul
     const TWalkNode *above = node->Above;
     if (above && above->Path.empty() && last.Job == job && last.Node == above && last.Device == above->Device &&
         last.Inode == above->Inode && last.Length == above->PathLength) {
-        last.Path += '/';
         last.Path.append(node->NameInAbove());
     } else {
         last.Path = full();
     }
+    last.Path += '/';
     last.Job = job;
     last.Node = node;
     last.Device = node->Device;
@@ -657,11 +658,11 @@ Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::in
     int failure = 0;
     count = 0;
     std::optional<TFileCollection::TFolder> collected;
-    std::string longPath;
+    std::string_view longPath;
     if (collect_) {
         if (node->Path.empty())
-            longPath = LongPathOf(this, node, [&] { return ShownPath(node); }) + '/';
-        collected.emplace(*collect_, collect_->Relative(node->Path.empty() ? longPath : node->Path));
+            longPath = LongPathOf(this, node, [&] { return ShownPath(node); });
+        collected.emplace(*collect_, collect_->Relative(node->Path.empty() ? longPath : std::string_view(node->Path)));
     }
     ForEachName(buffers.FileNames, [&](const char *name) {
         if (node->Incomplete.load(std::memory_order_relaxed))

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -383,6 +384,52 @@ TEST_F(ScanWindowTest, ACancelledSaveLeavesNoFile)
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(tree.Path("scans")))
         ++files;
     EXPECT_EQ(files, 1u) << "only the fixture's own scan";
+    ExpectIdle(*w);
+}
+
+TEST_F(ScanWindowTest, AScanAMillionDeepOpensExpandsAndGoesToItsBottom)
+{
+    // A folder in a folder, a million deep, and a file at the bottom.
+    constexpr int kDepth = 1000000;
+    const std::string file = tree.Path("scans/deep.json");
+    {
+        std::string text = "[1,2,{\"progname\":\"ncdu\",\"progver\":\"1.18\"},\n[{\"name\":\"/deep\"}";
+        text.reserve(16 * kDepth);
+        for (int i = 1; i < kDepth; ++i)
+            text += ",[{\"name\":\"d\"}";
+        text += ",{\"name\":\"f\",\"asize\":7}";
+        text += std::string(kDepth, ']') + "]\n";
+        WriteFile(file, text);
+    }
+    auto w = Open({file});
+    ASSERT_TRUE(WaitFor([&] { return w->Scan && w->BarGraph1->Bars().Count() > 0; }));
+    auto *model = static_cast<TScanTreeModel *>(w->ScanTreeView1->model());
+
+    // Expanding everything below the root, as the "*" key does, and laying
+    // the tree out.
+    w->ScanTreeView1->setCurrentIndex(model->RootIndex());
+    QTest::keyClick(w->ScanTreeView1, Qt::Key_Asterisk);
+    QCoreApplication::processEvents();
+    w->ScanTreeView1->visualRect(model->RootIndex());
+
+    // The bottom folder: the tree shows it as its ancestor at the tree's
+    // deepest level, expanded down to there.
+    std::string bottom = "/deep";
+    bottom.reserve(2 * kDepth + 8);
+    for (int i = 1; i < kDepth; ++i)
+        bottom += "/d";
+    const QModelIndex shown = model->IndexOfFolder(bottom);
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(model->PathOf(shown).size(), 5 + 2 * TScanTreeModel::kMaxDepth);
+    EXPECT_EQ(model->rowCount(shown), 0);
+    EXPECT_TRUE(w->ScanTreeView1->isExpanded(shown.parent()));
+
+    // The bars go all the way down.
+    w->WorkingPath = bottom;
+    w->actFindSizes->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !Lines(w->BarGraph1->Title()).empty() && w->BarGraph1->Bars().Count() > 0; }));
+    EXPECT_EQ(Current(*w), model->PathOf(shown));
+    EXPECT_EQ(Lines(w->BarGraph1->Title()).back(), "Total Size: 7.00 Bytes");
     ExpectIdle(*w);
 }
 
