@@ -68,7 +68,7 @@ bool TFolderActions::StartJob(TPhase phase, const TTarget &target, std::int64_t 
     progress_->SetWhat(phase == TPhase::Tally
                            ? tr("Counting what \u201C%1\u201D holds\u2026").arg(DisplayText(LastName(target.Path)))
                            : tr("Deleting \u201C%1\u201D\u2026").arg(DisplayText(LastName(target.Path))));
-    connect(progress_, &TDeleteProgress::CancelRequested, this, [this] {
+    connect(progress_.data(), &TDeleteProgress::CancelRequested, this, [this] {
         if (job_)
             job_->Cancel();
     });
@@ -95,6 +95,8 @@ void TFolderActions::PollJob()
         EndJob(true);
         return;
     }
+    if (!progress_)
+        return;
     const std::int64_t done = job_->Done();
     if (phase_ == TPhase::Tally)
         progress_->SetCounts(done == 1 ? tr("1 file counted") : tr("%1 files counted").arg(Count(done)), 0, 0);

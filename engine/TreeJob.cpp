@@ -2,6 +2,7 @@
 
 #include "StallTime.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {

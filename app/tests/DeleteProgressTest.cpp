@@ -125,9 +125,11 @@ protected:
     static void ExpectCacheAsTheDisk(const TfrmDirspan &w)
     {
         for (const auto &[key, record] : w.Engine.FolderCache)
-            for (const TDirspan::TFilterSize &total : record.FilterSizes)
-                if (total.Filter == "*" && total.Measure == TMeasure::FileSize)
+            for (const TDirspan::TFilterSize &total : record.FilterSizes) {
+                if (total.Filter == "*" && total.Measure == TMeasure::FileSize) {
                     EXPECT_EQ(total.Value, OracleTotal(key.substr(0, key.size() - 1))) << key;
+                }
+            }
     }
 };
 
