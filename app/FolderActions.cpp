@@ -6,12 +6,12 @@
 #include "Bar.h"
 #include "BarGraph.h"
 #include "DisplayText.h"
+#include "FolderActionTexts.h"
 #include "FolderListing.h"
 #include "FolderPath.h"
 #include "FolderShower.h"
 #include "FolderUrl.h"
 #include "MainWindow.h"
-#include "RemoveTree.h"
 #include "RoutineTrail.h"
 #include "RunsAsRoot.h"
 #include "ShellTreeModel.h"
@@ -32,40 +32,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString SizeText(Size bytes)
-{
-    return DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes)));
-}
-
-QString Count(std::int64_t n)
-{
-    return QLocale().toString(static_cast<qlonglong>(n));
-}
-
-// A path's last name, for the short texts of the note.
-std::string LastName(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
-}
-
-bool IsInside(const std::string &path, const std::string &folder)
-{
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
-}
-
-QString Quoted(const std::string &path)
-{
-    return QStringLiteral("\u201C") + DisplayText(path) + QStringLiteral("\u201D");
-}
-
-} // namespace
+using namespace FolderActionTexts;
 
 TFolderActions::TFolderActions(TfrmDirspan &window) : QObject(&window), Places(CurrentActPlaces()), w_(window)
 {
@@ -74,6 +45,9 @@ TFolderActions::TFolderActions(TfrmDirspan &window) : QObject(&window), Places(C
     // A right click on a folder of the tree, which the tree's own press has
     // already selected.
     w_.ShellTreeView1->viewport()->installEventFilter(this);
+    poll_ = new QTimer(this);
+    poll_->setInterval(kDeletePollMs);
+    connect(poll_, &QTimer::timeout, this, Guarded([this] { PollJob(); }));
 }
 
 // The mouse's context menu on the tree; on bars a press of any button
@@ -436,80 +410,6 @@ void TFolderActions::Ask(const char *name, const QString &question, const QStrin
                     yes();
             }));
     confirmation_->open();
-}
-
-void TFolderActions::AskDeletePermanently(const TTarget &target)
-{
-    Trail::Set("FolderMenuAskDeletePermanently");
-    if (const std::string why = WhyNot(target); !why.empty()) {
-        ShowMessage("CannotActMessage", DisplayText(why), target.Path);
-        return;
-    }
-    if (confirmation_)
-        return; // one question at a time
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string filter = w_.GetActiveFilterString();
-    const TTreeTally tally = TallyTree(target.Identity, filter);
-    QApplication::restoreOverrideCursor();
-    const bool onDisk = w_.Measure == TMeasure::DiskUsage;
-    const Size size = onDisk ? tally.DiskBytes : tally.Bytes;
-    QString facts = tr("It holds %1, %2.")
-                        .arg(tally.Files == 1 ? tr("1 file") : tr("%1 files").arg(Count(tally.Files)),
-                             onDisk ? tr("%1 on disk").arg(SizeText(size)) : SizeText(size));
-    if (w_.ActiveFilterIndex != 0) {
-        const Size uncounted = onDisk ? tally.DiskBytes - tally.MatchedDiskBytes : tally.Bytes - tally.MatchedBytes;
-        facts += '\n' + tr("This also deletes %1 of files that the filter %2 does not count.")
-                             .arg(SizeText(uncounted), DisplayText(w_.GetActiveFilterName()));
-    }
-    if (tally.Unreadable > 0)
-        facts += '\n' + tr("Some folders in it could not be read, so it may hold more.");
-    if (RunsAsRoot())
-        facts += "\n\n" + RunsAsRootWarning();
-    Ask("DeleteConfirmation",
-        tr("Delete \u201C%1\u201D and everything in it permanently? This cannot be undone.")
-            .arg(DisplayText(LastName(target.Path))),
-        DisplayText(target.Path) + "\n\n" + facts, tr("Delete Permanently"), "btnDeletePermanently",
-        [this, target] { DeletePermanently(target); });
-}
-
-void TFolderActions::DeletePermanently(const TTarget &target)
-{
-    Trail::Set("FolderMenuDeletePermanently");
-    // Checked again: the dialog may have stood open while things changed.
-    if (const std::string why = WhyNot(target); !why.empty()) {
-        ShowMessage("CannotActMessage", DisplayText(why), target.Path);
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TRemoveOutcome outcome = RemoveTree(target.Identity, Places);
-    QApplication::restoreOverrideCursor();
-    if (!outcome.Refusal.empty()) {
-        ShowMessage("CannotActMessage", DisplayText(outcome.Refusal), target.Path);
-        return;
-    }
-    // The engine brings the cache up to date from what was really removed;
-    // the view goes up to the nearest folder still there.
-    w_.Engine.FolderRemoved(target.Path, outcome);
-    if (IsInside(w_.WorkingPath, target.Path))
-        while (!FolderExists(w_.WorkingPath) && !ParentFolderPath(w_.WorkingPath).empty())
-            w_.WorkingPath = ParentFolderPath(w_.WorkingPath);
-    w_.actFindSizes->trigger();
-    if (outcome.Complete()) {
-        ShowNote("Deleted " + Quoted(LastName(target.Path)) + " permanently.", false);
-        return;
-    }
-    QString details;
-    for (const TNotRemoved &item : outcome.NotRemoved)
-        details += DisplayText(item.Path) + ": " + DisplayText(item.Why) + "\n";
-    const auto left = static_cast<std::int64_t>(outcome.NotRemoved.size());
-    ShowNote("Deleted part of " + Quoted(LastName(target.Path)) + ": " + Count(left) +
-                 (left == 1 ? " item" : " items") + " could not be removed.",
-             false);
-    ShowMessage("NotAllRemovedMessage",
-                (left == 1 ? QStringLiteral("1 item could not be removed; the details list it.")
-                           : QStringLiteral("%1 items could not be removed; the details list each of them.")
-                                 .arg(Count(left))),
-                target.Path, details);
 }
 
 TCacheCut TFolderActions::FolderLeft(const std::string &path)

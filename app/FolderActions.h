@@ -1,21 +1,28 @@
 #pragma once
 #include "CacheCut.h"
 #include "FolderIdentity.h"
+#include "StallTime.h"
 #include "Trash.h"
+#include "TreeJob.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPoint>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class QFrame;
 class QLabel;
+class QTimer;
 class QToolButton;
+class TDeleteProgress;
 class TfrmDirspan;
 
 // What the user can do with a folder where Dirspan shows it: the context
@@ -58,6 +65,11 @@ public:
     // dialog's default button is Cancel.
     void MoveToTrash(const TTarget &target);
     // Asks first ("DeleteConfirmation"); the dialog's default button is Cancel.
+    // What the folder holds is counted for the question, and the folder then
+    // removed, each on a thread of its own (TTreeJob) while the window goes
+    // on answering: "DeleteProgress" shows how far it got, and its Cancel
+    // stops between two entries. A folder that gives no answer for
+    // StallTime is given up on: "not responding", and nothing more is done.
     void AskDeletePermanently(const TTarget &target);
     void UndoTrash();
 
@@ -69,9 +81,24 @@ public:
     QFrame *Note() const { return note_; }
     QLabel *NoteLabel() const { return noteLabel_; }
     QToolButton *UndoButton() const { return undoButton_; }
+    // Whether a count or a removal for Delete Permanently is under way, and
+    // its progress window (shown after a moment); null when none.
+    bool Busy() const { return job_ != nullptr; }
+    TDeleteProgress *Progress() const;
+
+    // The window closes: a delete under way is cancelled and waited for
+    // (between two entries; not past the stall time), the cache is told what
+    // was removed, and standard error says how far it got.
+    void StopForClose();
 
     // The trash and the refusals act for these places; tests put their own.
     TActPlaces Places;
+    // Test seams: the threads' maker (std::thread when empty), a call before
+    // each entry of a count or removal (TTreeProgress::BeforeEntry), and how
+    // long a folder may give no answer.
+    TThreadFactory ThreadFactory;
+    std::function<void()> BeforeEntry;
+    std::chrono::milliseconds StallTime = kStallTime;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -89,7 +116,15 @@ private:
              const char *actName, const std::function<void()> &yes);
     static QString CountUnderWay();
     void TrashNow(const TTarget &target);
-    void DeletePermanently(const TTarget &target);
+    void DeletePermanently(const TTarget &target, std::int64_t names);
+    // The count, then the question, then the removal: one job at a time.
+    enum class TPhase { Tally, Removal };
+    bool StartJob(TPhase phase, const TTarget &target, std::int64_t names);
+    void PollJob();
+    void EndJob(bool stalled);
+    void AskWithTally(const TTarget &target, const TTreeTally &tally);
+    void Removed(const TTarget &target, const TRemoveOutcome &outcome, std::int64_t names,
+                 const std::string &notResponding);
     // After the folder left the disk: the cache forgets it and the view is
     // shown again, answered from the cache.
     TCacheCut FolderLeft(const std::string &path);
@@ -108,4 +143,13 @@ private:
         TCacheCut Cut;
     };
     std::optional<TLastTrash> lastTrash_;
+
+    // The count or removal under way.
+    std::unique_ptr<TTreeJob> job_;
+    TPhase phase_ = TPhase::Tally;
+    TTarget jobTarget_;
+    std::int64_t jobNames_ = 0; // what the count found, for "of …"
+    QElapsedTimer jobClock_;
+    QTimer *poll_ = nullptr;
+    QPointer<TDeleteProgress> progress_;
 };

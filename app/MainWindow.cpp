@@ -397,6 +397,10 @@ std::string TfrmDirspan::FilterFilePath() const
 void TfrmDirspan::closeEvent(QCloseEvent *event)
 {
     try {
+        // A delete under way stops between two entries and says how far it
+        // got, rather than go on, unseen, or stop unreported.
+        if (Actions)
+            Actions->StopForClose();
         FormClose();
         SaveRemembered();
         event->accept();

@@ -87,7 +87,7 @@ public:
         std::function<void(const std::string &path, std::string why)> Skipped;
     };
 
-    TTreeWalk(THandlers handlers) : h_(std::move(handlers)) {}
+    TTreeWalk(THandlers handlers, TTreeProgress *progress) : h_(std::move(handlers)), progress_(progress) {}
 
     ~TTreeWalk()
     {
@@ -96,18 +96,28 @@ public:
                 ::close(frame.Fd);
     }
 
-    // rootFd: the folder itself, open; taken over.
-    void Run(int parentFd, const std::string &rootName, const std::string &rootPath, int rootFd,
+    // rootFd: the folder itself, open; taken over. False when Cancel
+    // stopped it: the folders it was in are left as they are.
+    bool Run(int parentFd, const std::string &rootName, const std::string &rootPath, int rootFd,
              const TEntryStat &root)
     {
         rootDevice_ = root.Device;
         h_.Enter(rootPath, root);
+        At(rootPath);
         Push(rootFd, root, rootName, rootPath);
         while (!stack_.empty()) {
+            if (progress_ && progress_->Cancel.load(std::memory_order_relaxed)) {
+                for (Frame &frame : stack_)
+                    if (frame.Fd >= 0)
+                        ::close(frame.Fd);
+                stack_.clear();
+                return false;
+            }
             Frame &top = stack_.back();
             if (top.Next < top.Names.size()) {
                 const std::string name = top.Names[top.Next++];
                 Visit(top, name);
+                Stepped();
                 continue;
             }
             Frame done = std::move(stack_.back());
@@ -118,11 +128,12 @@ public:
                 if (parent.Fd < 0 && !Reopen(parent, done.Fd)) {
                     ::close(done.Fd);
                     Abandon("The folders were moved while they were being removed; stopped here.");
-                    return;
+                    return true;
                 }
                 holder = parent.Fd;
             }
             ::close(done.Fd);
+            At(done.Path);
             // Only the folder emptied here is removed, not one put in its
             // place meanwhile.
             TEntryStat now;
@@ -131,7 +142,9 @@ public:
                 h_.Skipped(done.Path, "was moved or replaced while it was being removed");
             else
                 h_.Leave(holder, done.NameInParent, done.Path);
+            Stepped();
         }
+        return true;
     }
 
 private:
@@ -176,9 +189,26 @@ private:
         return true;
     }
 
+    // Where the walk is, before it asks the file system about it.
+    void At(const std::string &path)
+    {
+        if (!progress_)
+            return;
+        progress_->SetWhere(path);
+        if (progress_->BeforeEntry)
+            progress_->BeforeEntry();
+    }
+
+    void Stepped()
+    {
+        if (progress_)
+            progress_->Steps.fetch_add(1, std::memory_order_relaxed);
+    }
+
     void Visit(Frame &top, const std::string &name)
     {
         const std::string path = Join(top.Path, name);
+        At(path);
         TEntryStat st;
         if (!StatEntry(top.Fd, name.c_str(), st)) {
             if (errno != ENOENT) // gone meanwhile: nothing left to do
@@ -223,6 +253,7 @@ private:
     }
 
     THandlers h_;
+    TTreeProgress *progress_;
     dev_t rootDevice_ = 0;
     std::vector<Frame> stack_;
 };
@@ -263,7 +294,7 @@ int OpenCaptured(const TFolderIdentity &folder, int &parentFd, TEntryStat &root,
 
 } // namespace
 
-TRemoveOutcome RemoveTree(const TFolderIdentity &folder, const TActPlaces &places)
+TRemoveOutcome RemoveTree(const TFolderIdentity &folder, const TActPlaces &places, TTreeProgress *progress)
 {
     TRemoveOutcome outcome;
     if ((outcome.Refusal = ChangedSince(folder)).size() || (outcome.Refusal = WhyNotActOn(folder, places)).size())
@@ -279,27 +310,32 @@ TRemoveOutcome RemoveTree(const TFolderIdentity &folder, const TActPlaces &place
         outcome.NotRemoved.push_back({path, std::move(why)});
     };
     TTreeWalk::THandlers handlers;
+    const auto removed = [&] {
+        ++outcome.Removed;
+        if (progress)
+            progress->Done.store(outcome.Removed, std::memory_order_relaxed);
+    };
     handlers.File = [&](int dirFd, const std::string &name, const std::string &path, const TEntryStat &) {
         if (::unlinkat(dirFd, name.c_str(), 0) == 0)
-            ++outcome.Removed;
+            removed();
         else if (errno != ENOENT)
             notRemoved(path, std::strerror(errno));
     };
     handlers.Enter = [](const std::string &, const TEntryStat &) {};
     handlers.Leave = [&](int parentOfFd, const std::string &name, const std::string &path) {
         if (::unlinkat(parentOfFd, name.c_str(), AT_REMOVEDIR) == 0)
-            ++outcome.Removed;
+            removed();
         else if (errno == ENOTEMPTY || errno == EEXIST)
             notRemoved(path, "not empty: something in it was not removed");
         else if (errno != ENOENT)
             notRemoved(path, std::strerror(errno));
     };
     handlers.Skipped = notRemoved;
-    TTreeWalk(handlers).Run(parentFd, folder.Name(), folder.Path, rootFd, root);
+    outcome.Cancelled = !TTreeWalk(handlers, progress).Run(parentFd, folder.Name(), folder.Path, rootFd, root);
     return outcome;
 }
 
-TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter)
+TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter, TTreeProgress *progress)
 {
     TTreeTally tally;
     int parentFd = -1;
@@ -315,6 +351,8 @@ TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter)
     handlers.File = [&](int, const std::string &name, const std::string &, const TEntryStat &st) {
         const bool first = st.Links <= 1 || linked.insert({st.Device, st.Inode}).second;
         ++tally.Files;
+        if (progress)
+            progress->Done.store(tally.Files, std::memory_order_relaxed);
         tally.Bytes += st.Bytes;
         tally.DiskBytes += first ? st.Blocks : 0;
         if (all || FileMatchesFilter(name, filter)) {
@@ -332,6 +370,6 @@ TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter)
     };
     handlers.Leave = [](int, const std::string &, const std::string &) {};
     handlers.Skipped = [&](const std::string &, const std::string &) { ++tally.Unreadable; };
-    TTreeWalk(handlers).Run(parentFd, folder.Name(), folder.Path, rootFd, root);
+    tally.Cancelled = !TTreeWalk(handlers, progress).Run(parentFd, folder.Name(), folder.Path, rootFd, root);
     return tally;
 }

@@ -3,9 +3,44 @@
 #include "FolderIdentity.h"
 #include "Size.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
+
+// What a tally or a removal under way has done so far, shared with a thread
+// that watches it (a window showing progress, with Cancel).
+struct TTreeProgress {
+    // Files counted by a tally; names removed by a removal, folders included.
+    std::atomic<std::int64_t> Done{0};
+    // Moves on at every entry looked at, whatever became of it: a watcher
+    // that sees it stand still knows the walk waits on a file system.
+    std::atomic<std::uint64_t> Steps{0};
+    // Set by the watcher: the walk stops before its next entry.
+    std::atomic<bool> Cancel{false};
+    // Test seam: called before each entry. Slows the walk, or holds it as a
+    // file system that does not answer would.
+    std::function<void()> BeforeEntry;
+
+    // The entry the walk is at: the one that does not answer, when it stands
+    // still.
+    std::string Where() const
+    {
+        std::lock_guard lock(mutex_);
+        return where_;
+    }
+    void SetWhere(const std::string &path)
+    {
+        std::lock_guard lock(mutex_);
+        where_ = path;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string where_;
+};
 
 // Something a removal left in place, and why.
 struct TNotRemoved {
@@ -19,7 +54,10 @@ struct TRemoveOutcome {
     std::string Refusal;
     std::int64_t Removed = 0; // names removed, folders included
     std::vector<TNotRemoved> NotRemoved;
-    bool Complete() const { return Refusal.empty() && NotRemoved.empty(); }
+    // Stopped by Cancel between two entries: what was not reached is still
+    // there.
+    bool Cancelled = false;
+    bool Complete() const { return Refusal.empty() && NotRemoved.empty() && !Cancelled; }
 };
 
 // Removes the folder and everything in it, as `rm -r --one-file-system`
@@ -28,8 +66,10 @@ struct TRemoveOutcome {
 // with the folders that hold it. Works relative to open folders, so a folder
 // renamed or swapped for a link meanwhile cannot lead it elsewhere. Checks
 // first that the folder is still the one captured and may be acted on
-// (WhyNotActOn).
-TRemoveOutcome RemoveTree(const TFolderIdentity &folder, const TActPlaces &places);
+// (WhyNotActOn). With progress, counts there what it removed and stops
+// between two entries once Cancel is set.
+TRemoveOutcome RemoveTree(const TFolderIdentity &folder, const TActPlaces &places,
+                          TTreeProgress *progress = nullptr);
 
 // What a removal of the folder would remove: everything a walk that does not
 // follow links and stays on the folder's file system meets.
@@ -43,5 +83,8 @@ struct TTreeTally {
     Size MatchedBytes = 0;
     Size MatchedDiskBytes = 0;
     std::int64_t Unreadable = 0; // folders that could not be listed
+    bool Cancelled = false;      // stopped by Cancel: the counts fall short
 };
-TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter);
+// With progress, counts its files there and stops between two entries once
+// Cancel is set.
+TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter, TTreeProgress *progress = nullptr);

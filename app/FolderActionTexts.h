@@ -1,0 +1,46 @@
+#pragma once
+// Texts the folder actions share.
+#include "DisplayText.h"
+#include "Size.h"
+#include "SizeText.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+namespace FolderActionTexts {
+
+inline QString SizeText(Size bytes)
+{
+    return DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes)));
+}
+
+inline QString Count(std::int64_t n)
+{
+    return QLocale().toString(static_cast<qlonglong>(n));
+}
+
+// A path's last name, for the short texts of the note.
+inline std::string LastName(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
+}
+
+inline bool IsInside(const std::string &path, const std::string &folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+inline QString Quoted(const std::string &path)
+{
+    return QStringLiteral("\u201C") + DisplayText(path) + QStringLiteral("\u201D");
+}
+
+// How often the window looks at a count or removal under way.
+constexpr int kDeletePollMs = 50;
+
+} // namespace FolderActionTexts
