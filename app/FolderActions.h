@@ -68,8 +68,9 @@ public:
     // What the folder holds is counted for the question, and the folder then
     // removed, each on a thread of its own (TTreeJob) while the window goes
     // on answering: "DeleteProgress" shows how far it got, and its Cancel
-    // stops between two entries. A folder that gives no answer for
-    // StallTime is given up on: "not responding", and nothing more is done.
+    // stops between two entries. A folder that gives no answer for the
+    // window's stall setting is given up on: "not responding", and nothing
+    // more is done.
     void AskDeletePermanently(const TTarget &target);
     void UndoTrash();
 
@@ -94,11 +95,9 @@ public:
     // The trash and the refusals act for these places; tests put their own.
     TActPlaces Places;
     // Test seams: the threads' maker (std::thread when empty), a call before
-    // each entry of a count or removal (TTreeProgress::BeforeEntry), and how
-    // long a folder may give no answer.
+    // each entry of a count or removal (TTreeProgress::BeforeEntry).
     TThreadFactory ThreadFactory;
     std::function<void()> BeforeEntry;
-    std::chrono::milliseconds StallTime = kStallTime;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -91,7 +91,9 @@ void TFolderActions::PollJob()
         EndJob(false);
         return;
     }
-    if (job_->Stalled(StallTime)) {
+    // The window's own stall setting; zero waits for ever.
+    const std::chrono::milliseconds limit = w_.Engine.StallTimeout;
+    if (limit.count() > 0 && job_->Stalled(limit)) {
         EndJob(true);
         return;
     }
@@ -146,7 +148,9 @@ void TFolderActions::StopForClose()
     Trail::Set("FolderMenuStopForClose");
     poll_->stop();
     job_->Cancel();
-    const bool ended = job_->Wait(StallTime);
+    // Closing never waits for ever, whatever the setting.
+    const std::chrono::milliseconds limit = w_.Engine.StallTimeout;
+    const bool ended = job_->Wait(limit.count() > 0 ? limit : kStallTime);
     if (phase_ == TPhase::Removal) {
         TRemoveOutcome outcome;
         if (ended) {

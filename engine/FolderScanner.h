@@ -3,6 +3,7 @@
 #include "Dirspan.h"
 #include "FolderListing.h"
 #include "Size.h"
+#include "StallTime.h"
 #include "WalkJob.h"
 #include "WalkPool.h"
 
@@ -130,7 +131,7 @@ public:
     // ends without it; its worker is left behind, never waited for. Zero
     // waits for ever.
     std::chrono::milliseconds StallTimeout{DefaultStallTimeout};
-    static constexpr std::chrono::milliseconds DefaultStallTimeout{10000};
+    static constexpr std::chrono::milliseconds DefaultStallTimeout{kStallTime};
     // Whether walks record the totals of the folders below their own in
     // FolderCache. A caller that asks once and never again (a report that
     // keeps no history) spares the memory: about 250 bytes a folder.

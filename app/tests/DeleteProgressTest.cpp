@@ -272,7 +272,7 @@ TEST_F(DeleteProgressTest, AFolderThatDoesNotAnswerIsNotCountedAndNotDeleted)
     auto gate = std::make_shared<TGate>();
     gate->HoldAt = 30;
     w->Actions->BeforeEntry = [gate] { gate->Pass(); };
-    w->Actions->StallTime = 300ms;
+    w->Engine.StallTimeout = 300ms;
     const int abandoned = TTreeJob::Abandoned();
     FocusBar(*w, "many");
     Press(Qt::Key_Delete, Qt::ShiftModifier);
