@@ -11,6 +11,8 @@
 #include "WindowSettings.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 
@@ -51,7 +53,12 @@ void TfrmDirspan::RestoreSettings(const std::vector<std::string> &arguments)
         Warn(settingsFile_, settings.Problem());
 
     if (state.Geometry) {
-        resize(state.Geometry->size().expandedTo(minimumSize()));
+        // No larger than all the screens together: a size from another
+        // machine, or a hostile one, must not reach the window system.
+        QSize size = state.Geometry->size();
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableVirtualGeometry().size());
+        resize(size.expandedTo(minimumSize()));
         move(state.Geometry->topLeft());
         // The screen may have shrunk or gone since.
         PlaceOnScreen();

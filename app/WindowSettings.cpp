@@ -8,6 +8,9 @@
 #include <QVariant>
 #include <algorithm>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +40,36 @@ bool Exists(const std::string &file)
     return std::filesystem::exists(file, error);
 }
 
+// False when something other than a regular file has the name: QSettings
+// would wait forever on a FIFO's open and read a device. Looked at, then
+// opened without waiting and looked at again, should the name have changed
+// hands meanwhile. A missing or unreadable file counts as one: the callers
+// report those themselves.
+bool RegularOrAbsent(const std::string &file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return true;
+    if (!S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+// X coordinates are 16 bits; anything beyond is no place a window was.
+bool Plausible(const QRect &geometry)
+{
+    constexpr int kLimit = 32767;
+    return geometry.isValid() && !geometry.isEmpty() && geometry.left() >= -kLimit && geometry.top() >= -kLimit &&
+           geometry.left() <= kLimit && geometry.top() <= kLimit &&
+           geometry.width() <= kLimit && geometry.height() <= kLimit && geometry.right() <= kLimit &&
+           geometry.bottom() <= kLimit;
+}
+
 } // namespace
 
 TWindowSettings::TWindowSettings(std::string file) : file_(std::move(file)) {}
@@ -62,6 +95,10 @@ TWindowState TWindowSettings::Load()
     TWindowState state;
     if (file_.empty() || !Exists(file_))
         return state;
+    if (!RegularOrAbsent(file_)) {
+        problem_ = "is not a regular file: the window starts as new and leaves it alone";
+        return state;
+    }
     QFile probe(Text(file_));
     if (!probe.open(QIODevice::ReadOnly)) {
         problem_ = "cannot be read: " + probe.errorString().toStdString();
@@ -80,7 +117,7 @@ TWindowState TWindowSettings::Load()
 
     settings.beginGroup("Window");
     const QRect geometry = settings.value("Geometry").toRect();
-    if (geometry.isValid() && !geometry.isEmpty())
+    if (Plausible(geometry))
         state.Geometry = geometry;
     state.Maximized = Flag(settings.value("Maximized"));
     bool widthOk = false;
@@ -99,7 +136,8 @@ TWindowState TWindowSettings::Load()
         state.StallTimeout = static_cast<unsigned>(stall);
     state.LastFolder = Bytes(settings.value("LastFolder"));
     settings.endGroup();
-    const int recent = settings.beginReadArray("RecentFolders");
+    // Only as many as are ever kept, whatever size the file claims.
+    const int recent = std::clamp(settings.beginReadArray("RecentFolders"), 0, static_cast<int>(kRecentFolders));
     for (int i = 0; i < recent; ++i) {
         settings.setArrayIndex(i);
         if (const std::string path = Bytes(settings.value("Path")); !path.empty())
@@ -114,6 +152,12 @@ bool TWindowSettings::Save(const TWindowState &state)
     problem_.clear();
     if (file_.empty()) {
         problem_ = "has no place: the user has no home folder";
+        return false;
+    }
+    // A FIFO or device in the file's place is the user's, not ours to
+    // replace.
+    if (!RegularOrAbsent(file_)) {
+        problem_ = "is not a regular file and was not written over";
         return false;
     }
     if (damaged_) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QRect>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,7 +59,10 @@ private:
     bool damaged_ = false;
 };
 
+// How many recent folders are kept, as the documentation says.
+constexpr std::size_t kRecentFolders = 10;
+
 // The list of recent folders with path put first: an earlier place of the
 // same path is dropped, and the list is cut to at most limit entries.
 std::vector<std::string> WithRecentFolder(std::vector<std::string> recent, const std::string &path,
-                                          std::size_t limit = 10);
+                                          std::size_t limit = kRecentFolders);

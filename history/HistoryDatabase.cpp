@@ -178,6 +178,7 @@ void THistoryDatabase::Open(bool create)
 {
     if (db_)
         return;
+    RefuseOtherThanFile();
     if (create) {
         const std::size_t slash = file_.find_last_of('/');
         if (slash != std::string::npos && slash > 0 && !MakeHistoryFolder(file_.substr(0, slash))) {
@@ -237,6 +238,30 @@ void THistoryDatabase::Open(bool create)
         Close();
         throw;
     }
+}
+
+void THistoryDatabase::RefuseOtherThanFile() const
+{
+    // SQLite reads whatever its path opens: a FIFO there would hold the
+    // first read (and the program) forever, a device would be read or
+    // written as a database. Looked at first, then opened without waiting
+    // and looked at again, should something have taken the name meanwhile.
+    // A missing or unreadable file is left to the open below to report.
+    auto refuse = [this] {
+        throw TError{THistoryStatus::TFault::Unavailable, file_ + ": not a regular file"};
+    };
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) != 0)
+        return;
+    if (!S_ISREG(st.st_mode))
+        refuse();
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular)
+        refuse();
 }
 
 void THistoryDatabase::OpenAhead() noexcept

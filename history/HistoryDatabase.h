@@ -65,6 +65,8 @@ private:
     class TStatement;
 
     void Open(bool create);
+    // Throws unless the file is missing or a regular file.
+    void RefuseOtherThanFile() const;
     void Close() noexcept;
     void CreateSchema();
     void Exec(const char *sql);

@@ -6,6 +6,8 @@
 #include "HistoryWriter.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <ctime>
 
@@ -105,11 +107,24 @@ std::unique_ptr<THistoryWriter> StartRecording()
     return writer;
 }
 
-void RecordCount(THistoryWriter *writer, const TFolderScanner &scanner, const std::string &folder,
-                 const std::string &filter, TMeasure measure, const TFolderCount &count, TCountTime time)
+std::optional<std::string> RecordCount(THistoryWriter *writer, const TFolderScanner &scanner,
+                                       const std::string &folder, const std::string &filter, TMeasure measure,
+                                       const TFolderCount &count, TCountTime time)
 {
-    if (writer)
+    if (!writer)
+        return std::nullopt;
+    try {
+        // Lets tests meet a memory limit here without setting one, which
+        // the sanitizers' own reservations would not survive.
+        if (std::getenv("DIRSPAN_TEST_HISTORY_OUT_OF_MEMORY"))
+            throw std::bad_alloc();
         writer->Submit(MakeCountBatch(scanner.FolderCache, folder, filter, measure, count, time));
+    } catch (const std::bad_alloc &) {
+        // Every row of the cache below the folder makes the batch large; the
+        // totals are out already and stay right.
+        return std::string("Count history not saved: out of memory");
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> FinishRecording(std::unique_ptr<THistoryWriter> writer)

@@ -30,8 +30,9 @@ class TFolderScanner;
 // while the walk goes on (at the thread limit, it writes on the caller's
 // thread when the count is kept); nothing without a home folder to keep it in.
 std::unique_ptr<THistoryWriter> StartRecording();
-// Keeps the run's counts; the writer's end waits for the write.
-void RecordCount(THistoryWriter *writer, const TFolderScanner &scanner, const std::string &folder,
+// Keeps the run's counts; the writer's end waits for the write. Gives a
+// message when the rows could not even be gathered (out of memory).
+std::optional<std::string> RecordCount(THistoryWriter *writer, const TFolderScanner &scanner, const std::string &folder,
                  const std::string &filter, TMeasure measure, const TFolderCount &count, TCountTime time);
 // Waits for the write; gives the message of a fault, if there was one.
 std::optional<std::string> FinishRecording(std::unique_ptr<THistoryWriter> writer);

@@ -26,13 +26,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
-// Set once the results are being written.
+// Set once the results are being written, or while a saved scan goes to
+// standard output or another file that can block (a pipe, a FIFO).
 volatile std::sig_atomic_t g_writing = 0;
 // Where the report goes: standard error when standard output may carry a
 // saved scan, nowhere with --quiet.
@@ -44,8 +47,24 @@ void OnInterrupt(int)
     // A write blocked on a full pipe restarts after the signal and would
     // wait for a reader that may never come: once the results are being
     // written, Ctrl+C ends the report here, as cancelled.
-    if (g_writing)
+    if (g_writing) {
+        static const char kLine[] = "Cancelled\n";
+        if (g_report == stderr) {
+            [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        }
         _exit(1);
+    }
+}
+
+// True when writing to the export's target can wait on a reader: standard
+// output, a FIFO, a device. A regular file is written to the end and a
+// cancelled walk there removes its half-written scan.
+bool ExportCanBlock(const std::string &target)
+{
+    struct stat st {};
+    if (target == "-")
+        return true;
+    return ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 // A write to standard output that failed: the disk is full, the pipe's
@@ -175,9 +194,16 @@ int Report(const TReportOptions &options)
             return Fail(ForStderr(error));
     } else if (!options.Export.empty()) {
         g_report = options.Quiet ? nullptr : stderr;
+        // A write blocked on a full pipe restarts after the signal: Ctrl+C
+        // and SIGTERM end the export at once, as they end the report's own
+        // writing, with the output left as far as it got.
+        g_writing = ExportCanBlock(options.Export) ? 1 : 0;
+        if (g_interrupted && g_writing)
+            OnInterrupt(SIGINT);
         if (!ExportFolder(options.Folder, options.Export, filter, measure, options.Threads, options.OneFileSystem,
                           [] { return g_interrupted != 0; }, count, error))
             return Fail(ForStderr(error));
+        g_writing = 0;
     } else {
         CountFolder(scanner, options.Folder, true, filter, count, hooks, measure);
     }
@@ -219,8 +245,6 @@ int Report(const TReportOptions &options)
         else if (!comparison.Found)
             std::fprintf(stderr, "dirspan-report: no earlier count of this folder with this filter to compare with\n");
     }
-    // Counts that stay on one file system are kept apart from those that cross.
-    RecordCount(recorder.get(), scanner, options.Folder, scanner.CacheFilter(filter), measure, count, runTime);
     auto changeOf = [&](const TBarText &bar) {
         const auto found = comparison.ByBar.find(bar.StringData);
         return found == comparison.ByBar.end() ? TCountChange{} : found->second;
@@ -290,8 +314,15 @@ int Report(const TReportOptions &options)
                   (bar.Kind == TRowKind::NotResponding ? std::string("  (") + kNotRespondingMark + ")" : "") + "\n");
     }
     FinishOutput();
+    // The history's rows are gathered only now that the totals are out: at
+    // a memory limit they are what is lost, not the report. Counts that
+    // stay on one file system are kept apart from those that cross.
     // A history that cannot be kept is said, but changes nothing else.
-    if (const std::optional<std::string> message = FinishRecording(std::move(recorder)))
+    std::optional<std::string> message =
+        RecordCount(recorder.get(), scanner, options.Folder, scanner.CacheFilter(filter), measure, count, runTime);
+    if (std::optional<std::string> finished = FinishRecording(std::move(recorder)); !message)
+        message = std::move(finished);
+    if (message)
         std::fprintf(stderr, "dirspan-report: %s\n", ForStderr(*message).c_str());
     if (count.Cancelled)
         return 1;
@@ -316,6 +347,9 @@ int main(int argc, char **argv)
         status = Report(options);
     } catch (const TWriteError &e) {
         status = Fail(std::string("write error: ") + std::strerror(e.Errno));
+    } catch (const std::bad_alloc &) {
+        // A memory limit (ulimit -v) met anywhere else in the run.
+        status = Fail("out of memory");
     }
     // A walk worker stuck in a file system that does not answer must not
     // keep the program from ending.

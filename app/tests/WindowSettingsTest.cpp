@@ -1,11 +1,15 @@
 #include "WindowSettings.h"
 
+#include "InChild.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -134,4 +138,64 @@ TEST(WindowSettings, RecentFoldersNewestFirstEachOnceAtMostTen)
     EXPECT_EQ(recent[0], "/f5");
     EXPECT_EQ(recent[1], "/f11");
     EXPECT_EQ(std::count(recent.begin(), recent.end(), "/f5"), 1);
+}
+
+TEST(WindowSettings, AFifoInTheFilesPlaceIsRefusedNamedAndLeftAlone)
+{
+    TempTree tree;
+    const std::string file = tree.Path("dirspan.conf");
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    // In a child, so that a regression fails on its time limit instead of
+    // waiting for a writer forever.
+    const std::optional<int> ended = ExitStatusInChild([&] {
+        TWindowSettings settings(file);
+        const TWindowState state = settings.Load();
+        if (state.Geometry || !state.RecentFolders.empty())
+            return 1;
+        if (settings.Problem().find("not a regular file") == std::string::npos)
+            return 2;
+        if (settings.Save(FullState()) || settings.Problem().find("not a regular file") == std::string::npos)
+            return 3;
+        return 0;
+    });
+    ASSERT_TRUE(ended) << "the settings waited on the FIFO";
+    EXPECT_EQ(*ended, 0);
+    EXPECT_TRUE(fs::is_fifo(file)) << "written over";
+}
+
+TEST(WindowSettings, HostileValuesAreBounded)
+{
+    std::string many;
+    for (int i = 1; i <= 12; ++i)
+        many += std::to_string(i) + "\\Path=/f" + std::to_string(i) + "\n";
+    struct Case {
+        const char *what;
+        std::string text;
+        bool geometryKept;
+        std::size_t recent;
+    };
+    const Case cases[] = {
+        {"a usual file", "Format=1\n[Window]\nGeometry=@Rect(120 80 900 640)\n[RecentFolders]\n" + many + "size=3\n",
+         true, 3},
+        {"a huge list size", "Format=1\n[RecentFolders]\n" + many + "size=2000000000\n", false, 10},
+        {"a negative list size", "Format=1\n[RecentFolders]\n" + many + "size=-7\n", false, 0},
+        {"a place at the end of int", "Format=1\n[Window]\nGeometry=@Rect(2147483647 2147483647 800 600)\n", false, 0},
+        {"a place at the start of int", "Format=1\n[Window]\nGeometry=@Rect(-2147483648 -2147483648 800 600)\n", false, 0},
+        {"a size of 2^31", "Format=1\n[Window]\nGeometry=@Rect(0 0 2147483647 2147483647)\n", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        const std::string file = tree.Path("dirspan.conf");
+        std::ofstream(file) << c.text;
+        // In a child with a time limit: a list size taken at its word
+        // would keep the loading busy for many minutes.
+        const std::optional<int> ended = ExitStatusInChild([&] {
+            const TWindowState state = TWindowSettings(file).Load();
+            return (state.Geometry ? 1 : 0) | static_cast<int>(std::min<std::size_t>(state.RecentFolders.size(), 60) << 1);
+        });
+        ASSERT_TRUE(ended) << "loading did not end";
+        EXPECT_EQ((*ended & 1) != 0, c.geometryKept);
+        EXPECT_EQ(static_cast<std::size_t>(*ended >> 1), c.recent);
+    }
 }

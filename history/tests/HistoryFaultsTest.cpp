@@ -1,6 +1,7 @@
 #include "HistoryDatabase.h"
 #include "HistoryTestSupport.h"
 #include "HistoryWriter.h"
+#include "InChild.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <sys/mount.h>
@@ -322,3 +324,37 @@ TEST(HistoryFaults, TheWriterSaysTheFirstFaultOnce)
 }
 
 } // namespace
+
+// A FIFO (or any other non-file) at the history's place would hold SQLite's
+// first read forever: it is refused, named, and the file stays as it was.
+TEST(HistoryFaults, AFifoInTheHistorysPlaceIsRefusedNotWaitedOn)
+{
+    TempTree state;
+    const std::string file = state.Path("history.sqlite");
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    enum { kWrite, kRead };
+    for (const int use : {kWrite, kRead}) {
+        SCOPED_TRACE(use == kWrite ? "write" : "read");
+        const std::optional<int> ended = ExitStatusInChild([&] {
+            THistoryDatabase db(file);
+            THistoryStatus status;
+            if (use == kWrite)
+                status = db.Write(TestBatch(kNow, "/d", {{"/d/a", 1, 0}}), kNow, {});
+            else {
+                db.CountTimes("/d", "*", TMeasure::FileSize);
+                status = db.Status();
+            }
+            if (status.Ok())
+                return 1;
+            return status.Message.find(file) != std::string::npos &&
+                           status.Message.find("not a regular file") != std::string::npos
+                       ? 0
+                       : 2;
+        });
+        ASSERT_TRUE(ended) << "the history waited on the FIFO";
+        EXPECT_EQ(*ended, 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+}

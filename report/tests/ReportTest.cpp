@@ -18,6 +18,7 @@
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -383,7 +384,10 @@ TEST(DirspanReport, InterruptWhileTheOutputIsBlockedIsACancel)
 #endif
     TempTree tree;
     MakeManySubfolders(tree);
+    // The report's own lines, and a saved scan written to standard output.
+    for (const bool exporting : {false, true})
     for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(exporting ? "--export -" : "report");
         SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
         int out[2];
         ASSERT_EQ(pipe(out), 0);
@@ -403,7 +407,10 @@ TEST(DirspanReport, InterruptWhileTheOutputIsBlockedIsACancel)
             env.push_back(e.data());
         env.push_back(nullptr);
         std::string program = DIRSPAN_REPORT, folder = tree.Root();
-        char *argv[] = {program.data(), folder.data(), nullptr};
+        std::string exportOption = "--export", toStdout = "-";
+        char *reportArgv[] = {program.data(), folder.data(), nullptr};
+        char *exportArgv[] = {program.data(), exportOption.data(), toStdout.data(), folder.data(), nullptr};
+        char **argv = exporting ? exportArgv : reportArgv;
         pid_t pid = -1;
         ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, env.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
@@ -418,8 +425,22 @@ TEST(DirspanReport, InterruptWhileTheOutputIsBlockedIsACancel)
         }
         ASSERT_EQ(queued, capacity);
         ASSERT_EQ(kill(pid, signal), 0);
+        // Bounded, so that a program that goes on waiting fails the test
+        // rather than hanging it.
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        pid_t ended = 0;
+        for (int i = 0; i < 2000 && ended == 0; ++i) {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended == 0)
+                usleep(10000);
+        }
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            close(out[0]);
+            FAIL() << "still waiting on the full pipe after the signal";
+        }
+        ASSERT_EQ(ended, pid);
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), 1);
         close(out[0]);
@@ -831,3 +852,41 @@ TEST(DirspanReportHistory, AHistoryThatCannotBeKeptChangesNothingElse)
 }
 
 } // namespace
+
+// The totals come first: a history at a memory limit, or in place of a
+// FIFO, costs the history's rows only. timeout(1) turns a regression that
+// waits forever into a failure.
+TEST(DirspanReportHistory, AtAMemoryLimitOrAFifoTheTotalsArePrintedAndTheHistoryIsSaidLost)
+{
+    TempTree tree;
+    tree.File("a/x", 7);
+    tree.File("b/y", 3);
+    struct Case {
+        const char *what;
+        bool fifo;
+        std::string extraEnv;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"out of memory at the history's rows", false, "DIRSPAN_TEST_HISTORY_OUT_OF_MEMORY=1",
+         "dirspan-report: Count history not saved: out of memory"},
+        {"a FIFO in the history's place", true, "", "not a regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree state;
+        if (c.fifo) {
+            ASSERT_EQ(::mkdir(state.Path("dirspan").c_str(), 0700), 0);
+            ASSERT_EQ(::mkfifo(state.Path("dirspan/history.sqlite").c_str(), 0600), 0);
+        }
+        std::vector<std::string> env = {StateOf(state)};
+        if (!c.extraEnv.empty())
+            env.push_back(c.extraEnv);
+        const TResult plain = RunProgram({DIRSPAN_REPORT, tree.Root(), "--no-history"}, {env});
+        const TResult result = RunProgram({"timeout", "60", DIRSPAN_REPORT, tree.Root()}, {env});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, plain.out);
+        EXPECT_NE(result.out.find(tree.Root() + "/a"), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    }
+}
