@@ -11,8 +11,6 @@
 #include "WindowSettings.h"
 
 #include <QAction>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 
@@ -53,12 +51,7 @@ void TfrmDirspan::RestoreSettings(const std::vector<std::string> &arguments)
         Warn(settingsFile_, settings.Problem());
 
     if (state.Geometry) {
-        // No larger than all the screens together: a size from another
-        // machine, or a hostile one, must not reach the window system.
-        QSize size = state.Geometry->size();
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->availableVirtualGeometry().size());
-        resize(size.expandedTo(minimumSize()));
+        resize(state.Geometry->size().expandedTo(minimumSize()));
         move(state.Geometry->topLeft());
         // The screen may have shrunk or gone since.
         PlaceOnScreen();

@@ -6,7 +6,6 @@
 #include "HistoryWriter.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <new>
 #include <cstdio>
 #include <ctime>
@@ -107,6 +106,8 @@ std::unique_ptr<THistoryWriter> StartRecording()
     return writer;
 }
 
+void (*BeforeGatheringHistoryRows)() = nullptr;
+
 std::optional<std::string> RecordCount(THistoryWriter *writer, const TFolderScanner &scanner,
                                        const std::string &folder, const std::string &filter, TMeasure measure,
                                        const TFolderCount &count, TCountTime time)
@@ -114,10 +115,8 @@ std::optional<std::string> RecordCount(THistoryWriter *writer, const TFolderScan
     if (!writer)
         return std::nullopt;
     try {
-        // Lets tests meet a memory limit here without setting one, which
-        // the sanitizers' own reservations would not survive.
-        if (std::getenv("DIRSPAN_TEST_HISTORY_OUT_OF_MEMORY"))
-            throw std::bad_alloc();
+        if (BeforeGatheringHistoryRows)
+            BeforeGatheringHistoryRows();
         writer->Submit(MakeCountBatch(scanner.FolderCache, folder, filter, measure, count, time));
     } catch (const std::bad_alloc &) {
         // Every row of the cache below the folder makes the batch large; the

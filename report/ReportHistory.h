@@ -34,5 +34,9 @@ std::unique_ptr<THistoryWriter> StartRecording();
 // message when the rows could not even be gathered (out of memory).
 std::optional<std::string> RecordCount(THistoryWriter *writer, const TFolderScanner &scanner, const std::string &folder,
                  const std::string &filter, TMeasure measure, const TFolderCount &count, TCountTime time);
+// Called, when set, just before RecordCount gathers the rows: where a memory
+// limit is most likely met, so that tests can make an allocation fail there
+// (a real limit would not survive the sanitizers' own reservations).
+extern void (*BeforeGatheringHistoryRows)();
 // Waits for the write; gives the message of a fault, if there was one.
 std::optional<std::string> FinishRecording(std::unique_ptr<THistoryWriter> writer);

@@ -11,6 +11,7 @@
 #include "HistoryPlace.h"
 #include "HistoryWriter.h"
 #include "NameText.h"
+#include "ReportEntry.h"
 #include "ReportHistory.h"
 #include "ReportOptions.h"
 #include "StuckExit.h"
@@ -331,7 +332,7 @@ int Report(const TReportOptions &options)
 
 } // namespace
 
-int main(int argc, char **argv)
+int RunReport(int argc, char **argv)
 {
     // Sizes in the text form follow the user's decimal separator, as the
     // window's do.

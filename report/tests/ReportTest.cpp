@@ -1,6 +1,7 @@
 #include "CountChange.h"
 #include "HistoryClock.h"
 #include "HistoryDatabase.h"
+#include "ReportInChild.h"
 #include "TempTree.h"
 #include "TestMount.h"
 #include "Version.h"
@@ -854,8 +855,10 @@ TEST(DirspanReportHistory, AHistoryThatCannotBeKeptChangesNothingElse)
 } // namespace
 
 // The totals come first: a history at a memory limit, or in place of a
-// FIFO, costs the history's rows only. timeout(1) turns a regression that
-// waits forever into a failure.
+// FIFO, costs the history's rows only. The memory limit is met by the
+// report's own run in a child of this test, where the first allocation of
+// the rows fails; the FIFO by the program under timeout(1), which turns a
+// regression that waits forever into a failure.
 TEST(DirspanReportHistory, AtAMemoryLimitOrAFifoTheTotalsArePrintedAndTheHistoryIsSaidLost)
 {
     TempTree tree;
@@ -864,13 +867,11 @@ TEST(DirspanReportHistory, AtAMemoryLimitOrAFifoTheTotalsArePrintedAndTheHistory
     struct Case {
         const char *what;
         bool fifo;
-        std::string extraEnv;
         std::string said;
     };
     const Case cases[] = {
-        {"out of memory at the history's rows", false, "DIRSPAN_TEST_HISTORY_OUT_OF_MEMORY=1",
-         "dirspan-report: Count history not saved: out of memory"},
-        {"a FIFO in the history's place", true, "", "not a regular file"},
+        {"out of memory at the history's rows", false, "dirspan-report: Count history not saved: out of memory"},
+        {"a FIFO in the history's place", true, "not a regular file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -879,14 +880,21 @@ TEST(DirspanReportHistory, AtAMemoryLimitOrAFifoTheTotalsArePrintedAndTheHistory
             ASSERT_EQ(::mkdir(state.Path("dirspan").c_str(), 0700), 0);
             ASSERT_EQ(::mkfifo(state.Path("dirspan/history.sqlite").c_str(), 0600), 0);
         }
-        std::vector<std::string> env = {StateOf(state)};
-        if (!c.extraEnv.empty())
-            env.push_back(c.extraEnv);
+        const std::vector<std::string> env = {StateOf(state)};
         const TResult plain = RunProgram({DIRSPAN_REPORT, tree.Root(), "--no-history"}, {env});
-        const TResult result = RunProgram({"timeout", "60", DIRSPAN_REPORT, tree.Root()}, {env});
+        TResult result;
+        if (c.fifo) {
+            result = RunProgram({"timeout", "60", DIRSPAN_REPORT, tree.Root()}, {env});
+        } else {
+            const TReportInChild run = RunReportOutOfMemoryAtHistoryRows({tree.Root()}, ChildEnvironment(env));
+            ASSERT_TRUE(run.status) << "the report did not end";
+            result = {*run.status, run.out, run.err};
+        }
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, plain.out);
-        EXPECT_NE(result.out.find(tree.Root() + "/a"), std::string::npos) << result.out;
+        // The bars show the subfolders' names, the title the folder.
+        EXPECT_NE(result.out.find("Total Size: 10.00 Bytes"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("»   a\n"), std::string::npos) << result.out;
         EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
     }
 }
