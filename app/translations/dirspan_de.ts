@@ -51,6 +51,17 @@
     </message>
 </context>
 <context>
+    <name>TDeleteProgress</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stopping…</source>
+        <translation>Wird angehalten…</translation>
+    </message>
+</context>
+<context>
     <name>TFilesPage</name>
     <message>
         <source>Bars</source>
@@ -341,6 +352,70 @@
     <message>
         <source>Delete Permanently</source>
         <translation>Endgültig löschen</translation>
+    </message>
+    <message>
+        <source>The folder could not be counted: no thread could be started for it. Nothing was deleted.</source>
+        <translation>Der Ordner konnte nicht gezählt werden: Es ließ sich kein Thread dafür starten. Nichts wurde gelöscht.</translation>
+    </message>
+    <message>
+        <source>The delete could not be started: no thread could be started for it. Nothing was deleted.</source>
+        <translation>Das Löschen konnte nicht beginnen: Es ließ sich kein Thread dafür starten. Nichts wurde gelöscht.</translation>
+    </message>
+    <message>
+        <source>Counting what “%1” holds…</source>
+        <translation>Zähle, was „%1“ enthält…</translation>
+    </message>
+    <message>
+        <source>Deleting “%1”…</source>
+        <translation>Lösche „%1“…</translation>
+    </message>
+    <message>
+        <source>1 file counted</source>
+        <translation>1 Datei gezählt</translation>
+    </message>
+    <message>
+        <source>%1 files counted</source>
+        <translation>%1 Dateien gezählt</translation>
+    </message>
+    <message>
+        <source>%1 of %2 removed</source>
+        <translation>%1 von %2 entfernt</translation>
+    </message>
+    <message>
+        <source>%1 is not responding: not counted. Nothing was deleted.</source>
+        <translation>%1 antwortet nicht: nicht gezählt. Nichts wurde gelöscht.</translation>
+    </message>
+    <message>
+        <source>Deleted %1 permanently.</source>
+        <translation>%1 endgültig gelöscht.</translation>
+    </message>
+    <message>
+        <source>Deleting %1 stopped: %2 is not responding. %3.</source>
+        <translation>Das Löschen von %1 wurde angehalten: %2 antwortet nicht. %3.</translation>
+    </message>
+    <message>
+        <source>%1 is not responding: not removed. The delete stopped there; the rest is still there.</source>
+        <translation>%1 antwortet nicht: nicht entfernt. Das Löschen hielt dort an; der Rest ist noch da.</translation>
+    </message>
+    <message>
+        <source>Deleting %1 was cancelled: %2.</source>
+        <translation>Das Löschen von %1 wurde abgebrochen: %2.</translation>
+    </message>
+    <message>
+        <source>Deleted part of %1: 1 item could not be removed.</source>
+        <translation>%1 teilweise gelöscht: 1 Eintrag konnte nicht entfernt werden.</translation>
+    </message>
+    <message>
+        <source>Deleted part of %1: %2 items could not be removed.</source>
+        <translation>%1 teilweise gelöscht: %2 Einträge konnten nicht entfernt werden.</translation>
+    </message>
+    <message>
+        <source>1 item could not be removed; the details list it.</source>
+        <translation>1 Eintrag konnte nicht entfernt werden; die Details nennen ihn.</translation>
+    </message>
+    <message>
+        <source>%1 items could not be removed; the details list each of them.</source>
+        <translation>%1 Einträge konnten nicht entfernt werden; die Details nennen jeden davon.</translation>
     </message>
 </context>
 <context>
