@@ -1,49 +1,31 @@
 #include "FilesPage.h"
 
 #include "CaseFold.h"
-#include "CsvText.h"
 #include "DisplayText.h"
-#include "FileRemoval.h"
-#include "FolderActions.h"
-#include "FolderIdentity.h"
+#include "FilesPageTable.h"
 #include "FilterLines.h"
-#include "FolderShower.h"
-#include "FolderUrl.h"
 #include "MainWindow.h"
 #include "RoutineTrail.h"
-#include "RunsAsRoot.h"
 #include "ShareBarDelegate.h"
 #include "SizeText.h"
-#include "Trash.h"
-#include "UrlOpener.h"
 
-#include <QClipboard>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace FilesPageTable;
+
 namespace {
-
-// The roles of the tables' items besides their text.
-constexpr int kSortRole = Qt::UserRole + 1;  // what the column sorts by
-constexpr int kIndexRole = Qt::UserRole + 2; // the row's place in the collected list
-
-enum TFileColumn { FileSize, FileBytes, FileName, FileFolder, FileModified, FileColumns };
-enum TTypeColumn { TypeName, TypeFiles, TypeSize, TypeBytes, TypeShare, TypeColumns };
 
 QString SizeText(Size bytes)
 {
@@ -62,22 +44,6 @@ QStandardItem *Item(const QString &text, const QVariant &sortBy, Qt::Alignment a
     item->setTextAlignment(align | Qt::AlignVCenter);
     item->setEditable(false);
     return item;
-}
-
-// The file's name and the folder it is in, from its path below the folder.
-std::pair<std::string, std::string> NameAndFolder(const std::string &relative)
-{
-    const std::size_t slash = relative.rfind('/');
-    if (slash == std::string::npos)
-        return {relative, {}};
-    return {relative.substr(slash + 1), relative.substr(0, slash)};
-}
-
-std::string JoinPath(const std::string &folder, const std::string &relative)
-{
-    if (folder.empty() || folder.back() == '/')
-        return folder + relative;
-    return folder + "/" + relative;
 }
 
 // Whether "*.ext" selects exactly the names with this extension: the filter
@@ -457,213 +423,4 @@ void TFilesPage::MakeFilter(int typeRow)
         }
     }
     w_.FilterClick(position);
-}
-
-std::string TFilesPage::FilesCsv() const
-{
-    std::string csv = CsvRecord({"Size", "Bytes", "Name", "Folder", "Modified"});
-    for (int row = 0; row < FileRows->rowCount(); ++row) {
-        const TLargeFile &file =
-            files_.Largest[static_cast<std::size_t>(FileRows->item(row, FileSize)->data(kIndexRole).toInt())];
-        const auto [name, folder] = NameAndFolder(file.Path);
-        csv += CsvRecord({ChooseBestSizeScale(static_cast<long double>(file.Bytes)), std::to_string(file.Bytes),
-                          EscapedUtf8(name), EscapedUtf8(folder),
-                          QDateTime::fromSecsSinceEpoch(file.Modified).toString("yyyy-MM-dd HH:mm:ss").toStdString()});
-    }
-    return csv;
-}
-
-std::string TFilesPage::TypesCsv() const
-{
-    std::string csv = CsvRecord({"Type", "Files", "Size", "Bytes", "Share"});
-    for (int row = 0; row < TypeRows->rowCount(); ++row) {
-        const TFileType &type =
-            files_.Types[static_cast<std::size_t>(TypeRows->item(row, TypeName)->data(kIndexRole).toInt())];
-        char share[32];
-        std::snprintf(share, sizeof share, "%.1f",
-                      files_.Bytes > 0 ? 100.0 * static_cast<double>(type.Bytes) / static_cast<double>(files_.Bytes)
-                                       : 0.0);
-        std::string shareText = share;
-        std::replace(shareText.begin(), shareText.end(), ',', '.'); // whatever the C locale says
-        csv += CsvRecord({type.Extension.empty() ? std::string(kNoExtension) : EscapedUtf8(type.Extension),
-                          std::to_string(type.Count), ChooseBestSizeScale(static_cast<long double>(type.Bytes)),
-                          std::to_string(type.Bytes), shareText});
-    }
-    return csv;
-}
-
-void TFilesPage::Export(const std::string &text, const QString &suggested)
-{
-    const QString file = ChooseExportFile ? ChooseExportFile(suggested) : QString();
-    if (file.isEmpty())
-        return;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !out.commit()) {
-        QLabel *label = Pages->currentIndex() == TypesPage ? lblTypes : lblFiles;
-        label->setText(tr("Could not write %1: %2").arg(file, out.errorString()));
-    }
-}
-
-void TFilesPage::ExportFiles()
-{
-    Trail::Set("ExportFilesClick");
-    Export(FilesCsv(), "largest-files.csv");
-}
-
-void TFilesPage::ExportTypes()
-{
-    Trail::Set("ExportTypesClick");
-    Export(TypesCsv(), "file-types.csv");
-}
-
-void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
-{
-    const std::string path = FilePath(row);
-    if (path.empty())
-        return;
-    // The menu deletes itself when it closes: the pointer follows it.
-    if (menu_)
-        menu_->close();
-    menu_ = new QMenu(tblFiles);
-    menu_->setObjectName("pmnuFile");
-    menu_->setAttribute(Qt::WA_DeleteOnClose);
-    const auto item = [&](const QString &caption, const char *name, auto act) {
-        QAction *action = menu_->addAction(caption);
-        action->setObjectName(name);
-        connect(action, &QAction::triggered, this, act);
-    };
-    item(tr("Open"), "actOpenFile", [this, path] { Open(path); });
-    item(tr("Open Containing Folder"), "actOpenContainingFolder", [this, path] {
-        Trail::Set("FileMenuOpenContainingFolder");
-        // The file manager shows the file selected in its folder.
-        if (!ShowItem(path))
-            SayWhy("There is no application to open folders with.", path);
-    });
-    item(tr("Copy Path"), "actCopyFilePath", [path] { QGuiApplication::clipboard()->setMimeData(PathMimeData(path)); });
-    menu_->addSeparator();
-    TFolderIdentity file;
-    std::string why;
-    const bool captured = CaptureFileIdentity(path, file, why);
-    const bool idle = w_.Allows(TfrmDirspan::TCommand::ChangeDisk);
-    QAction *trash = menu_->addAction(tr("Move to Trash"));
-    trash->setObjectName("actTrashFile");
-    connect(trash, &QAction::triggered, this, [this, file] { MoveFileToTrash(file); });
-    QAction *erase = menu_->addAction(tr("Delete Permanently\u2026"));
-    erase->setObjectName("actDeleteFile");
-    connect(erase, &QAction::triggered, this, [this, file] { AskDeleteFile(file); });
-    for (QAction *action : {trash, erase}) {
-        action->setEnabled(captured && idle);
-        if (!captured)
-            action->setToolTip(DisplayText(why));
-    }
-    menu_->popup(globalPos);
-}
-
-void TFilesPage::Open(const std::string &path)
-{
-    Trail::Set("FileMenuOpen");
-    if (!path.empty() && !OpenUrl(FolderUrl(path)))
-        SayWhy("Nothing on this desktop can open it.", path);
-}
-
-void TFilesPage::SayWhy(const std::string &why, const std::string &path)
-{
-    lblFiles->setText(DisplayText(path.substr(path.rfind('/') + 1)) + ": " + DisplayText(why));
-}
-
-void TFilesPage::MoveFileToTrash(const TFolderIdentity &file)
-{
-    Trail::Set("FileMenuMoveToTrash");
-    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
-        return;
-    if (!RunsAsRoot()) {
-        TrashFileNow(file);
-        return;
-    }
-    Ask("TrashFileConfirmation", tr("Move to Trash"),
-        tr("Move \u201c%1\u201d to the trash?").arg(DisplayText(file.Name())),
-        DisplayText(file.Path) + "\n\n" + RunsAsRootWarning(), tr("Move to Trash"), "btnTrashFile",
-        [this, file] { TrashFileNow(file); });
-}
-
-void TFilesPage::TrashFileNow(const TFolderIdentity &file)
-{
-    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
-        return;
-    const TTrashOutcome outcome = MoveToTrash(file, w_.Actions->Places);
-    if (!outcome.Done) {
-        SayWhy(outcome.Message, file.Path);
-        return;
-    }
-    FileGone(file.Path);
-}
-
-void TFilesPage::AskDeleteFile(const TFolderIdentity &file)
-{
-    Trail::Set("FileMenuDeletePermanently");
-    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
-        return;
-    QString details = DisplayText(file.Path);
-    if (RunsAsRoot())
-        details += "\n\n" + RunsAsRootWarning();
-    Ask("DeleteFileConfirmation", tr("Delete Permanently"),
-        tr("Delete \u201c%1\u201d for good? It does not go to the trash.").arg(DisplayText(file.Name())), details,
-        tr("Delete"), "btnDeleteFile", [this, file] {
-            if (const std::string why = RemoveFile(file, w_.Actions->Places); !why.empty()) {
-                SayWhy(why, file.Path);
-                return;
-            }
-            FileGone(file.Path);
-        });
-}
-
-void TFilesPage::Ask(const char *name, const QString &title, const QString &question, const QString &details,
-                     const QString &act, const char *actName, const std::function<void()> &yes)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, title, question, QMessageBox::Cancel, &w_);
-    box->setObjectName(name);
-    box->setInformativeText(details);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *button = box->addButton(act, QMessageBox::DestructiveRole);
-    button->setObjectName(actName);
-    box->setDefaultButton(QMessageBox::Cancel);
-    box->setEscapeButton(QMessageBox::Cancel);
-    confirmation_ = box;
-    connect(box, &QMessageBox::finished, this, [this, box, button, yes] {
-        if (confirmation_ == box)
-            confirmation_ = nullptr;
-        // The disk may have become busy while the question stood open.
-        if (box->clickedButton() == button && w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
-            yes();
-    });
-    box->open();
-}
-
-void TFilesPage::FileGone(const std::string &path)
-{
-    const auto gone = std::find_if(files_.Largest.begin(), files_.Largest.end(),
-                                   [&](const TLargeFile &file) { return JoinPath(folder_, file.Path) == path; });
-    if (gone != files_.Largest.end()) {
-        const std::string extension = FoldExtension(ExtensionOf(NameAndFolder(gone->Path).first));
-        const auto type = std::find_if(files_.Types.begin(), files_.Types.end(),
-                                       [&](const TFileType &t) { return t.Extension == extension; });
-        if (type != files_.Types.end()) {
-            type->Bytes -= gone->Bytes;
-            if (--type->Count == 0)
-                files_.Types.erase(type);
-        }
-        --files_.Files;
-        files_.Bytes -= gone->Bytes;
-        files_.Largest.erase(gone);
-    }
-    w_.Engine.ForgetFoldersHolding(path);
-    keepFiles_ = true;
-    w_.actFindSizes->trigger();
-    // A run that could not start (the folder is gone) leaves the flag.
-    if (std::exchange(keepFiles_, false)) {
-        FillFiles();
-        FillTypes();
-    }
 }

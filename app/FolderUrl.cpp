@@ -1,5 +1,6 @@
 #include "FolderUrl.h"
 
+#include "FolderShower.h"
 #include "Utf8.h"
 
 #include <QByteArray>
@@ -7,9 +8,8 @@
 
 QUrl FolderUrl(const std::string &path)
 {
-    const QByteArray bytes = QByteArray::fromStdString(path);
-    // Characters a path may hold as they are stay so, as in QUrl::fromLocalFile.
-    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/!$&'()*+,;=:@"), QUrl::StrictMode);
+    // Encoded as the file manager is given paths, so both agree.
+    return QUrl::fromEncoded(FileUri(path), QUrl::StrictMode);
 }
 
 QString PathClipboardText(const std::string &path)

@@ -59,3 +59,10 @@ struct TShellTreeNode {
         return path + name;
     }
 };
+
+// Puts the children from the given place on back in step with their row.
+inline void Renumber(TShellTreeNode *parent, size_t from)
+{
+    for (size_t i = from; i < parent->children.size(); ++i)
+        parent->children[i]->row = static_cast<int>(i);
+}

@@ -2,6 +2,7 @@
 // folder names that look like formulas stay text, sizes stay numbers.
 #include "MainWindowFixture.h"
 
+#include "ExportIntoTree.h"
 #include "FilesPage.h"
 
 #include <QPushButton>
@@ -17,8 +18,7 @@ TEST_F(CsvExportTest, NamesThatLookLikeFormulasStayText)
     auto w = Open();
     RunOn(*w, root);
     TFilesPage &page = *w->FilesPage;
-    const std::string out = tree.Path("export.csv");
-    page.ChooseExportFile = [&](const QString &) { return QString::fromStdString(out); };
+    const std::string out = ExportIntoTree(page, tree);
 
     QTest::mouseClick(page.btnExportFiles, Qt::LeftButton);
     const std::string files = ReadFile(out);

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "ExportIntoTree.h"
 #include "FilesPage.h"
 #include "FilterFile.h"
 #include "FolderActions.h"
@@ -45,6 +46,18 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
                                 page.tblFiles->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(page.tblFiles->viewport(), &event);
+    }
+    // The window counted on the tree, its trash and data folder in the tree,
+    // showing the Files page.
+    std::unique_ptr<TfrmDirspan> OpenOnFilesWithTrashInTree()
+    {
+        tree.Folder("home/.local/share");
+        auto w = Open();
+        w->Actions->Places.Home = tree.Path("home");
+        w->Actions->Places.DataHome = tree.Path("home/.local/share");
+        RunOn(*w, root);
+        w->FilesPage->Pages->setCurrentIndex(TFilesPage::FilesPageIndex);
+        return w;
     }
     static int RowOfFile(const TFilesPage &page, const std::string &name)
     {
@@ -215,13 +228,8 @@ TEST_F(FilesPageTest, FileRowsOpenShowTheirFolderAndCopyTheirPath)
 
 TEST_F(FilesPageTest, FileRowsGoToTheTrashOrAreDeletedAndTheViewFollowsWithoutAWalk)
 {
-    tree.Folder("home/.local/share");
-    auto w = Open();
-    w->Actions->Places.Home = tree.Path("home");
-    w->Actions->Places.DataHome = tree.Path("home/.local/share");
-    RunOn(*w, root);
+    auto w = OpenOnFilesWithTrashInTree();
     TFilesPage &page = *w->FilesPage;
-    page.Pages->setCurrentIndex(TFilesPage::FilesPageIndex);
     const auto menuOn = [&](const std::string &name) -> QMenu * {
         for (int row = 0; row < page.FileRows->rowCount(); ++row)
             if (page.FileRows->item(row, 2)->text().toStdString() == name) {
@@ -270,8 +278,7 @@ TEST_F(FilesPageTest, ExportWritesCsv)
     auto w = Open();
     RunOn(*w, root);
     TFilesPage &page = *w->FilesPage;
-    const std::string out = tree.Path("export.csv");
-    page.ChooseExportFile = [&](const QString &) { return QString::fromStdString(out); };
+    const std::string out = ExportIntoTree(page, tree);
     QTest::mouseClick(page.btnExportFiles, Qt::LeftButton);
     EXPECT_EQ(ReadFile(out), "Size,Bytes,Name,Folder,Modified\r\n"
                              "2.93 Kb,3000,a.bin,big/deep,2025-12-15 12:00:00\r\n"
@@ -324,15 +331,10 @@ TEST_F(FilesPageTest, EveryRightClickOpensAMenuAfterTheLastOneClosed)
 // Root can trash or delete any file: each asks first, naming the file.
 TEST_F(FilesPageTest, RunAsRootTrashAndDeleteOfAFileAskFirst)
 {
-    tree.Folder("home/.local/share");
     tree.File("data/user.txt", 1);
     tree.File("data/root.txt", 2);
-    auto w = Open();
-    w->Actions->Places.Home = tree.Path("home");
-    w->Actions->Places.DataHome = tree.Path("home/.local/share");
-    RunOn(*w, root);
+    auto w = OpenOnFilesWithTrashInTree();
     TFilesPage &page = *w->FilesPage;
-    page.Pages->setCurrentIndex(TFilesPage::FilesPageIndex);
     const auto choose = [&](const std::string &name, const char *item) {
         const int row = RowOfFile(page, name);
         ASSERT_GE(row, 0) << name;
