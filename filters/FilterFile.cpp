@@ -1,4 +1,5 @@
 #include "FilterFile.h"
+#include "FolderOf.h"
 
 #include <cerrno>
 #include <climits>
@@ -70,16 +71,6 @@ public:
 private:
     int fd_;
 };
-
-std::string FolderOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 bool WriteAll(int fd, std::string_view data)
 {

@@ -1,4 +1,5 @@
 #include "FilterFileLock.h"
+#include "FolderOf.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,16 +11,6 @@
 
 namespace FilterSet {
 namespace {
-
-std::string FolderOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 // A regular file at `path` to lock, made when missing; -1 when there is
 // none to be had. No link is followed and nothing else is opened, so that
