@@ -1,4 +1,5 @@
 #include "BarHint.h"
+#include "CountDates.h"
 
 #include "DisplayText.h"
 #include "SizeText.h"
@@ -45,12 +46,14 @@ QString ChangeSinceLine(const TCountChange &change, TCountTime then, TCountTime 
 {
     if (change.Kind == TCountChange::TKind::NoEarlierCount)
         return {};
-    const QString since = " since " + DisplayText(CountDateText(then)) + ", " + DisplayText(DaysAgoText(then, now));
+    const QString date = CountDateDisplay(then);
+    const QString ago = DaysAgoDisplay(then, now);
     if (change.Kind == TCountChange::TKind::New)
-        return "new" + since;
+        return QCoreApplication::translate("BarHint", "new since %1, %2").arg(date, ago);
     if (change.Kind == TCountChange::TKind::Unchanged && change.Bound == TCountChange::TBound::Exact)
-        return "unchanged" + since;
-    return DisplayText(ChangeSizeText(change)) + since;
+        return QCoreApplication::translate("BarHint", "unchanged since %1, %2").arg(date, ago);
+    return QCoreApplication::translate("BarHint", "%1 since %2, %3")
+        .arg(DisplayText(ChangeSizeText(change)), date, ago);
 }
 
 QString ChangeLabelText(const TCountChange &change)

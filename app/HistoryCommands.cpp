@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include "CountChange.h"
+#include "CountDates.h"
 #include "DisplayText.h"
 #include "RoutineTrail.h"
 #include "WindowHistory.h"
@@ -24,7 +25,7 @@ QStringList CountChoiceTexts(const std::vector<TCountTime> &times)
 {
     QStringList texts;
     for (const TCountTime time : times)
-        texts << DisplayText(CountDateText(time)) + ", " + QDateTime::fromSecsSinceEpoch(time).toString("HH:mm");
+        texts << CountDateDisplay(time) + ", " + QDateTime::fromSecsSinceEpoch(time).toString("HH:mm");
     for (qsizetype i = 0; i < texts.size(); ++i)
         if (texts.count(texts[i]) > 1) {
             const QString minute = texts[i];

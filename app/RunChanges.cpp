@@ -7,6 +7,7 @@
 #include "Bar.h"
 #include "BarGraph.h"
 #include "BarHint.h"
+#include "CountDates.h"
 #include "DisplayText.h"
 #include "RoutineTrail.h"
 #include "WindowHistory.h"
@@ -34,8 +35,8 @@ void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &fil
     const bool showChanges = CountHistory->ShowChanges() || CountHistory->SortByChange();
     if (showChanges)
         BarGraph1->Title().append(comparison.Found
-                                      ? tr("Compared with the count of %1").arg(DisplayText(CountDateText(comparison.Time)))
-                                      : QStringLiteral("No earlier count to compare with"));
+                                      ? tr("Compared with the count of %1").arg(CountDateDisplay(comparison.Time))
+                                      : tr("No earlier count to compare with"));
     if (!comparison.Found)
         return;
     const TCountTime now = CountHistory->Now();

@@ -77,9 +77,8 @@ std::string CountDateText(TCountTime time)
     return std::to_string(local.tm_mday) + " " + months[local.tm_mon] + " " + std::to_string(local.tm_year + 1900);
 }
 
-std::string DaysAgoText(TCountTime time, TCountTime now)
+long long CalendarDaysBetween(TCountTime time, TCountTime now)
 {
-    // Calendar days in local time, so that last night's count is "yesterday".
     auto dayNumber = [](TCountTime at) {
         const std::time_t t = static_cast<std::time_t>(at);
         std::tm local{};
@@ -89,7 +88,12 @@ std::string DaysAgoText(TCountTime time, TCountTime now)
         local.tm_isdst = -1;
         return static_cast<long long>(std::mktime(&local) / 86400);
     };
-    const long long days = dayNumber(now) - dayNumber(time);
+    return dayNumber(now) - dayNumber(time);
+}
+
+std::string DaysAgoText(TCountTime time, TCountTime now)
+{
+    const long long days = CalendarDaysBetween(time, now);
     if (days < 0)
         return "in the future";
     if (days == 0)

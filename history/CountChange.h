@@ -45,3 +45,6 @@ bool ChangeComesFirst(const TCountChange &a, const TCountChange &b);
 // "yesterday" or "in the future" measured from now.
 std::string CountDateText(TCountTime time);
 std::string DaysAgoText(TCountTime time, TCountTime now);
+// Calendar days in local time from `time` to `now`: last night's count is
+// one day ago; negative when `time` is later.
+long long CalendarDaysBetween(TCountTime time, TCountTime now);
