@@ -31,6 +31,37 @@
         <source>%1 since the last count</source>
         <translation>%1 seit der letzten Zählung</translation>
     </message>
+    <message>
+        <source>new since %1, %2</source>
+        <translation>neu seit %1, %2</translation>
+    </message>
+    <message>
+        <source>unchanged since %1, %2</source>
+        <translation>unverändert seit %1, %2</translation>
+    </message>
+    <message>
+        <source>%1 since %2, %3</source>
+        <translation>%1 seit %2, %3</translation>
+    </message>
+</context>
+<context>
+    <name>CountDates</name>
+    <message>
+        <source>in the future</source>
+        <translation>in der Zukunft</translation>
+    </message>
+    <message>
+        <source>today</source>
+        <translation>heute</translation>
+    </message>
+    <message>
+        <source>yesterday</source>
+        <translation>gestern</translation>
+    </message>
+    <message>
+        <source>%1 days ago</source>
+        <translation>vor %1 Tagen</translation>
+    </message>
 </context>
 <context>
     <name>FilterMenu</name>
@@ -700,6 +731,10 @@
     <message>
         <source>Its file system gave no answer in time (a network or FUSE mount that has stopped answering): not counted</source>
         <translation>Sein Dateisystem hat nicht rechtzeitig geantwortet (ein Netzwerk- oder FUSE-Laufwerk, das nicht mehr antwortet): nicht gezählt</translation>
+    </message>
+    <message>
+        <source>No earlier count to compare with</source>
+        <translation>Keine frühere Zählung zum Vergleichen</translation>
     </message>
 </context>
 <context>
