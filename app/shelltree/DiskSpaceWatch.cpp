@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 struct TDiskSpaceWatch::TShared {
@@ -97,14 +98,23 @@ void TDiskSpaceWatch::Ask(const std::string &mountPoint, TDisk &disk)
     disk.question = ++lastQuestion_;
     // Not a pool: a thread stuck in statvfs on a dead server would keep its
     // place for good. At most one thread per disk waits at any time.
-    std::thread([shared = shared_, reader = CurrentDiskSpaceReader(), mountPoint, question = disk.question] {
+    std::function<void()> question = [shared = shared_, reader = CurrentDiskSpaceReader(), mountPoint,
+                                      question = disk.question] {
         std::optional<TDiskSpace> space = reader ? reader(mountPoint) : std::nullopt;
         std::lock_guard lock(shared->mutex);
         if (TDiskSpaceWatch *watch = shared->watch)
             QMetaObject::invokeMethod(
                 watch, [watch, mountPoint, question, space] { watch->Answer(mountPoint, question, space); },
                 Qt::QueuedConnection);
-    }).detach();
+    };
+    try {
+        (ThreadFactory ? ThreadFactory(std::move(question)) : std::thread(std::move(question))).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had (the thread or memory limit): the disk keeps
+        // what it last showed, and the next round asks again. Asking on this
+        // thread instead could hang the window on a dead server.
+        disk.asking = false;
+    }
 }
 
 void TDiskSpaceWatch::Answer(const std::string &mountPoint, quint64 question, std::optional<TDiskSpace> space)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Asks each disk for its space every few seconds, each question on a thread
@@ -35,6 +36,10 @@ public:
 
     // Asks every disk that has no question under way, now.
     void AskAll();
+
+    // Makes the question threads (std::thread when empty); tests put one
+    // that fails, as at the process's thread or memory limit.
+    std::function<std::thread(std::function<void()>)> ThreadFactory;
 
 private:
     struct TDisk {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <set>
 
 namespace {
@@ -191,6 +192,30 @@ TEST_F(DiskRowsTest, AHungShareSaysNotRespondingWithoutHoldingUpTheWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return UsageText(*tree, 2) == "1.5 TB free of 2 TB"; }, kPatience));
     QTest::keyClick(tree.get(), Qt::Key_Return);
     EXPECT_EQ(enters.count(), 1);
+}
+
+TEST_F(DiskRowsTest, WithNoThreadToAskOnTheDiskKeepsItsSpaceAndIsAskedAgainLater)
+{
+    disks.Set("/", {1000 * GB, 588 * GB, 412 * GB});
+    auto tree = MakeTree();
+    tree->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return UsageText(*tree, 0) == "412 GB free of 1 TB"; }, kPatience));
+
+    // At the thread limit no question can be asked: the window goes on.
+    int refused = 0;
+    tree->DiskWatch()->ThreadFactory = [&refused](std::function<void()>) -> std::thread {
+        ++refused;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    disks.Set("/", {1000 * GB, 50 * GB, 20 * GB});
+    tree->DiskWatch()->AskAll();
+    QTest::qWait(400); // past the time-out: a refused question is no hung disk
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(UsageText(*tree, 0), "412 GB free of 1 TB");
+
+    tree->DiskWatch()->ThreadFactory = nullptr;
+    tree->DiskWatch()->AskAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return UsageText(*tree, 0) == "20 GB free of 1 TB"; }, kPatience));
 }
 
 TEST_F(DiskRowsTest, RecentFoldersShowLastUnderTheComputer)
