@@ -22,6 +22,10 @@ TBar::TBar(TBarGraph *graph)
     setMouseTracking(true);
     // A click does not take the focus; the graph makes one bar its tab stop.
     setFocusPolicy(Qt::NoFocus);
+    // Hidden until the graph puts it in sight, also when the graph shows
+    // again: what hide() leaves on a widget not shown yet, without telling
+    // the graph, which with many bars would be told again for every one.
+    setAttribute(Qt::WA_WState_ExplicitShowHide);
 }
 
 namespace {
