@@ -5,6 +5,7 @@
 #include "BarLayout.h"
 #include "Contrast.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
@@ -192,6 +193,19 @@ void TBar::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // Whether the label is cut, and so what the hint says, goes with the width.
     ApplyHint();
+}
+
+void TBar::changeEvent(QEvent *event)
+{
+    // Enabling or disabling the window reaches every bar. Qt would make and
+    // keep an accessibility interface for each to report it, even with no
+    // assistive tool listening: with many bars, memory and time for nothing.
+    if (event->type() == QEvent::EnabledChange && !QAccessible::isActive()) {
+        if (isVisible())
+            update();
+        return;
+    }
+    QWidget::changeEvent(event);
 }
 
 void TBar::RaiseMouseDown(QMouseEvent *event)
