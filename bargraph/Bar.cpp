@@ -5,6 +5,7 @@
 #include "BarLayout.h"
 #include "Contrast.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
@@ -22,6 +23,10 @@ TBar::TBar(TBarGraph *graph)
     setMouseTracking(true);
     // A click does not take the focus; the graph makes one bar its tab stop.
     setFocusPolicy(Qt::NoFocus);
+    // Hidden until the graph puts it in sight, also when the graph shows
+    // again: what hide() leaves on a widget not shown yet, without telling
+    // the graph, which with many bars would be told again for every one.
+    setAttribute(Qt::WA_WState_ExplicitShowHide);
 }
 
 namespace {
@@ -188,6 +193,19 @@ void TBar::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // Whether the label is cut, and so what the hint says, goes with the width.
     ApplyHint();
+}
+
+void TBar::changeEvent(QEvent *event)
+{
+    // Enabling or disabling the window reaches every bar. Qt would make and
+    // keep an accessibility interface for each to report it, even with no
+    // assistive tool listening: with many bars, memory and time for nothing.
+    if (event->type() == QEvent::EnabledChange && !QAccessible::isActive()) {
+        if (isVisible())
+            update();
+        return;
+    }
+    QWidget::changeEvent(event);
 }
 
 void TBar::RaiseMouseDown(QMouseEvent *event)

@@ -106,6 +106,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     friend class TBarGraph;
@@ -132,4 +133,9 @@ private:
     QColor m_fontColour;
     int m_paintedLength = 0;
     bool m_clicked = false;  // a left press started here and no release yet
+    // Set by the graph: the order of creation, which is the order among the
+    // graph's children, and whether the graph shows the bar now.
+    unsigned long long m_serial = 0;
+    bool m_inSight = false;
+    bool m_wanted = false; // in sight, while the graph works out which bars are
 };

@@ -27,6 +27,23 @@ void PlaceInTabChainAfter(QWidget *before, QWidget *widget)
     widget->setFocusPolicy(widgetPolicy);
 }
 
+// Frees the bars of a ClearBars once control is back in the event loop, in
+// the order they were made: each leaves the front of the graph's list of
+// children, which costs nothing, where freeing them in display order would
+// search that list for every bar.
+class TBarDisposal : public QObject {
+public:
+    explicit TBarDisposal(std::vector<TBar *> bars) : m_bars(std::move(bars)) {}
+    ~TBarDisposal() override
+    {
+        for (TBar *bar : m_bars)
+            delete bar;
+    }
+
+private:
+    std::vector<TBar *> m_bars;
+};
+
 } // namespace
 
 TBarGraph::TBarGraph(QWidget *parent)
@@ -72,6 +89,9 @@ QColor TBarGraph::TitleColour() const
 TBarGraph::~TBarGraph()
 {
     UnwatchParent();
+    // Cleared bars are still children: freed now, while the graph is whole.
+    for (const QPointer<QObject> &disposal : m_disposals)
+        delete disposal.data();
     // The bars are child widgets and go with the graph.
 }
 
@@ -79,6 +99,8 @@ TBar *TBarGraph::AddBar(const QString &label, int xOffset, double value,
                         const std::string &stringData, const QString &hint, void *obj)
 {
     auto *bar = new TBar(this);
+    static unsigned long long serial = 0;
+    bar->m_serial = ++serial;
     // In the Tab chain the bars follow the graph, not whatever was made last.
     PlaceInTabChainAfter(m_bars.Count() > 0 ? static_cast<QWidget *>(m_bars.Items(m_bars.Count() - 1)) : this, bar);
     m_bars.Add(bar);
@@ -106,9 +128,9 @@ TBar *TBarGraph::AddBar(const QString &label, int xOffset, double value,
         m_maxValue = value;
     ++m_generation;
 
-    // Until laid out the bar has no place; keep it out of sight meanwhile.
+    // Until laid out the bar has no place; it is shown once a layout puts
+    // it in sight.
     bar->setGeometry(0, 0, 0, 0);
-    bar->show();
 
     m_needLayout = true;
     update();
@@ -117,16 +139,27 @@ TBar *TBarGraph::AddBar(const QString &label, int xOffset, double value,
 
 void TBarGraph::ClearBars()
 {
-    for (TBar *bar : m_bars) {
-        // The bar may be the one whose event is being handled right now
-        // (a press on a bar starts a new run): hide it now, free it once
-        // control is back in the event loop.
-        bar->hide();
+    // A bar may be the one whose event is being handled right now (a press
+    // on a bar starts a new run): hidden now, freed once control is back in
+    // the event loop. Only the bars shown need hiding.
+    for (const QPointer<TBar> &bar : m_shown)
+        if (bar)
+            bar->hide();
+    m_shown.clear();
+    std::vector<TBar *> bars(m_bars.begin(), m_bars.end());
+    for (TBar *bar : bars) {
+        bar->m_inSight = false;
         bar->OnMouseDown = nullptr;
         bar->OnMouseMove = nullptr;
         bar->OnClick = nullptr;
         bar->OnDblClick = nullptr;
-        bar->deleteLater();
+    }
+    if (!bars.empty()) {
+        std::sort(bars.begin(), bars.end(), [](const TBar *a, const TBar *b) { return a->m_serial < b->m_serial; });
+        auto *disposal = new TBarDisposal(std::move(bars));
+        std::erase_if(m_disposals, [](const QPointer<QObject> &d) { return d.isNull(); });
+        m_disposals.emplace_back(disposal);
+        disposal->deleteLater();
     }
     m_bars.Clear();
     m_tabStop = nullptr;
@@ -192,6 +225,7 @@ void TBarGraph::LayoutBars()
     m_needLayout = false;
     // Bars are added, then sorted: the first bar is known only now.
     UpdateTabStop();
+    ShowSeenBars();
     if (m_showAfterLayout) {
         TBar *bar = m_showAfterLayout;
         m_showAfterLayout = nullptr;
@@ -207,6 +241,7 @@ void TBarGraph::FocusBar(int index)
     TBar *bar = m_bars.Items(std::clamp(index, 0, m_bars.Count() - 1));
     m_tabStop = bar;
     UpdateTabStop();
+    ShowBar(bar);
     bar->setFocus(Qt::OtherFocusReason);
     if (m_needLayout)
         m_showAfterLayout = bar;
@@ -220,6 +255,7 @@ void TBarGraph::BarFocused(TBar *bar)
         return;
     m_tabStop = bar;
     UpdateTabStop();
+    ShowBar(bar);
 }
 
 // Only one bar takes Tab, so Tab leaves the graph after one stop however many
@@ -231,6 +267,73 @@ void TBarGraph::UpdateTabStop()
     TBar *stop = m_tabStop ? m_tabStop.data() : (m_bars.Count() > 0 ? m_bars.Items(0) : nullptr);
     for (TBar *bar : m_bars)
         bar->setFocusPolicy(bar == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+// The part of the graph its ancestors leave in sight, in its own coordinates;
+// empty while it is hidden.
+QRect TBarGraph::SeenRect() const
+{
+    if (!isVisible())
+        return {};
+    QRect seen = rect();
+    QPoint offset(0, 0); // the graph's origin in the coordinates of `above`
+    for (const QWidget *w = this; w && !w->isWindow(); w = w->parentWidget()) {
+        offset += w->pos();
+        const QWidget *above = w->parentWidget();
+        if (!above)
+            break;
+        seen &= QRect(-offset, above->size());
+    }
+    return seen;
+}
+
+void TBarGraph::ShowBar(TBar *bar)
+{
+    if (!bar || bar->m_inSight)
+        return;
+    bar->m_inSight = true;
+    m_shown.emplace_back(bar);
+    bar->show();
+}
+
+// Shows the bars in sight and the Tab stop, and hides the others shown
+// before: the bars stand at a fixed pitch, so those in sight are found
+// without looking at the rest.
+void TBarGraph::ShowSeenBars()
+{
+    if (m_needLayout)
+        return;
+    const int count = m_bars.Count();
+    int first = 0;
+    int last = -1;
+    const QRect seen = SeenRect();
+    const long long pitch = static_cast<long long>(m_barHeight) + m_barSpacing;
+    if (!seen.isEmpty() && count > 0 && pitch > 0) {
+        const long long top = static_cast<long long>(m_titleHeight) + m_margin;
+        first = static_cast<int>(std::clamp((seen.top() - top - m_barHeight) / pitch, 0LL, count - 1LL));
+        last = static_cast<int>(std::clamp((seen.bottom() - top) / pitch + 1, -1LL, count - 1LL));
+    }
+    TBar *stop = m_tabStop ? m_tabStop.data() : (count > 0 ? m_bars.Items(0) : nullptr);
+    for (int i = first; i <= last; ++i)
+        m_bars.Items(i)->m_wanted = true;
+    std::vector<QPointer<TBar>> kept;
+    for (const QPointer<TBar> &bar : m_shown) {
+        if (!bar)
+            continue;
+        if (bar->m_wanted || bar == stop || bar->hasFocus()) {
+            kept.push_back(bar);
+            continue;
+        }
+        bar->m_inSight = false;
+        bar->hide();
+    }
+    m_shown = std::move(kept);
+    for (int i = first; i <= last; ++i) {
+        TBar *bar = m_bars.Items(i);
+        bar->m_wanted = false;
+        ShowBar(bar);
+    }
+    ShowBar(stop);
 }
 
 int TBarGraph::BarsPerPage() const
@@ -325,14 +428,23 @@ void TBarGraph::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     HandleSizeMessage();
+    ShowSeenBars();
     const TGraphNotifyEvent handler = OnResize;
     if (handler)
         handler(this);
 }
 
+void TBarGraph::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // Scrolling moves the graph in its scroll area.
+    ShowSeenBars();
+}
+
 void TBarGraph::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    ShowSeenBars();
     // A layout that ran while the graph was hidden (typically inside the
     // resize that Qt delivers just before showing it) changed the size
     // without anyone being told; a scroll area holding the graph would never
@@ -364,8 +476,10 @@ bool TBarGraph::event(QEvent *event)
 
 bool TBarGraph::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_watchedParent && event->type() == QEvent::Resize)
+    if (watched == m_watchedParent && event->type() == QEvent::Resize) {
         ApplyAlign();
+        ShowSeenBars();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

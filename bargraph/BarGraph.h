@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 // How the graph places itself in its parent.
 enum class TAlign {
@@ -145,6 +146,7 @@ protected:
     void HandleSizeMessage();
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -154,6 +156,9 @@ private:
     void BarFocused(TBar *bar);
     void UpdateTabStop();
     void ScrollIntoView(TBar *bar);
+    QRect SeenRect() const;
+    void ShowSeenBars();
+    void ShowBar(TBar *bar);
 
     void WatchParent();
     void UnwatchParent();
@@ -185,4 +190,10 @@ private:
     // Counts layouts and changes of the bar list, so that a layout can tell
     // whether its own resize started another layout or changed the bars.
     unsigned m_generation = 0;
+    // The bars shown now: those in sight and the Tab stop. The others stay
+    // hidden, so that a graph of many bars costs the window only what can
+    // be seen.
+    std::vector<QPointer<TBar>> m_shown;
+    // Bars cleared but not yet freed, see ClearBars.
+    std::vector<QPointer<QObject>> m_disposals;
 };
