@@ -9,6 +9,7 @@
 #include "BarHint.h"
 #include "DesktopFont.h"
 #include "DisplayText.h"
+#include "FolderCheck.h"
 #include "FolderListing.h"
 #include "HintTiming.h"
 #include "NameMarks.h"
@@ -152,11 +153,20 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         ShowVanishedFolder(path, tr("This folder is not in the scan"));
         return;
     }
-    if (!Scan && !FolderExists(path)) {
+    if (!Scan) {
+        // A folder on a file system that does not answer holds the window
+        // no longer than a folder inside the count would.
+        const TFolderCheck check = path.empty() ? TFolderCheck::Missing : CheckFolder(path, Engine.StallTimeout);
+        if (check == TFolderCheck::NotResponding) {
+            ShowVanishedFolder(path, NotRespondingMark());
+            return;
+        }
         // Bars of a folder that is gone would pass for a current count.
-        if (!path.empty())
-            ShowVanishedFolder(path);
-        return;
+        if (check == TFolderCheck::Missing) {
+            if (!path.empty())
+                ShowVanishedFolder(path);
+            return;
+        }
     }
 
     if (Scan)
