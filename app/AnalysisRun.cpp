@@ -9,7 +9,6 @@
 #include "BarHint.h"
 #include "DesktopFont.h"
 #include "DisplayText.h"
-#include "FolderCheck.h"
 #include "FolderListing.h"
 #include "HintTiming.h"
 #include "NameMarks.h"
@@ -153,20 +152,11 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         ShowVanishedFolder(path, tr("This folder is not in the scan"));
         return;
     }
-    if (!Scan) {
-        // A folder on a file system that does not answer holds the window
-        // no longer than a folder inside the count would.
-        const TFolderCheck check = path.empty() ? TFolderCheck::Missing : CheckFolder(path, Engine.StallTimeout);
-        if (check == TFolderCheck::NotResponding) {
-            ShowVanishedFolder(path, NotRespondingMark());
-            return;
-        }
+    if (!Scan && !FolderExists(path)) {
         // Bars of a folder that is gone would pass for a current count.
-        if (check == TFolderCheck::Missing) {
-            if (!path.empty())
-                ShowVanishedFolder(path);
-            return;
-        }
+        if (!path.empty())
+            ShowVanishedFolder(path);
+        return;
     }
 
     if (Scan)

@@ -95,27 +95,6 @@ TEST_F(StalledRunTest, CancelShowsTheBarsItHasWithTheSilentFolderMarked)
     mount.Release();
 }
 
-// Asked to count a folder that does not answer itself, the window says so
-// after the stall limit instead of waiting at its first look.
-TEST_F(StalledRunTest, ASilentFolderToCountIsSaidAndTheWindowComesBack)
-{
-    tree.Folder("data/hung");
-    HungMount mount(tree.Path("data/hung"));
-    if (!mount.Error().empty())
-        GTEST_SKIP() << "no FUSE file system to hang: " << mount.Error();
-    {
-        auto w = Open();
-        w->Engine.StallTimeout = std::chrono::seconds(1);
-        RunOn(*w, tree.Path("data/hung"));
-        ExpectIdle(*w);
-        EXPECT_EQ(Lines(w->BarGraph1->Title()),
-                  (std::vector<std::string>{tree.Path("data/hung"), "not responding: not counted"}));
-        EXPECT_TRUE(w->BarGraph1->Bars().empty());
-        EXPECT_TRUE(reports.empty());
-    }
-    mount.Release();
-}
-
 // The wait is kept from one session to the next; a value that is not a
 // number of seconds from 0 to a day leaves the usual 10.
 TEST(StallTimeoutSetting, IsKeptAndCheckedWhenRead)
