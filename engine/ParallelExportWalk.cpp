@@ -2,10 +2,13 @@
 
 #include "MountRoot.h"
 
+#include "Dirspan.h"
 #include "ExportWalk.h"
 
 #include "FolderListing.h"
+#include "WalkPool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -24,28 +27,22 @@ bool IsDotOrDotDot(const char *name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Only the worker writes it: a plain store, no locked instruction.
+void Tick(std::atomic<std::uint64_t> &beat) noexcept
+{
+    beat.store(beat.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 } // namespace
 
 TParallelExportWalk::TParallelExportWalk(TScanSink &sink, TScanSink *second, unsigned workers)
-    : sink_(sink), second_(second), workerCount_(workers)
+    : sink_(sink), second_(second), workerCount_(workers), s_(std::make_shared<TShared>())
 {
 }
 
 TParallelExportWalk::~TParallelExportWalk()
 {
     StopWorkers();
-}
-
-void TParallelExportWalk::StopWorkers()
-{
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    work_.notify_all();
-    for (std::thread &worker : workers_)
-        worker.join();
-    workers_.clear();
 }
 
 void TParallelExportWalk::ChildOpened(TNode *parent) noexcept
@@ -58,39 +55,83 @@ void TParallelExportWalk::ChildOpened(TNode *parent) noexcept
     }
 }
 
-void TParallelExportWalk::List(TNode *node) noexcept
+bool TParallelExportWalk::MarkOpened(TShared &s, TNode *node) noexcept
 {
+    std::lock_guard lock(s.Mutex);
+    if (node->State.load(std::memory_order_relaxed) == 3)
+        return false;
+    node->Opened = true;
+    ChildOpened(node->Parent);
+    return true;
+}
+
+bool TParallelExportWalk::List(TShared &s, TNode *node) noexcept
+{
+    const auto dropChildren = [node] {
+        for (TNode *child : node->Children)
+            delete child;
+        node->Children.clear();
+    };
     try {
-        ListOpen(node);
+        ListOpen(s, node);
     } catch (...) {
         // Out of memory: the folder is given as unreadable, without entries.
         node->ReadError = true;
         node->Names.clear();
         node->Files.clear();
-        for (TNode *child : node->Children)
-            delete child;
-        node->Children.clear();
+        dropChildren();
         if (node->FdOpen && node->Unopened.load() == 0) {
             ::close(node->Fd);
             node->FdOpen = false;
         }
     }
-    {
-        std::lock_guard lock(mutex_);
-        node->State.store(2, std::memory_order_release);
-        ++ahead_;
+    std::unique_lock lock(s.Mutex);
+    if (node->State.load(std::memory_order_relaxed) == 3) {
+        // Given up while the file system kept it: the walk has gone on
+        // without it, and may have ended.
+        lock.unlock();
+        if (node->FdOpen)
+            ::close(node->Fd);
+        dropChildren();
+        Drop(node);
+        return false;
     }
-    listed_.notify_all();
+    if (s.Watch)
+        std::erase(s.Listing, node);
+    std::size_t pushed = 0;
+    try {
+        // Last first, so that a worker taking the newest takes the first.
+        for (auto child = node->Children.rbegin(); child != node->Children.rend(); ++child, ++pushed) {
+            s.Queue.push_back(*child);
+            (*child)->InQueue = true;
+        }
+    } catch (...) {
+        for (; pushed > 0; --pushed)
+            s.Queue.pop_back();
+        node->ReadError = true;
+        dropChildren();
+        ::close(node->Fd);
+        node->FdOpen = false;
+    }
+    node->State.store(2, std::memory_order_release);
+    ++s.Ahead;
+    const bool more = !node->Children.empty();
+    lock.unlock();
+    s.Listed.notify_all();
+    if (more)
+        s.Work.notify_all();
+    return true;
 }
 
-void TParallelExportWalk::ListOpen(TNode *node)
+void TParallelExportWalk::ListOpen(TShared &s, TNode *node)
 {
     if (node->Parent) {
-        const int parentFd = node->Parent->Fd;
+        const int parentFd = node->ParentFd;
         int fd;
         do {
             fd = ::openat(parentFd, node->Name.c_str(), kFolderFlags);
         } while (fd < 0 && errno == EINTR);
+        Tick(node->Beat);
         if (fd < 0) {
             const int error = errno;
             if (::fstatat(parentFd, node->Name.c_str(), &node->St, AT_SYMLINK_NOFOLLOW) != 0)
@@ -99,32 +140,32 @@ void TParallelExportWalk::ListOpen(TNode *node)
                 node->NotFolder = true; // a file or link put in its place since the listing
             else if ((node->ReadError = IsScanReadFailure(error)))
                 node->ReadErrno = error;
-            ChildOpened(node->Parent);
+            MarkOpened(s, node);
+            return;
+        }
+        if (!MarkOpened(s, node)) {
+            ::close(fd);
             return;
         }
         bool mountRoot = false;
-        if (OneFileSystem ? !StatMountAware(fd, "", node->St, mountRoot) : ::fstat(fd, &node->St) != 0) {
+        if (s.OneFileSystem ? !StatMountAware(fd, "", node->St, mountRoot) : ::fstat(fd, &node->St) != 0) {
             ::close(fd);
             node->Gone = true;
-            ChildOpened(node->Parent);
             return;
         }
-        if (OneFileSystem && (node->St.st_dev != node->Parent->St.st_dev || mountRoot)) {
+        if (s.OneFileSystem && (node->St.st_dev != node->ParentDevice || mountRoot)) {
             ::close(fd);
             node->OtherFs = true;
-            ChildOpened(node->Parent);
             return;
         }
-        if (node->St.st_dev != node->Parent->St.st_dev &&
-            pseudo_.IsPseudo(("/proc/self/fd/" + std::to_string(fd)).c_str(), node->St.st_dev)) {
+        if (node->St.st_dev != node->ParentDevice &&
+            s.Pseudo.IsPseudo(("/proc/self/fd/" + std::to_string(fd)).c_str(), node->St.st_dev)) {
             ::close(fd);
             node->Pseudo = true;
-            ChildOpened(node->Parent);
             return;
         }
         node->Fd = fd;
         node->FdOpen = true;
-        ChildOpened(node->Parent);
     }
 
     std::unique_ptr<char[]> buffer(new char[kReadBufferSize]);
@@ -134,6 +175,7 @@ void TParallelExportWalk::ListOpen(TNode *node)
     reader.Adopt(node->Fd);
     TListedEntry listed;
     while (reader.Next(listed)) {
+        Tick(node->Beat);
         if (IsDotOrDotDot(listed.Name.data()))
             continue;
         std::string &list = listed.IsFolder ? subfolders : node->Names;
@@ -150,6 +192,7 @@ void TParallelExportWalk::ListOpen(TNode *node)
         TFile file{kept.size(), 0, {}};
         if (::fstatat(node->Fd, name, &file.St, AT_SYMLINK_NOFOLLOW) != 0)
             file.Error = errno;
+        Tick(node->Beat);
         if (file.Error && !IsScanReadFailure(file.Error)) {
             // Gone since the listing.
         } else if (!file.Error && S_ISDIR(file.St.st_mode)) {
@@ -165,6 +208,8 @@ void TParallelExportWalk::ListOpen(TNode *node)
     for (std::size_t at = 0; at < subfolders.size();) {
         auto child = std::make_unique<TNode>();
         child->Parent = node;
+        child->ParentFd = node->Fd;
+        child->ParentDevice = node->St.st_dev;
         child->Name = subfolders.c_str() + at;
         at += child->Name.size() + 1;
         node->Children.push_back(child.release());
@@ -173,69 +218,69 @@ void TParallelExportWalk::ListOpen(TNode *node)
     if (node->Children.empty()) {
         ::close(node->Fd);
         node->FdOpen = false;
-        return;
     }
-    {
-        // Last first, so that a worker taking the newest takes the first.
-        std::lock_guard lock(mutex_);
-        for (auto child = node->Children.rbegin(); child != node->Children.rend(); ++child) {
-            (*child)->InQueue = true;
-            queue_.push_back(*child);
-        }
-    }
-    work_.notify_all();
 }
 
-void TParallelExportWalk::Work()
+void TParallelExportWalk::Work(const std::shared_ptr<TShared> &s, std::size_t index)
 {
     for (;;) {
         TNode *node;
         {
-            std::unique_lock lock(mutex_);
-            work_.wait(lock, [&] { return stop_ || (!queue_.empty() && ahead_ < MaxAhead); });
-            if (stop_)
+            std::unique_lock lock(s->Mutex);
+            s->Work.wait(lock, [&] { return s->Stop || s->Wanted || (!s->Queue.empty() && s->Ahead < MaxAhead); });
+            if (s->Stop)
                 return;
-            node = queue_.back();
-            queue_.pop_back();
-            node->InQueue = false;
-            if (node->Orphaned) {
-                lock.unlock();
-                delete node;
-                continue;
+            if (s->Wanted) {
+                // Left in the queue: the worker that takes it there passes it by.
+                node = s->Wanted;
+                s->Wanted = nullptr;
+            } else {
+                node = s->Queue.back();
+                s->Queue.pop_back();
+                node->InQueue = false;
+                if (node->State.load(std::memory_order_relaxed) == 3) {
+                    lock.unlock();
+                    Drop(node);
+                    continue;
+                }
+                if (node->Orphaned) {
+                    lock.unlock();
+                    delete node;
+                    continue;
+                }
             }
             // Claimed under the lock: once the caller has listed and fed it
             // itself, it may free it as soon as it is out of the queue.
             int waiting = 0;
             if (!node->State.compare_exchange_strong(waiting, 1, std::memory_order_acq_rel))
                 continue;
+            node->Worker = index;
+            if (s->Watch)
+                s->Listing.push_back(node); // within its capacity: one a worker
         }
-        List(node);
+        if (!List(*s, node)) {
+            TWalkPool::CountStuck(-1);
+            return; // given up: another worker has taken this one's place
+        }
     }
-}
-
-void TParallelExportWalk::Claim(TNode *node)
-{
-    int waiting = 0;
-    if (node->State.compare_exchange_strong(waiting, 1, std::memory_order_acq_rel)) {
-        List(node);
-        return;
-    }
-    std::unique_lock lock(mutex_);
-    listed_.wait(lock, [&] { return node->State.load(std::memory_order_acquire) == 2; });
 }
 
 void TParallelExportWalk::Fed()
 {
     {
-        std::lock_guard lock(mutex_);
-        --ahead_;
+        std::lock_guard lock(s_->Mutex);
+        --s_->Ahead;
     }
-    work_.notify_all();
+    s_->Work.notify_all();
 }
 
 void TParallelExportWalk::Release(TNode *node)
 {
-    std::unique_lock lock(mutex_);
+    if (node->State.load(std::memory_order_acquire) == 3) {
+        Drop(node);
+        return;
+    }
+    std::unique_lock lock(s_->Mutex);
     if (node->InQueue) {
         node->Orphaned = true; // the worker that takes it frees it
         return;
@@ -246,10 +291,15 @@ void TParallelExportWalk::Release(TNode *node)
 
 void TParallelExportWalk::DeleteTree(TNode *node)
 {
+    std::lock_guard lock(s_->Mutex);
     std::vector<TNode *> left{node};
     while (!left.empty()) {
         TNode *n = left.back();
         left.pop_back();
+        if (n->State.load(std::memory_order_acquire) == 3) {
+            Drop(n); // its worker may still be in it
+            continue;
+        }
         for (TNode *child : n->Children)
             if (child)
                 left.push_back(child);
@@ -289,16 +339,16 @@ bool TParallelExportWalk::Run(const std::string &folder)
         ::close(root->Fd);
         throw std::system_error(error, std::generic_category(), folder);
     }
-    stop_ = false;
-    ahead_ = 0;
-    for (unsigned i = 0; i < workerCount_; ++i) {
-        try {
-            workers_.emplace_back([this] { Work(); });
-        } catch (const std::system_error &) {
-            // At the thread limit: the caller lists what no worker gets to,
-            // all of it when none started.
-            break;
-        }
+    s_->Stop = false;
+    s_->Ahead = 0;
+    s_->OneFileSystem = OneFileSystem;
+    s_->Watch = StallTimeout.count() > 0;
+    const unsigned workers = s_->Watch ? std::max(1u, workerCount_) : workerCount_;
+    if (s_->Watch)
+        s_->Listing.reserve(workers);
+    // At the thread limit the caller lists what no worker gets to, all of
+    // it when none started.
+    for (unsigned i = 0; i < workers && StartWorker(); ++i) {
     }
 
     struct TFrame {
@@ -325,6 +375,18 @@ bool TParallelExportWalk::Run(const std::string &folder)
     // Feeds a listed folder and its files; true when its subtree follows.
     const auto feed = [&](TNode *node, std::string_view name) {
         Fed();
+        if (node->State.load(std::memory_order_acquire) == 3) {
+            // Given up: a folder that could not be read, its worker still in it.
+            TScanEntry entry;
+            entry.Name = name;
+            entry.Folder = true;
+            entry.Device = static_cast<std::uint64_t>(node->ParentDevice);
+            entry.ReadError = true;
+            entry.ReadErrno = kNotResponding;
+            begin(entry);
+            end();
+            return false;
+        }
         if (node->Gone)
             return false;
         TScanEntry entry = ScanEntryOf(name, node->St);
@@ -366,13 +428,16 @@ bool TParallelExportWalk::Run(const std::string &folder)
     const auto tearDown = [&] {
         StopWorkers();
         DeleteTree(root.release());
-        for (TNode *node : queue_)
-            if (node->Orphaned)
+        std::lock_guard lock(s_->Mutex);
+        for (TNode *node : s_->Queue)
+            if (node->State.load(std::memory_order_acquire) == 3)
+                Drop(node);
+            else if (node->Orphaned)
                 delete node;
-        queue_.clear();
+        s_->Queue.clear();
     };
     try {
-        List(root.get());
+        List(*s_, root.get());
         if (feed(root.get(), rootName))
             frames.push_back({root.get(), 0});
         while (!frames.empty()) {

@@ -53,9 +53,10 @@ void TScanCounter::BeginFolder(const TScanEntry &folder)
     frame.Skipped = parent.Skipped || folder.Excluded == TScanExcluded::KernelFs;
     if (top) {
         TFolderRow row;
-        row.Kind = folder.Excluded == TScanExcluded::OtherFs ? TRowKind::OtherFileSystem
-                   : frame.Skipped                            ? TRowKind::PseudoFileSystem
-                                                              : TRowKind::Subfolder;
+        row.Kind = folder.Excluded == TScanExcluded::OtherFs                  ? TRowKind::OtherFileSystem
+                   : frame.Skipped                                             ? TRowKind::PseudoFileSystem
+                   : folder.ReadError && folder.ReadErrno == kNotResponding ? TRowKind::NotResponding
+                                                                               : TRowKind::Subfolder;
         row.Path = path_;
         count_.Rows.push_back(std::move(row));
     }

@@ -93,6 +93,11 @@ int TWalkPool::StuckWorkers() noexcept
     return g_stuckWorkers.load(std::memory_order_relaxed);
 }
 
+void TWalkPool::CountStuck(int change) noexcept
+{
+    g_stuckWorkers.fetch_add(change, std::memory_order_relaxed);
+}
+
 bool TWalkPool::Busy() const
 {
     std::lock_guard lock(state_->Mutex);

@@ -90,6 +90,9 @@ public:
     // workers given up, in the whole process: a program with some must not
     // wait for them at exit.
     static int StuckWorkers() noexcept;
+    // Counts in StuckWorkers a thread of another kind left in a file system
+    // that does not answer (change 1), and one back from it (-1).
+    static void CountStuck(int change) noexcept;
 
     // The watch, run by a caller while it waits: each worker that has been
     // in one folder for limit without an answer from the file system (a

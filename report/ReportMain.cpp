@@ -5,6 +5,7 @@
 #include "FilterLines.h"
 #include "FileTables.h"
 #include "FilterLocation.h"
+#include "FolderCheck.h"
 #include "FolderListing.h"
 #include "HistoryClock.h"
 #include "HistoryDatabase.h"
@@ -117,8 +118,19 @@ int Report(const TReportOptions &options)
         FinishOutput();
         return 0;
     }
-    if (options.Scan.empty() && !FolderExists(options.Folder))
-        return Fail("no such folder: " + ForStderr(options.Folder));
+    if (options.Scan.empty()) {
+        // A folder on a file system that does not answer is said as the
+        // walk says one inside it, and the report ends without it.
+        switch (CheckFolder(options.Folder, std::chrono::seconds(options.StallTimeout))) {
+        case TFolderCheck::Folder:
+            break;
+        case TFolderCheck::Missing:
+            return Fail("no such folder: " + ForStderr(options.Folder));
+        case TFolderCheck::NotResponding:
+            std::fprintf(stderr, "dirspan-report: '%s' %s\n", ForStderr(options.Folder).c_str(), kNotRespondingMark);
+            return 3;
+        }
+    }
 
     std::string filter = "*", filterName = "All files";
     if (!options.FilterName.empty()) {
@@ -202,7 +214,8 @@ int Report(const TReportOptions &options)
         if (g_interrupted && g_writing)
             OnInterrupt(SIGINT);
         if (!ExportFolder(options.Folder, options.Export, filter, measure, options.Threads, options.OneFileSystem,
-                          [] { return g_interrupted != 0; }, count, error))
+                          std::chrono::seconds(options.StallTimeout), [] { return g_interrupted != 0; }, count,
+                          error))
             return Fail(ForStderr(error));
         g_writing = 0;
     } else {

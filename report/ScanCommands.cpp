@@ -68,8 +68,8 @@ bool CountScan(const std::string &file, const std::string &folderInScan, const s
 }
 
 bool ExportFolder(const std::string &folder, const std::string &file, const std::string &filter, TMeasure measure,
-                  unsigned threads, bool oneFileSystem, const std::function<bool()> &stop, TFolderCount &count,
-                  std::string &error)
+                  unsigned threads, bool oneFileSystem, std::chrono::milliseconds stallLimit,
+                  const std::function<bool()> &stop, TFolderCount &count, std::string &error)
 {
     const bool toStdout = file == "-";
     int fd = STDOUT_FILENO;
@@ -93,7 +93,8 @@ bool ExportFolder(const std::string &folder, const std::string &file, const std:
         if (threads == 0)
             threads = DefaultWalkThreads(folder);
         bool done;
-        if (threads <= 1) {
+        // Only workers can be given up on: the caller's thread must stay free.
+        if (threads <= 1 && stallLimit.count() == 0) {
             TExportWalk walk(writer, &counter);
             walk.ShouldStop = stop;
             walk.OneFileSystem = oneFileSystem;
@@ -102,6 +103,7 @@ bool ExportFolder(const std::string &folder, const std::string &file, const std:
             TParallelExportWalk walk(writer, &counter, threads);
             walk.ShouldStop = stop;
             walk.OneFileSystem = oneFileSystem;
+            walk.StallTimeout = stallLimit;
             done = walk.Run(folder);
         }
         if (!done) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "AnalysisCount.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,7 +24,10 @@ bool CountScan(const std::string &file, const std::string &folderInScan, const s
 // on an error: a half scan is never left looking whole. False, with a
 // message, when the folder or the file cannot be used or written. threads:
 // worker threads that list ahead of the writer; 0 chooses by the disk, as a
-// walk does; 1 walks on the caller's thread alone.
+// walk does; 1 walks on the caller's thread alone, or with one worker when
+// stallLimit is not 0. A folder that gives no answer for stallLimit is
+// saved without its contents, as one that could not be read, and counted
+// as not responding (TParallelExportWalk::StallTimeout); 0 waits for ever.
 bool ExportFolder(const std::string &folder, const std::string &file, const std::string &filter, TMeasure measure,
-                  unsigned threads, bool oneFileSystem, const std::function<bool()> &stop, TFolderCount &count,
-                  std::string &error);
+                  unsigned threads, bool oneFileSystem, std::chrono::milliseconds stallLimit,
+                  const std::function<bool()> &stop, TFolderCount &count, std::string &error);

@@ -2,7 +2,9 @@
 // file systems that never answer): the rest is printed, the silent folders
 // are named, and the output ends within the stall limit, although the
 // kernel keeps the process until it lets the stuck thread go.
+#include "Dirspan.h"
 #include "HungMount.h"
+#include "ScanReader.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -231,6 +234,83 @@ TEST(StalledReport, AnInterruptPrintsTheRowsItHas)
     const std::string err = ReadFile(errFile);
     EXPECT_NE(err.find("'" + t.Tree.Path("hung") + "' not responding: not counted\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Cancelled\n"), std::string::npos) << err;
+}
+
+// A saved scan of the tree: the silent folders are in it without contents,
+// as folders that could not be read, the file reads back, and the walk ends.
+TEST(StalledReport, AnExportLeavesOutTheSilentFoldersAndEnds)
+{
+    TStalledTree t;
+    HungMount direct(t.Tree.Path("hung"));
+    if (!direct.Error().empty())
+        GTEST_SKIP() << "no FUSE file system to hang: " << direct.Error();
+    HungMount deep(t.Tree.Path("m/x/hung"));
+    ASSERT_EQ(deep.Error(), "");
+
+    struct Case {
+        std::string threads;
+        std::string target; // "-": standard output
+    };
+    // Their ends wait for the file systems' end, each with its standard error.
+    std::vector<std::pair<std::unique_ptr<TReportRun>, std::string>> runs;
+    for (const Case &c : {Case{"1", t.Logs.Path("one.json")}, Case{"3", t.Logs.Path("three.json")}, Case{"3", "-"}}) {
+        SCOPED_TRACE(c.threads + " threads to " + c.target);
+        const std::string errFile = t.Logs.Path(std::to_string(runs.size()) + ".err");
+        const auto started = Clock::now();
+        runs.emplace_back(std::make_unique<TReportRun>(std::vector<std::string>{t.Tree.Root(), "--export", c.target, "--threads", c.threads, "--stall-timeout", "1",
+                        "--no-history", "--tsv"},
+                       errFile), errFile);
+        const std::string out = runs.back().first->Output();
+        const Clock::duration took = Clock::now() - started;
+        std::printf("the export's output ended after %.2f s (stall limit 1 s)\n", Seconds(took));
+        EXPECT_LT(took, std::chrono::seconds(1) + kMargin);
+        std::string scanFile = c.target;
+        if (c.target == "-") {
+            scanFile = t.Logs.Path("stdout.json");
+            std::ofstream(scanFile) << out;
+        }
+        const TScanTree scan = LoadScan(scanFile);
+        for (const char *silent : {"hung", "m/x/hung"}) {
+            const std::uint32_t at = scan.FindFolder(t.Tree.Path(silent));
+            ASSERT_NE(at, TScanTree::None) << silent;
+            EXPECT_TRUE(scan.Entry(at).ReadError) << silent;
+            EXPECT_EQ(scan.Node(at).End, at + 1) << silent << ": no contents";
+        }
+        EXPECT_NE(scan.FindFolder(t.Tree.Path("m/ok")), TScanTree::None);
+    }
+    direct.Release();
+    deep.Release();
+    for (auto &[run, errFile] : runs) {
+        EXPECT_EQ(run->Status(), 3);
+        const std::string err = ReadFile(errFile);
+        EXPECT_NE(err.find("'" + t.Tree.Path("hung") + "' not responding: not counted\n"), std::string::npos) << err;
+        EXPECT_NE(err.find("'" + t.Tree.Path("m/x/hung") + "' not responding: not counted\n"), std::string::npos)
+            << err;
+    }
+}
+
+// The counted folder itself on a file system that does not answer: said,
+// and the report ends, instead of waiting at its first look.
+TEST(StalledReport, AFolderThatDoesNotAnswerItselfIsSaidAndTheReportEnds)
+{
+    TStalledTree t;
+    for (const std::vector<std::string> &more : {std::vector<std::string>{}, {"--export", t.Logs.Path("x.json")}}) {
+        HungMount direct(t.Tree.Path("hung"));
+        if (!direct.Error().empty())
+            GTEST_SKIP() << "no FUSE file system to hang: " << direct.Error();
+        const std::string errFile = t.Logs.Path("start.err");
+        std::vector<std::string> arguments{t.Tree.Path("hung"), "--stall-timeout", "1", "--no-history"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        const auto started = Clock::now();
+        TReportRun run(arguments, errFile);
+        EXPECT_EQ(run.Output(), "");
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(1) + kMargin);
+        if (!more.empty())
+            EXPECT_NE(::access(t.Logs.Path("x.json").c_str(), F_OK), 0) << "no scan of a folder not looked at";
+        direct.Release();
+        EXPECT_EQ(run.Status(), 3);
+        EXPECT_EQ(ReadFile(errFile), "dirspan-report: '" + t.Tree.Path("hung") + "' not responding: not counted\n");
+    }
 }
 
 } // namespace
