@@ -93,6 +93,13 @@ void TFolderActions::ConnectKeys()
     }
     const auto onTarget = [this](bool tree, void (TFolderActions::*act)(const TTarget &)) {
         return [this, tree, act] {
+            // A question or a delete under way takes the keys first: a
+            // Delete that reaches the window before its dialog is active
+            // must not act on the folder behind the dialog.
+            if (confirmation_ || job_) {
+                QApplication::beep();
+                return;
+            }
             const std::optional<TTarget> target = tree ? TreeTarget() : FocusedBarTarget();
             if (target && !target->LooseFiles)
                 (this->*act)(*target);
