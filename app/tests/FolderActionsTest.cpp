@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
@@ -193,6 +194,34 @@ TEST_F(FolderActionsTest, ConfirmationNamesWhatGoesAndDefaultsToCancel)
     EXPECT_EQ(Bars(*w), FreshBars(root, "*.jpg"));
     EXPECT_FALSE(Exists(Trash() + "/files/big"));
     EXPECT_EQ(w->Actions->NoteLabel()->text().toStdString(), "Deleted \u201Cbig\u201D permanently.");
+}
+
+// The window's Delete keys can fire while a question stands open, when the
+// key reaches the window before the dialog is active (a slow start, or a
+// window manager that activates late): they must not act behind it.
+TEST_F(FolderActionsTest, DeleteKeysDoNothingWhileAQuestionStandsOpen)
+{
+    auto w = OpenOnData();
+    RunOn(*w, root);
+    FocusBar(*w, "big");
+    Press(Qt::Key_Delete, Qt::ShiftModifier);
+    QMessageBox *dialog = DeleteQuestion(*w);
+    ASSERT_NE(dialog, nullptr);
+
+    for (QObject *owner : {static_cast<QObject *>(w->BarGraph1), static_cast<QObject *>(w->ShellTreeView1)})
+        for (QShortcut *shortcut : owner->findChildren<QShortcut *>())
+            if (shortcut->key() == QKeySequence(Qt::Key_Delete) ||
+                shortcut->key() == QKeySequence(Qt::SHIFT | Qt::Key_Delete))
+                emit shortcut->activated();
+    QCoreApplication::processEvents();
+    RunDeferredDeletes();
+    EXPECT_TRUE(Exists(tree.Path("data/big/deep/a.bin")));
+    EXPECT_FALSE(Exists(Trash() + "/files/big"));
+    EXPECT_FALSE(w->Actions->Busy());
+    EXPECT_EQ(w->Actions->OpenConfirmation(), dialog);
+    dialog->reject();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Exists(tree.Path("data/big/deep/a.bin")));
 }
 
 // Root can trash or delete what no user could: each asks first, naming the
