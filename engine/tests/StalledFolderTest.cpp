@@ -66,6 +66,21 @@ struct TStallTree {
     }
 };
 
+// Counts root with the test's stall limit, and checks that the run ended
+// within it and a margin.
+TFolderCount CountWithinTheStallLimit(TFolderScanner &scanner, const std::string &root, const char *what)
+{
+    scanner.Threads = 4;
+    scanner.StallTimeout = kStall;
+    TFolderCount count;
+    const auto started = Clock::now();
+    CountFolder(scanner, root, true, "*", count, {});
+    const Clock::duration took = Clock::now() - started;
+    std::printf("a run with %s took %.2f s (stall limit %.1f s)\n", what, Seconds(took), Seconds(kStall));
+    EXPECT_LT(took, kStall + kMargin);
+    return count;
+}
+
 TEST(StalledFolder, AHungSubfolderIsLeftOutMarkedAndTheRunEnds)
 {
     TStallTree t("hung");
@@ -74,15 +89,7 @@ TEST(StalledFolder, AHungSubfolderIsLeftOutMarkedAndTheRunEnds)
         if (!mount.Error().empty())
             GTEST_SKIP() << "no FUSE file system to hang: " << mount.Error();
         TFolderScanner scanner;
-        scanner.Threads = 4;
-        scanner.StallTimeout = kStall;
-        TFolderCount count;
-        const auto started = Clock::now();
-        CountFolder(scanner, t.Tree.Root(), true, "*", count, {});
-        const Clock::duration took = Clock::now() - started;
-        std::printf("a run with a hung subfolder took %.2f s (stall limit %.1f s)\n", Seconds(took),
-                    Seconds(kStall));
-        EXPECT_LT(took, kStall + kMargin);
+        const TFolderCount count = CountWithinTheStallLimit(scanner, t.Tree.Root(), "a hung subfolder");
 
         EXPECT_FALSE(count.Cancelled);
         ASSERT_EQ(count.Rows.size(), 4u);
@@ -123,14 +130,7 @@ TEST(StalledFolder, AHungFolderDeepDownLeavesTheRestOfItsSubfolderCounted)
         if (!mount.Error().empty())
             GTEST_SKIP() << "no FUSE file system to hang: " << mount.Error();
         TFolderScanner scanner;
-        scanner.Threads = 4;
-        scanner.StallTimeout = kStall;
-        TFolderCount count;
-        const auto started = Clock::now();
-        CountFolder(scanner, t.Tree.Root(), true, "*", count, {});
-        const Clock::duration took = Clock::now() - started;
-        std::printf("a run with a hung folder deep down took %.2f s\n", Seconds(took));
-        EXPECT_LT(took, kStall + kMargin);
+        const TFolderCount count = CountWithinTheStallLimit(scanner, t.Tree.Root(), "a hung folder deep down");
 
         ASSERT_EQ(count.Rows.size(), 3u);
         const TFolderRow *m = RowOf(count, t.Tree.Path("m"));

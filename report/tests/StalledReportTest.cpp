@@ -163,6 +163,14 @@ struct TStalledTree {
     }
 };
 
+// Standard error names both silent folders of the tree, as the count does.
+void ExpectBothSilentFoldersSaid(const TStalledTree &t, const std::string &err)
+{
+    for (const char *silent : {"hung", "m/x/hung"})
+        EXPECT_NE(err.find("'" + t.Tree.Path(silent) + "' not responding: not counted\n"), std::string::npos)
+            << err;
+}
+
 TEST(StalledReport, PrintsTheRestNamesTheSilentFoldersAndEnds)
 {
     TStalledTree t;
@@ -197,9 +205,7 @@ TEST(StalledReport, PrintsTheRestNamesTheSilentFoldersAndEnds)
     EXPECT_EQ(tsv.Status(), 3);
     for (const std::string &file : {textErr, tsvErr}) {
         const std::string err = ReadFile(file);
-        EXPECT_NE(err.find("'" + t.Tree.Path("hung") + "' not responding: not counted\n"), std::string::npos) << err;
-        EXPECT_NE(err.find("'" + t.Tree.Path("m/x/hung") + "' not responding: not counted\n"), std::string::npos)
-            << err;
+        ExpectBothSilentFoldersSaid(t, err);
     }
 }
 
@@ -283,9 +289,7 @@ TEST(StalledReport, AnExportLeavesOutTheSilentFoldersAndEnds)
     for (auto &[run, errFile] : runs) {
         EXPECT_EQ(run->Status(), 3);
         const std::string err = ReadFile(errFile);
-        EXPECT_NE(err.find("'" + t.Tree.Path("hung") + "' not responding: not counted\n"), std::string::npos) << err;
-        EXPECT_NE(err.find("'" + t.Tree.Path("m/x/hung") + "' not responding: not counted\n"), std::string::npos)
-            << err;
+        ExpectBothSilentFoldersSaid(t, err);
     }
 }
 
