@@ -9,6 +9,7 @@
 #include "BarHint.h"
 #include "DesktopFont.h"
 #include "DisplayText.h"
+#include "FolderCheck.h"
 #include "FolderListing.h"
 #include "HintTiming.h"
 #include "NameMarks.h"
@@ -122,6 +123,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
     Trail::Set("RefreshForFolder");
     // The one place a run starts: an event handled inside a run (a queued
     // drop, a timer, a key) cannot start another in the middle of it.
+    runFoundFolder_ = false;
     if (!Allows(TCommand::StartRun))
         return;
     runState_ = TRunState::Running;
@@ -152,11 +154,21 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         ShowVanishedFolder(path, tr("This folder is not in the scan"));
         return;
     }
-    if (!Scan && !FolderExists(path)) {
+    if (!Scan) {
+        // A folder on a file system that does not answer holds the window
+        // no longer than a folder inside the count would.
+        const TFolderCheck look = path.empty() ? TFolderCheck::Missing : LookAtFolder(path);
+        if (look == TFolderCheck::NotResponding) {
+            ShowNotResponding(path);
+            return;
+        }
         // Bars of a folder that is gone would pass for a current count.
-        if (!path.empty())
-            ShowVanishedFolder(path);
-        return;
+        if (look == TFolderCheck::Missing) {
+            if (!path.empty())
+                ShowVanishedFolder(path);
+            return;
+        }
+        runFoundFolder_ = true;
     }
 
     if (Scan)
@@ -324,6 +336,11 @@ void TfrmDirspan::ShowVanishedFolder(const std::string &path, const QString &why
     BarGraph1->Title().append(why.isEmpty() ? tr("This folder no longer exists") : why);
     BarGraph1->ClearBars();
     shown_ = TShownCount{};
+}
+
+void TfrmDirspan::ShowNotResponding(const std::string &path)
+{
+    ShowVanishedFolder(path, NotRespondingMark());
 }
 
 void TfrmDirspan::sbtnCancelClick()

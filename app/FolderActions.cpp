@@ -3,11 +3,12 @@
 // (with Undo) and delete permanently.
 #include "FolderActions.h"
 
+#include "AnswerWithin.h"
 #include "Bar.h"
 #include "BarGraph.h"
 #include "DisplayText.h"
 #include "FolderActionTexts.h"
-#include "FolderListing.h"
+#include "FolderCheck.h"
 #include "FolderPath.h"
 #include "FolderShower.h"
 #include "FolderUrl.h"
@@ -37,6 +38,33 @@
 #include <QVBoxLayout>
 
 using namespace FolderActionTexts;
+
+namespace {
+
+struct TCapture {
+    bool Captured = false;
+    TFolderIdentity Identity;
+    std::string Why;
+};
+
+// The folder's identity, asked for no longer than the stall limit: a folder
+// that does not answer is one to leave alone, not one to wait for.
+TCapture CaptureWithin(const std::string &path, std::chrono::milliseconds limit)
+{
+    const std::optional<TCapture> captured = AnswerWithin<TCapture>(limit, [path] {
+        TCapture c;
+        c.Captured = CaptureFolderIdentity(path, c.Identity, c.Why);
+        return c;
+    });
+    if (captured)
+        return *captured;
+    TCapture silent;
+    silent.Why = QCoreApplication::translate("TFolderActions", "This folder is not responding: nothing was done.")
+                     .toStdString();
+    return silent;
+}
+
+} // namespace
 
 TFolderActions::TFolderActions(TfrmDirspan &window) : QObject(&window), Places(CurrentActPlaces()), w_(window)
 {
@@ -170,7 +198,10 @@ std::optional<TFolderActions::TTarget> TFolderActions::TreeTarget() const
     TTarget target;
     target.Path = path;
     target.FromTree = true;
-    target.Captured = CaptureFolderIdentity(path, target.Identity, target.CaptureWhy);
+    TCapture captured = CaptureWithin(path, w_.Engine.StallTimeout);
+    target.Captured = captured.Captured;
+    target.Identity = std::move(captured.Identity);
+    target.CaptureWhy = std::move(captured.Why);
     return target;
 }
 
@@ -182,7 +213,10 @@ std::optional<TFolderActions::TTarget> TFolderActions::FocusedBarTarget() const
     TTarget target;
     target.LooseFiles = bar->Obj() == TfrmDirspan::LooseFilesBarMark();
     target.Path = target.LooseFiles ? bar->StringData().substr(1) : bar->StringData();
-    target.Captured = CaptureFolderIdentity(target.Path, target.Identity, target.CaptureWhy);
+    TCapture captured = CaptureWithin(target.Path, w_.Engine.StallTimeout);
+    target.Captured = captured.Captured;
+    target.Identity = std::move(captured.Identity);
+    target.CaptureWhy = std::move(captured.Why);
     return target;
 }
 
@@ -270,12 +304,19 @@ void TFolderActions::ShowMessage(const char *name, const QString &text, const st
 void TFolderActions::Analyse(const TTarget &target)
 {
     Trail::Set("FolderMenuAnalyse");
-    if (!w_.Allows(TfrmDirspan::TCommand::StartRun) ||
-        !(w_.Scan ? w_.Scan->HasFolder(target.Path) : FolderExists(target.Path)))
+    if (!w_.Allows(TfrmDirspan::TCommand::StartRun))
+        return;
+    const TFolderCheck look = w_.Scan ? (w_.Scan->HasFolder(target.Path) ? TFolderCheck::Folder : TFolderCheck::Missing)
+                                      : w_.LookAtFolder(target.Path);
+    if (look == TFolderCheck::Missing)
         return;
     w_.actAddWorkingPathToHistory->trigger();
     w_.WorkingPath = target.Path;
-    w_.actFindSizes->trigger();
+    // Said at once: the run would look, and wait, again.
+    if (look == TFolderCheck::NotResponding)
+        w_.ShowNotResponding(target.Path);
+    else
+        w_.actFindSizes->trigger();
 }
 
 void TFolderActions::OpenInFileManager(const TTarget &target)

@@ -6,6 +6,7 @@
 #include "DeleteProgress.h"
 #include "DisplayText.h"
 #include "FolderActionTexts.h"
+#include "FolderCheck.h"
 #include "FolderListing.h"
 #include "FolderPath.h"
 #include "MainWindow.h"
@@ -221,8 +222,10 @@ void TFolderActions::Removed(const TTarget &target, const TRemoveOutcome &outcom
     // The engine brings the cache up to date from what was really removed;
     // the view goes up to the nearest folder still there.
     w_.Engine.FolderRemoved(target.Path, outcome);
+    // A folder that gives no answer stops the walk up like one that is
+    // there: the run then shows it marked as not responding.
     if (IsInside(w_.WorkingPath, target.Path))
-        while (!FolderExists(w_.WorkingPath) && !ParentFolderPath(w_.WorkingPath).empty())
+        while (w_.LookAtFolder(w_.WorkingPath) == TFolderCheck::Missing && !ParentFolderPath(w_.WorkingPath).empty())
             w_.WorkingPath = ParentFolderPath(w_.WorkingPath);
     w_.actFindSizes->trigger();
     const QString name = Quoted(LastName(target.Path));

@@ -1,8 +1,10 @@
 #include "LocationField.h"
 
+#include "AnswerWithin.h"
 #include "DisplayText.h"
-#include "FolderListing.h"
+#include "FolderCheck.h"
 #include "FolderPath.h"
+#include "StallTime.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -138,7 +140,12 @@ void TLocationField::Complete(const QString &text)
     listedFolder_ = folder;
     const std::string path = PathOf(folder);
     // Offered as typed: a path typed with "~" completes with "~".
-    QStringList paths = SubfolderPaths(path);
+    const std::optional<QStringList> listed = AnswerWithin<QStringList>(Limit(), [path] { return SubfolderPaths(path); });
+    if (!listed) {
+        message_->setText(tr("This folder is not responding."));
+        message_->show();
+    }
+    QStringList paths = listed.value_or(QStringList());
     const QString absolute = QFile::decodeName(QByteArray::fromStdString(path.ends_with('/') ? path : path + "/"));
     for (QString &p : paths)
         p = folder + p.mid(absolute.size());
@@ -151,13 +158,22 @@ void TLocationField::Take()
     const std::string path = PathOf(edit_->text());
     if (edit_->text().trimmed().isEmpty())
         return;
-    if (!FolderExists(path)) {
-        message_->setText(std::filesystem::exists(path) ? tr("This is not a folder.") : tr("There is no such folder."));
+    const TFolderCheck look = CheckFolder(path, Limit());
+    if (look != TFolderCheck::Folder) {
+        // exists() asks the same file system that has just answered.
+        message_->setText(look == TFolderCheck::NotResponding ? tr("This folder is not responding.")
+                          : std::filesystem::exists(path)     ? tr("This is not a folder.")
+                                                              : tr("There is no such folder."));
         message_->show();
         return;
     }
     Close();
     emit folderChosen(path);
+}
+
+std::chrono::milliseconds TLocationField::Limit() const
+{
+    return StallLimit ? StallLimit() : kStallTime;
 }
 
 bool TLocationField::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,8 @@
 #pragma once
 #include <QFrame>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,11 @@ public:
     // What a typed text names on disk: "~" worked out, made absolute (bytes).
     static std::string PathOf(const QString &text);
 
+    // How long a look at a typed folder may wait for its file system (the
+    // window's stall limit; 0 waits for ever): a folder that does not
+    // answer in time is said to, and offers no completions.
+    std::function<std::chrono::milliseconds()> StallLimit;
+
 signals:
     // Enter on a folder that exists: its absolute path, as bytes.
     void folderChosen(const std::string &path);
@@ -45,6 +52,7 @@ protected:
 private:
     void Take();
     void Complete(const QString &text);
+    std::chrono::milliseconds Limit() const;
 
     QLabel *caption_;
     QLineEdit *edit_;

@@ -69,16 +69,24 @@ TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
     BuildControls();
     BuildHistory(options);
     ConnectHandlers();
-    try {
-        FormCreate(options.Arguments);
-    } catch (...) {
-        // The window opens all the same, with the steps after the failure
-        // skipped; the report shows once the event loop runs.
+    // The window opens all the same, with the steps after a failure
+    // skipped; the report shows once the event loop runs.
+    const auto reportLater = [this] {
         QTimer::singleShot(0, this, [this, error = std::current_exception()] {
             TDirspanApplication::HandleException(this, error);
         });
+    };
+    try {
+        FormCreate();
+    } catch (...) {
+        reportLater();
     }
     RestoreRemembered(options.Arguments);
+    try {
+        OpenFirstFolder(options.Arguments);
+    } catch (...) {
+        reportLater();
+    }
 }
 
 // Window destruction: the cache's records go with the engine.
@@ -123,6 +131,7 @@ void TfrmDirspan::BuildControls()
     panelRow->addWidget(Image1, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(Panel1);
     panLocation = new TLocationField(this);
+    panLocation->StallLimit = [this] { return Engine.StallTimeout; };
     column->addWidget(panLocation);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -359,7 +368,7 @@ void TfrmDirspan::ConnectHandlers()
     ConnectConventionKeys();
 }
 
-void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
+void TfrmDirspan::FormCreate()
 {
     Trail::Set("FormCreate");
     setWindowTitle("Dirspan (v" DIRSPAN_VERSION ")");
@@ -371,22 +380,8 @@ void TfrmDirspan::FormCreate(const std::vector<std::string> &arguments)
     // Hints show at once; each hinted widget keeps its hint up (kHintStays).
     ShowHintsAtOnce();
     tbtnBack->setEnabled(false);
-    // A folder named on the command line is analysed once the window shows.
-    const std::string first = arguments.empty() ? std::string() : arguments.front();
-    if (FolderExists(first)) {
-        WorkingPath = AbsoluteFolderPath(first);
-        ShellTreeView1->ExpandSelected();
-        tmrParamExecute->start();
-    } else if (LooksLikeScanFile(first)) {
-        tmrParamExecute->stop();
-        // Opened once the window shows, which then tells how far it got.
-        QTimer::singleShot(0, this, Guarded([this, first] { OpenScan(AbsoluteFolderPath(first)); }));
-    } else {
-        tmrParamExecute->stop();
-        // A mistyped folder would otherwise just leave the window empty.
-        if (!first.empty())
-            ShowArgumentMessage(first);
-    }
+    // The folder named on the command line: OpenFirstFolder, once the
+    // settings are read.
 }
 
 std::string TfrmDirspan::FilterFilePath() const

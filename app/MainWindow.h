@@ -35,6 +35,8 @@ class TFolderActions;
 class TLocationField;
 class TShellTreeView;
 class TWindowHistory;
+enum class TFolderCheck;
+class QMimeData;
 struct TBarText;
 struct TFolderCount;
 struct TCountHooks;
@@ -167,7 +169,7 @@ private:
     void FitToolBar();
     void PlaceOnScreen();
 
-    void FormCreate(const std::vector<std::string> &arguments);
+    void FormCreate();
     void FormClose();
     void Image1Click();
 
@@ -195,6 +197,13 @@ private:
     enum class TCommand { StartRun, Drop, Cancel, ChangeDisk };
     bool Allows(TCommand command) const;
     void ShowVanishedFolder(const std::string &path, const QString &why = {});
+    // Folders that may not answer (FolderLooks.cpp): every look the window
+    // itself takes at a folder waits no longer than the stall limit, so that
+    // a hung FUSE or network mount costs the user that folder, never the
+    // window. A folder that did not answer shows marked, and is not counted.
+    TFolderCheck LookAtFolder(const std::string &path) const;
+    void ShowNotResponding(const std::string &path);
+    void OpenFirstFolder(const std::vector<std::string> &arguments);
 
     // RememberedWindow.cpp: what the window keeps from one session to the next.
     void RestoreRemembered(const std::vector<std::string> &arguments);
@@ -284,4 +293,16 @@ private:
     std::optional<std::map<std::string, Size>> lastCount_;
     // Set by Count Files: the next run walks every folder, cache or not.
     bool walkWithoutCache_ = false;
+    // Whether the last run found its folder there: a folder that was not
+    // there, or gave no answer, joins no recent folders.
+    bool runFoundFolder_ = false;
+    // The folder or scan file a drag over the window brings, looked at once
+    // when it enters rather than at each move: a look may wait.
+    struct TDragLook {
+        std::vector<std::string> Paths;
+        std::string Folder;
+        std::string ScanFile;
+    };
+    std::optional<TDragLook> dragLook_;
+    const TDragLook &LookAtDrag(const QMimeData *data, bool again);
 };

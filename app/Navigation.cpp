@@ -6,11 +6,10 @@
 
 #include "Bar.h"
 #include "DisplayText.h"
-#include "FolderListing.h"
+#include "FolderCheck.h"
 #include "FolderPath.h"
 #include "FolderShower.h"
 #include "RoutineTrail.h"
-#include "ScanFile.h"
 #include "ShellTreeView.h"
 #include "WindowHistory.h"
 
@@ -31,28 +30,6 @@
 #include <utility>
 
 namespace {
-
-// The bytes of a local file URL's path; a name that is not valid UTF-8
-// survives, as it would not through QString.
-std::string LocalPathOf(const QUrl &url)
-{
-    if (!url.isLocalFile())
-        return {};
-    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
-}
-
-// The first dropped folder that exists, made absolute; empty for none.
-std::string DroppedFolder(const QMimeData *data)
-{
-    if (!data || !data->hasUrls())
-        return {};
-    for (const QUrl &url : data->urls()) {
-        const std::string path = LocalPathOf(url);
-        if (!path.empty() && FolderExists(path))
-            return AbsoluteFolderPath(path);
-    }
-    return {};
-}
 
 // Hands every mouse event of the application to a handler first, which
 // keeps it from its widget by returning true.
@@ -173,15 +150,21 @@ void TfrmDirspan::GoUpToParentFolder()
 
 void TfrmDirspan::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (Allows(TCommand::Drop) &&
-        (!DroppedFolder(event->mimeData()).empty() || !DroppedScanFile(event->mimeData()).empty()))
+    if (!Allows(TCommand::Drop))
+        return;
+    const TDragLook &look = LookAtDrag(event->mimeData(), true);
+    if (!look.Folder.empty() || !look.ScanFile.empty())
         event->acceptProposedAction();
 }
 
 void TfrmDirspan::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (Allows(TCommand::Drop) &&
-        (!DroppedFolder(event->mimeData()).empty() || !DroppedScanFile(event->mimeData()).empty()))
+    if (!Allows(TCommand::Drop)) {
+        event->ignore();
+        return;
+    }
+    const TDragLook &look = LookAtDrag(event->mimeData(), false);
+    if (!look.Folder.empty() || !look.ScanFile.empty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -189,8 +172,10 @@ void TfrmDirspan::dragMoveEvent(QDragMoveEvent *event)
 
 void TfrmDirspan::dropEvent(QDropEvent *event)
 {
-    const std::string folder = DroppedFolder(event->mimeData());
-    const std::string scan = folder.empty() ? DroppedScanFile(event->mimeData()) : std::string();
+    const TDragLook look = LookAtDrag(event->mimeData(), false);
+    dragLook_.reset();
+    const std::string folder = look.Folder;
+    const std::string scan = folder.empty() ? look.ScanFile : std::string();
     // A drop that was accepted before a run started can still arrive during it.
     if (!Allows(TCommand::Drop) || (folder.empty() && scan.empty())) {
         event->ignore();
@@ -235,10 +220,18 @@ void TfrmDirspan::UpdateBackButton()
 void TfrmDirspan::ShellTreeView1DblClick()
 {
     Trail::Set("ShellTreeView1DblClick");
-    if (!FolderExists(ShellTreeView1->SelectedPath()))
+    const std::string selected = ShellTreeView1->SelectedPath();
+    const TFolderCheck look = LookAtFolder(selected);
+    if (look == TFolderCheck::Missing)
         return;
     actAddWorkingPathToHistory->trigger();
-    WorkingPath = ShellTreeView1->SelectedPath();
+    WorkingPath = selected;
+    if (look == TFolderCheck::NotResponding) {
+        // Said at once: the run would look, and wait, again. Expanding the
+        // node would only ask for a listing that never comes.
+        ShowNotResponding(selected);
+        return;
+    }
     ShellTreeView1->ExpandSelected();
     actFindSizes->trigger();
 }

@@ -3,7 +3,7 @@
 // recent folders (WindowSettings.h).
 #include "MainWindow.h"
 
-#include "FolderListing.h"
+#include "FolderCheck.h"
 #include "FolderPath.h"
 #include "RoutineTrail.h"
 #include "ShellTreeModel.h"
@@ -77,9 +77,21 @@ void TfrmDirspan::RestoreSettings(const std::vector<std::string> &arguments)
     ShellTreeView1->ShellModel()->SetRecentFolders(RecentFolders);
 
     // A folder on the command line wins over the one of last time.
-    if (arguments.empty() && WorkingPath.empty() && !state.LastFolder.empty() && FolderExists(state.LastFolder)) {
-        WorkingPath = AbsoluteFolderPath(state.LastFolder);
-        tmrParamExecute->start();
+    if (arguments.empty() && WorkingPath.empty() && !state.LastFolder.empty()) {
+        switch (LookAtFolder(state.LastFolder)) {
+        case TFolderCheck::Folder:
+            WorkingPath = AbsoluteFolderPath(state.LastFolder);
+            tmrParamExecute->start();
+            break;
+        case TFolderCheck::NotResponding:
+            // Shown marked, not counted: the user sees why the usual
+            // folder is missing, and Refresh looks again.
+            WorkingPath = AbsoluteFolderPath(state.LastFolder);
+            ShowNotResponding(WorkingPath);
+            break;
+        case TFolderCheck::Missing:
+            break;
+        }
     }
 }
 
@@ -112,7 +124,8 @@ void TfrmDirspan::SaveRemembered()
 
 void TfrmDirspan::RememberAnalysedFolder()
 {
-    if (Scan || WorkingPath.empty() || !FolderExists(WorkingPath))
+    // The run's own look tells: a second one could wait as long again.
+    if (Scan || WorkingPath.empty() || !runFoundFolder_)
         return;
     RecentFolders = WithRecentFolder(RecentFolders, WorkingPath);
     ShellTreeView1->ShellModel()->SetRecentFolders(RecentFolders);

@@ -7,19 +7,42 @@
 
 #include <QFile>
 #include <algorithm>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
+
+// The way from the listing threads to the model, for as long as it lives.
+void TShellTreeModel::TListingPost::Post(quint64 request, TFolderEntries entries)
+{
+    std::lock_guard lock(mutex_);
+    if (!model_)
+        return;
+    QMetaObject::invokeMethod(
+        model_, [model = model_, request, entries = std::move(entries)] { model->ApplyListing(request, entries); },
+        Qt::QueuedConnection);
+}
+
+void TShellTreeModel::TListingPost::Close()
+{
+    std::lock_guard lock(mutex_);
+    model_ = nullptr;
+}
 
 void TShellTreeModel::RequestListing(TShellTreeNode *node)
 {
     const quint64 request = ++lastRequest_;
     node->pendingRequest = request;
     pending_[request] = node;
-    listingThread_.start([this, request, path = node->Path()] {
-        TFolderEntries entries = ListSubfolders(path);
-        QMetaObject::invokeMethod(
-            this, [this, request, entries = std::move(entries)] { ApplyListing(request, entries); },
-            Qt::QueuedConnection);
-    });
+    std::function<void()> list = [post = listingPost_, request, path = node->Path()] {
+        post->Post(request, ListSubfolders(path));
+    };
+    try {
+        std::thread(list).detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: listed here, as the answer would have come.
+        list();
+    }
 }
 
 void TShellTreeModel::ApplyListing(quint64 request, const TFolderEntries &entries)

@@ -79,17 +79,16 @@ TShellTreeModel::TShellTreeModel(const std::vector<TMountedVolume> &volumes, QOb
         computer_->children.push_back(std::move(node));
     }
 
-    listingThread_.setMaxThreadCount(1);
+    listingPost_ = std::make_shared<TListingPost>(this);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
             &TShellTreeModel::FolderChanged);
 }
 
 TShellTreeModel::~TShellTreeModel()
 {
-    // Answers still to come would be posted to this object; let the thread
-    // finish first. Answers already posted die with the object.
-    listingThread_.clear();
-    listingThread_.waitForDone();
+    // Answers still to come go nowhere; answers already posted die with the
+    // object.
+    listingPost_->Close();
 }
 
 QModelIndex TShellTreeModel::index(int row, int column, const QModelIndex &parent) const

@@ -8,8 +8,8 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QIcon>
-#include <QThreadPool>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -116,8 +116,20 @@ private:
     QMultiHash<QString, TShellTreeNode *> watched_;
     std::unordered_map<quint64, TShellTreeNode *> pending_;
     quint64 lastRequest_ = 0;
-    // One thread, so that the listings of a folder arrive in the order they
-    // were asked for. Declared last: it is destroyed first, waiting for a
-    // listing under way before the nodes go.
-    QThreadPool listingThread_;
+    // Each listing on a thread of its own, never waited for: a folder on a
+    // file system that does not answer (a hung FUSE or network mount) keeps
+    // its own listing back, not the others nor the closing window. A folder
+    // has one listing under way at most (pendingRequest), so its listings
+    // still arrive in the order they were asked for. The threads post their
+    // answers through this, which the model's end empties.
+    struct TListingPost {
+        explicit TListingPost(TShellTreeModel *model) : model_(model) {}
+        void Post(quint64 request, TFolderEntries entries);
+        void Close();
+
+    private:
+        std::mutex mutex_;
+        TShellTreeModel *model_;
+    };
+    std::shared_ptr<TListingPost> listingPost_;
 };
