@@ -448,6 +448,10 @@
         <source>%1 items could not be removed; the details list each of them.</source>
         <translation>%1 Einträge konnten nicht entfernt werden; die Details nennen jeden davon.</translation>
     </message>
+    <message>
+        <source>This folder is not responding: nothing was done.</source>
+        <translation>Dieser Ordner antwortet nicht: nichts wurde getan.</translation>
+    </message>
 </context>
 <context>
     <name>TLocationField</name>
@@ -462,6 +466,10 @@
     <message>
         <source>There is no such folder.</source>
         <translation>Diesen Ordner gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>This folder is not responding.</source>
+        <translation>Dieser Ordner antwortet nicht.</translation>
     </message>
 </context>
 <context>
