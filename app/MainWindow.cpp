@@ -76,17 +76,21 @@ TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
             TDirspanApplication::HandleException(this, error);
         });
     };
+    bool created = false;
     try {
         FormCreate();
+        created = true;
     } catch (...) {
         reportLater();
     }
     RestoreRemembered(options.Arguments);
-    try {
-        OpenFirstFolder(options.Arguments);
-    } catch (...) {
-        reportLater();
-    }
+    // The folder named is looked at with the stall limit the settings keep.
+    if (created)
+        try {
+            OpenFirstFolder(options.Arguments);
+        } catch (...) {
+            reportLater();
+        }
 }
 
 // Window destruction: the cache's records go with the engine.
