@@ -32,6 +32,32 @@ QColor TDiskRowDelegate::CriticalColour()
 
 QSize TDiskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (IsDisk(index))
+        return FullSizeHint(option, index);
+    const QString caption = index.data(Qt::DisplayRole).toString();
+    if (caption.contains(QLatin1Char('\n')) || caption.contains(QChar::LineSeparator))
+        return QStyledItemDelegate::sizeHint(option, index);
+    const QString key = option.font.key() + QLatin1Char('/') + QString::number(option.decorationSize.width())
+                        + QLatin1Char('x') + QString::number(option.decorationSize.height());
+    if (key != folderRowKey_ || folderRowHeight_ <= 0) {
+        // Laid out with a sample name rather than the first row asked for, so
+        // that one name in a taller fallback font does not set every row.
+        QStyleOptionViewItem sample = option;
+        initStyleOption(&sample, index);
+        sample.text = QStringLiteral("Xg");
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        folderRowHeight_ = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget).height();
+        folderRowKey_ = key;
+    }
+    const QFontMetrics metrics(option.font);
+    return {kPadding + option.decorationSize.width() + kPadding + metrics.averageCharWidth() * int(caption.size())
+                + kPadding,
+            folderRowHeight_};
+}
+
+QSize TDiskRowDelegate::FullSizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
     if (!IsDisk(index))
         return QStyledItemDelegate::sizeHint(option, index);
     const QFontMetrics metrics(option.font);

@@ -15,5 +15,16 @@ public:
     static QColor CriticalColour();
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // A folder row's height is the same for every name on one line, so it is
+    // laid out once per font and icon size: a folder of 200,000 subfolders
+    // would otherwise shape 200,000 names whenever the tree places a row.
+    // Its width is only an estimate; FullSizeHint gives the real one.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The size of the row as the style lays it out, label and all: what it
+    // takes to tell whether a name is cut.
+    QSize FullSizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+private:
+    mutable QString folderRowKey_;
+    mutable int folderRowHeight_ = 0;
 };

@@ -31,7 +31,8 @@ TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidg
           this))
 {
     setModel(model_);
-    setItemDelegate(new TDiskRowDelegate(this));
+    delegate_ = new TDiskRowDelegate(this);
+    setItemDelegate(delegate_);
     diskWatch_->SetMountPoints(model_->MountPoints());
     setHeaderHidden(true);
     // Names as wide as the pane; one that does not fit ends in "…" and shows
@@ -114,7 +115,7 @@ bool TShellTreeView::NameCut(const QModelIndex &index) const
         return false;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    return itemDelegateForIndex(index)->sizeHint(option, index).width() > shown.width();
+    return delegate_->FullSizeHint(option, index).width() > shown.width();
 }
 
 QString TShellTreeView::NameHint(const QModelIndex &index) const

@@ -9,6 +9,7 @@
 #include <vector>
 
 class TDiskSpaceWatch;
+class TDiskRowDelegate;
 class TShellTreeModel;
 
 // The folder tree of the main window: the computer on top, expanded and
@@ -110,6 +111,7 @@ private:
     void KeepAnchorInPlace();
 
     TShellTreeModel *model_;
+    TDiskRowDelegate *delegate_;
     TDiskSpaceWatch *diskWatch_;
     QPersistentModelIndex anchor_;
     ScrollHint anchorHint_ = EnsureVisible;

@@ -357,4 +357,60 @@ TEST_F(ShellTreeTest, ListsABigFolderOutsideTheWindowsThread)
     EXPECT_EQ(tree->model()->index(9999, 0, folder).data().toString(), "9999");
 }
 
+TEST_F(ShellTreeTest, FolderRowsStandAsTallAsTheStyleLaysThemOut)
+{
+    // Folder rows are placed without laying out each name: every one-line
+    // name must still get the height the style gives it, a name of two lines
+    // its own, and a long name must still count as cut.
+    struct Case {
+        const char *label;
+        std::string name;
+        bool taller;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "plain", false},
+        {"long", std::string(250, 'w'), false},
+        {"not UTF-8", "y\xff", false},
+        {"descenders", "gjpqy", false},
+        {"two lines", "first\nsecond", true},
+    };
+    for (const Case &c : cases)
+        fs::create_directories(root_ + "/rows/" + c.name);
+    auto tree = MakeTree();
+    tree->SetPath(root_ + "/rows");
+    const QPersistentModelIndex rows = Selected(*tree);
+    tree->ExpandSelected();
+    ASSERT_TRUE(WaitListed(*tree, rows));
+    int plainHeight = 0;
+    for (int row = 0; row < tree->model()->rowCount(rows); ++row) {
+        const QModelIndex index = tree->model()->index(row, 0, rows);
+        if (tree->ShellModel()->PathOf(index) == root_ + "/rows/plain") {
+            tree->scrollTo(index);
+            plainHeight = tree->visualRect(index).height();
+        }
+    }
+    EXPECT_GE(plainHeight, QFontMetrics(tree->font()).height()) << "a row has room for its name";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QModelIndex index;
+        for (int row = 0; row < tree->model()->rowCount(rows); ++row)
+            if (tree->ShellModel()->PathOf(tree->model()->index(row, 0, rows)) == root_ + "/rows/" + c.name)
+                index = tree->model()->index(row, 0, rows);
+        ASSERT_TRUE(index.isValid());
+        tree->scrollTo(index);
+        const int height = tree->visualRect(index).height();
+        if (c.taller)
+            EXPECT_GT(height, plainHeight);
+        else
+            EXPECT_EQ(height, plainHeight);
+    }
+    QModelIndex longName;
+    for (int row = 0; row < tree->model()->rowCount(rows); ++row)
+        if (tree->ShellModel()->PathOf(tree->model()->index(row, 0, rows)) == root_ + "/rows/" + std::string(250, 'w'))
+            longName = tree->model()->index(row, 0, rows);
+    tree->scrollTo(longName);
+    EXPECT_TRUE(tree->NameCut(longName)) << "a name far wider than the pane is cut";
+    EXPECT_FALSE(tree->NameCut(rows)) << "the short name of the folder above is whole";
+}
+
 } // namespace
