@@ -37,6 +37,20 @@ QString DateText(std::int64_t seconds)
     return QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd HH:mm");
 }
 
+// The text as a cell shows it: at most ShownChars characters, the middle
+// elided, no surrogate pair split.
+QString Shown(const QString &text)
+{
+    if (text.size() <= TFilesPage::ShownChars)
+        return text;
+    qsizetype head = (TFilesPage::ShownChars - 1) / 2, tail = TFilesPage::ShownChars - 1 - head;
+    if (text[head - 1].isHighSurrogate())
+        --head;
+    if (text[text.size() - tail].isLowSurrogate())
+        --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
 QStandardItem *Item(const QString &text, const QVariant &sortBy, Qt::Alignment align = Qt::AlignLeft)
 {
     auto *item = new QStandardItem(text);
@@ -316,12 +330,15 @@ void TFilesPage::FillFiles()
             Item(SizeText(file.Bytes), static_cast<qlonglong>(file.Bytes), Qt::AlignRight),
             Item(QLocale().toString(static_cast<qlonglong>(file.Bytes)), static_cast<qlonglong>(file.Bytes),
                  Qt::AlignRight),
-            Item(nameText, nameText),
-            Item(folderText, folderText),
+            Item(Shown(nameText), nameText),
+            Item(Shown(folderText), folderText),
             Item(DateText(file.Modified), static_cast<qlonglong>(file.Modified)),
         };
         row[FileSize]->setData(static_cast<int>(i), kIndexRole);
-        row[FileName]->setToolTip(DisplayText(JoinPath(folder_, file.Path)));
+        const QString whole = DisplayText(JoinPath(folder_, file.Path));
+        row[FileName]->setToolTip(whole);
+        if (folderText.size() > ShownChars)
+            row[FileFolder]->setToolTip(whole);
         FileRows->appendRow(row);
     }
     tblFiles->sortByColumn(sortColumn, order);

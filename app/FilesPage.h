@@ -29,6 +29,11 @@ public:
     // and how many more "Show more" adds.
     static constexpr std::size_t Collected = 1000;
     static constexpr int FirstRows = 100;
+    // A name or folder longer than this many characters shows with its
+    // middle elided ("…"): laying out the text of a path thousands of
+    // folders deep to size the column took longer than the walk. The tool
+    // tip, Copy Path and the export give it whole.
+    static constexpr int ShownChars = 2000;
 
     // bars: the page of the bars, which becomes the first tab.
     TFilesPage(TfrmDirspan &window, QWidget *bars);

@@ -6,6 +6,11 @@ bool LargerFile(const TLargeFile &a, const TLargeFile &b) noexcept
 {
     if (a.Bytes != b.Bytes)
         return a.Bytes > b.Bytes;
+    // The length first: files thousands of folders deep share a prefix of
+    // many kilobytes, which a comparison byte for byte reads again and
+    // again; paths of different length differ in one look.
+    if (a.Path.size() != b.Path.size())
+        return a.Path.size() < b.Path.size();
     return a.Path < b.Path;
 }
 
@@ -18,6 +23,8 @@ bool TLargestFiles::Takes(Size bytes, std::string_view folder, std::string_view 
     const TLargeFile &last = heap_.front();
     if (bytes != last.Bytes)
         return bytes > last.Bytes;
+    if (const std::size_t length = folder.size() + name.size(); length != last.Path.size())
+        return length < last.Path.size();
     // folder + name < last.Path, byte for byte.
     const std::string_view kept(last.Path);
     const std::size_t head = std::min(folder.size(), kept.size());

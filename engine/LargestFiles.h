@@ -15,7 +15,8 @@ struct TLargeFile {
     bool operator==(const TLargeFile &) const = default;
 };
 
-// The order of the list: larger first, then by path byte for byte, so that
+// The order of the list: larger first; of equal size, the shorter path first
+// (mostly the file nearer the top), then by path byte for byte, so that
 // files of equal size always come out in the same order.
 bool LargerFile(const TLargeFile &a, const TLargeFile &b) noexcept;
 

@@ -82,7 +82,9 @@ TOracle Reckon(const std::string &folder, const std::string &patterns, TMeasure 
         oracle.Bytes += bytes;
     }
     std::sort(oracle.Files.begin(), oracle.Files.end(), [](const TLargeFile &a, const TLargeFile &b) {
-        return a.Bytes != b.Bytes ? a.Bytes > b.Bytes : a.Path < b.Path;
+        if (a.Bytes != b.Bytes)
+            return a.Bytes > b.Bytes;
+        return a.Path.size() != b.Path.size() ? a.Path.size() < b.Path.size() : a.Path < b.Path;
     });
     return oracle;
 }
@@ -116,7 +118,7 @@ protected:
         tree.File("sub/trailing.", 1000);           // ends in a dot
         tree.File("sub/NOEXT", 1000);
         for (const char *name : {"same/b.jpg", "same/a.jpg", "same/c.JPG", "same/A.txt"})
-            tree.File(name, 4999); // equal sizes: ordered by path
+            tree.File(name, 4999); // equal sizes and lengths: ordered by path
         tree.File("deep/er/big.iso", 40000);
         tree.Link("big.iso", "deep/er/link.iso"); // a link counts as a file of its own
         // One file under two names in two folders: once under the size on disk.
