@@ -188,8 +188,12 @@ TEST(BarEventsTest, EveryHandlerMayClearTheGraphAndReadItsSenderAfter)
             if (c.clearing == Move)
                 handle(Move, s);
         };
-        w.graph->AddBar("a", 0, 10, "/a", "", nullptr);
-        TBar *target = w.graph->AddBar("b", 0, 20, "/b", "", nullptr);
+        // Enough bars that the one pressed does not share its memory with
+        // the first, and data long enough to lie on the heap of its own.
+        for (int i = 0; i < 40; ++i)
+            w.graph->AddBar("a", 0, 10, "/a", "", nullptr);
+        const std::string data = "/a/folder/whose/path/is/longer/than/a/short/string";
+        TBar *target = w.graph->AddBar("b", 0, 20, data, "", nullptr);
         w.Show();
         QApplication::setActiveWindow(w.window.get());
         w.Paint();
@@ -197,7 +201,7 @@ TEST(BarEventsTest, EveryHandlerMayClearTheGraphAndReadItsSenderAfter)
         c.act(target);
         // The clearing handler ran, and was the last to hear of the bar.
         ASSERT_FALSE(seen.empty());
-        EXPECT_NE(seen.back().find(" cleared, then read /b b"), std::string::npos) << seen.back();
+        EXPECT_NE(seen.back().find(" cleared, then read " + data + " b"), std::string::npos) << seen.back();
         EXPECT_EQ(w.graph->RecordCount(), 1u);
         w.Paint();
         ASSERT_EQ(w.graph->Bars().Count(), 1);
