@@ -305,7 +305,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             TBar *added = BarGraph1->AddBar(leads[i] + tail, arrowColumn - leadWidths[i],
                                             static_cast<double>(bar.Value), bar.StringData, hint,
                                             bar.Kind == TRowKind::LooseFiles ? LooseFilesBarMark() : nullptr);
-            added->setToolTipDuration(kHintStays);
+            BarGraph1->SetBarHintDuration(kHintStays);
             if (incomplete(i))
                 added->SetFontColour(kIncompleteColour);
             else if (notResponding(i))

@@ -207,8 +207,8 @@ std::optional<TFolderActions::TTarget> TFolderActions::TreeTarget() const
 
 std::optional<TFolderActions::TTarget> TFolderActions::FocusedBarTarget() const
 {
-    auto *bar = qobject_cast<TBar *>(QApplication::focusWidget());
-    if (!bar || bar->Graph() != w_.BarGraph1 || w_.BarGraph1->Bars().IndexOf(bar) < 0)
+    TBar *bar = w_.BarGraph1->FocusedBar();
+    if (!bar || w_.BarGraph1->Bars().IndexOf(bar) < 0)
         return std::nullopt;
     TTarget target;
     target.LooseFiles = bar->Obj() == TfrmDirspan::LooseFilesBarMark();

@@ -21,7 +21,7 @@ TRunFocus::TRunFocus(QWidget &tree, TBarGraph &graph, std::string cameFrom)
 {
     QWidget *focus = tree.window()->focusWidget();
     before_ = focus;
-    onBar_ = focus && qobject_cast<TBar *>(focus) && focus->parentWidget() == &graph;
+    onBar_ = focus && focus == &graph && graph.CurrentBar();
 }
 
 TRunFocus::~TRunFocus()

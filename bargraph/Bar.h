@@ -4,27 +4,38 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QRect>
 #include <QString>
-#include <QWidget>
+#include <cstdint>
 #include <string>
 
 class TBarGraph;
 
 // One bar of a TBarGraph: a gradient strip whose length is proportional to
-// its value, a thin outline and a label. Only TBarGraph::AddBar creates bars;
-// the graph owns them.
+// its value, a thin outline and a label. A bar is plain data, no widget: the
+// graph paints the bars in sight and turns mouse, keyboard and tool tip
+// events on its own area into events of the bar under them, the way a list
+// view does with its rows. So a folder of many thousand subfolders costs
+// little more than the records themselves.
 //
-// The left, right and middle mouse buttons raise OnMouseDown; other buttons
-// (a mouse's Back and Forward) are left to the widgets around the graph. With
-// the keyboard focus, Enter and Space act as a left click, and the arrow,
-// page, Home and End keys move the focus to another bar of the graph.
+// Only TBarGraph::AddBar creates bars; the graph owns them, and a bar lives
+// until the next ClearBars (or, when a bar's own handler clears the graph,
+// until that handler has returned).
 //
 // The properties are plain stored values: writing one after the bar was added
 // changes nothing else and shows only when the bar is next painted.
-class TBar : public QWidget {
-    Q_OBJECT
+class TBar {
+    // Lets only the graph make bars, while its container constructs them.
+    class TMadeByGraph {
+        friend class TBarGraph;
+        TMadeByGraph() = default;
+    };
 
 public:
+    TBar(TBarGraph *graph, TMadeByGraph) : m_graph(graph) {}
+    TBar(const TBar &) = delete;
+    TBar &operator=(const TBar &) = delete;
+
     double Value() const { return m_value; }
     void SetValue(double value) { m_value = value; }
 
@@ -57,14 +68,18 @@ public:
     int XOffset() const { return m_xOffset; }
     void SetXOffset(int xOffset) { m_xOffset = xOffset; }
 
-    // The hint (tool tip) text, shown while ShowHint is on.
+    // The hint text, shown as the bar's tool tip while ShowHint is on.
     const QString &Hint() const { return m_hint; }
-    void SetHint(const QString &hint);
+    void SetHint(const QString &hint) { m_hint = hint; }
     bool ShowHint() const { return m_showHint; }
-    void SetShowHint(bool show);
+    void SetShowHint(bool show) { m_showHint = show; }
+    // The tool tip as the graph shows it: empty while ShowHint is off; a
+    // label cut short comes first, whole, then the hint.
+    QString ToolTip() const;
 
     // The label's font and colour, copied from the graph when the bar was
-    // added. An invalid colour stands for the graph's text colour.
+    // added (a font is shared, not copied, until one of them changes). An
+    // invalid colour stands for the graph's text colour.
     const QFont &CanvasFont() const { return m_canvasFont; }
     void SetCanvasFont(const QFont &font) { m_canvasFont = font; }
     QColor FontColour() const { return m_fontColour; }
@@ -73,10 +88,23 @@ public:
     // Length of the gradient part in pixels, set by every layout of the graph.
     int PaintedLength() const { return m_paintedLength; }
 
+    // Where the last layout of the graph put the bar, in the graph's pixels;
+    // empty until the bar has been laid out.
+    const QRect &Bounds() const { return m_bounds; }
+    int Width() const { return m_bounds.width(); }
+    int Height() const { return m_bounds.height(); }
+
     TBarGraph *Graph() const { return m_graph; }
 
+    // Whether the graph has the keyboard focus and this is its current bar:
+    // the label is then drawn bold and underlined.
+    bool Focused() const;
+
+    // The label's font, bold and underlined when focused.
+    QFont LabelFont(bool focused) const;
+
     // The label as painted: cut to the bar's width with "…" when it does not
-    // fit. The hint then starts with the whole label.
+    // fit. The tool tip then starts with the whole label.
     QString ShownLabel(const QFontMetrics &metrics) const;
     bool LabelCut() const;
 
@@ -90,33 +118,8 @@ public:
     };
     TLabelColours LabelColours() const;
 
-    TMouseEvent OnMouseDown;
-    TMouseMoveEvent OnMouseMove;
-    TBarNotifyEvent OnClick;
-    TBarNotifyEvent OnDblClick;
-
-protected:
-    void Paint();
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
 private:
     friend class TBarGraph;
-    explicit TBar(TBarGraph *graph);
-    void SetPaintedLength(int length) { m_paintedLength = length; }
-    void ApplyHint();
-    QFont LabelFont(bool focused) const;
-    void RaiseMouseDown(QMouseEvent *event);
-    void RaiseMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at);
-    void ClickFromKeyboard(Qt::KeyboardModifiers modifiers);
 
     TBarGraph *m_graph;
     double m_value = 0;
@@ -126,16 +129,14 @@ private:
     std::string m_stringData;
     void *m_obj = nullptr;
     QColor m_colour;
-    int m_xOffset = 0;
     QString m_hint;
-    bool m_showHint = false;
     QFont m_canvasFont;
     QColor m_fontColour;
+    QRect m_bounds{0, 0, 0, 0};
+    int m_xOffset = 0;
     int m_paintedLength = 0;
-    bool m_clicked = false;  // a left press started here and no release yet
-    // Set by the graph: the order of creation, which is the order among the
-    // graph's children, and whether the graph shows the bar now.
-    unsigned long long m_serial = 0;
-    bool m_inSight = false;
-    bool m_wanted = false; // in sight, while the graph works out which bars are
+    // Which of the graph's handler sets this bar answers with: the handlers
+    // as they were when it was added.
+    std::uint32_t m_handlers = 0;
+    bool m_showHint = false;
 };

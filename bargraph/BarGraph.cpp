@@ -4,51 +4,26 @@
 #include "Contrast.h"
 #include "FontHeight.h"
 
+#include "BarPainter.h"
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-namespace {
-
-// Qt orders only widgets that take the focus, so both do for a moment.
-void PlaceInTabChainAfter(QWidget *before, QWidget *widget)
-{
-    const Qt::FocusPolicy beforePolicy = before->focusPolicy();
-    const Qt::FocusPolicy widgetPolicy = widget->focusPolicy();
-    before->setFocusPolicy(Qt::TabFocus);
-    widget->setFocusPolicy(Qt::TabFocus);
-    QWidget::setTabOrder(before, widget);
-    before->setFocusPolicy(beforePolicy);
-    widget->setFocusPolicy(widgetPolicy);
-}
-
-// Frees the bars of a ClearBars once control is back in the event loop, in
-// the order they were made: each leaves the front of the graph's list of
-// children, which costs nothing, where freeing them in display order would
-// search that list for every bar.
-class TBarDisposal : public QObject {
-public:
-    explicit TBarDisposal(std::vector<TBar *> bars) : m_bars(std::move(bars)) {}
-    ~TBarDisposal() override
-    {
-        for (TBar *bar : m_bars)
-            delete bar;
-    }
-
-private:
-    std::vector<TBar *> m_bars;
-};
-
-} // namespace
-
 TBarGraph::TBarGraph(QWidget *parent)
     : QWidget(parent),
       m_canvasFont(font())
 {
+    // Hover moves reach OnBarMouseMove too, not only drags, and set the cursor.
+    setMouseTracking(true);
+    // A click does not take the focus; Tab does, once there are bars.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QColor TBarGraph::BackgroundColour() const
@@ -88,85 +63,80 @@ QColor TBarGraph::TitleColour() const
 TBarGraph::~TBarGraph()
 {
     UnwatchParent();
-    // Cleared bars are still children: freed now, while the graph is whole.
-    for (const QPointer<QObject> &disposal : m_disposals)
-        delete disposal.data();
-    // The bars are child widgets and go with the graph.
 }
 
 TBar *TBarGraph::AddBar(const QString &label, int xOffset, double value,
                         const std::string &stringData, const QString &hint, void *obj)
 {
-    auto *bar = new TBar(this);
-    static unsigned long long serial = 0;
-    bar->m_serial = ++serial;
-    // In the Tab chain the bars follow the graph, not whatever was made last.
-    PlaceInTabChainAfter(m_bars.Count() > 0 ? static_cast<QWidget *>(m_bars.Items(m_bars.Count() - 1)) : this, bar);
-    m_bars.Add(bar);
+    TBar &bar = m_records.emplace_back(this, TBar::TMadeByGraph());
+    m_bars.Add(&bar);
 
-    bar->SetValue(value);
-    bar->SetXOffset(xOffset);
-    bar->SetBarLabel(label);
-    bar->SetStringData(stringData);
-    bar->SetObj(obj);
+    bar.SetValue(value);
+    bar.SetXOffset(xOffset);
+    bar.SetBarLabel(label);
+    bar.SetStringData(stringData);
+    bar.SetObj(obj);
 
-    bar->SetCanvasFont(font());
-    bar->SetFontColour(m_fontColour);
+    bar.SetCanvasFont(font());
+    bar.SetFontColour(m_fontColour);
 
-    bar->setCursor(Qt::PointingHandCursor);
-    bar->SetColour(QColor(166, 202, 240));
-    bar->SetHint(hint);
-    bar->SetShowHint(true);
+    bar.SetColour(QColor(166, 202, 240));
+    bar.SetHint(hint);
+    bar.SetShowHint(true);
 
-    bar->OnMouseMove = OnBarMouseMove;
-    bar->OnMouseDown = OnBarMouseDown;
-    bar->OnClick = OnBarClick;
-    bar->OnDblClick = OnBarDblClick;
+    // The handlers as they are now: one set for all the bars added while
+    // nobody assigned another handler.
+    const std::array<unsigned, 4> assignments{OnBarMouseMove.Assignments(), OnBarMouseDown.Assignments(),
+                                              OnBarClick.Assignments(), OnBarDblClick.Assignments()};
+    if (m_handlerSets.empty() || assignments != m_handlerAssignments) {
+        m_handlerSets.push_back({OnBarMouseMove.Get(), OnBarMouseDown.Get(), OnBarClick.Get(), OnBarDblClick.Get()});
+        m_handlerAssignments = assignments;
+    }
+    bar.m_handlers = static_cast<std::uint32_t>(m_handlerSets.size() - 1);
 
     if (value > m_maxValue)
         m_maxValue = value;
     ++m_generation;
-
-    // Until laid out the bar has no place; it is shown once a layout puts
-    // it in sight.
-    bar->setGeometry(0, 0, 0, 0);
+    if (focusPolicy() != Qt::TabFocus)
+        setFocusPolicy(Qt::TabFocus);
 
     m_needLayout = true;
     update();
-    return bar;
+    return &bar;
 }
 
 void TBarGraph::ClearBars()
 {
-    // A bar may be the one whose event is being handled right now (a press
-    // on a bar starts a new run): hidden now, freed once control is back in
-    // the event loop. Only the bars shown need hiding.
-    for (const QPointer<TBar> &bar : m_shown)
-        if (bar)
-            bar->hide();
-    m_shown.clear();
-    std::vector<TBar *> bars(m_bars.begin(), m_bars.end());
-    for (TBar *bar : bars) {
-        bar->m_inSight = false;
-        bar->OnMouseDown = nullptr;
-        bar->OnMouseMove = nullptr;
-        bar->OnClick = nullptr;
-        bar->OnDblClick = nullptr;
-    }
-    if (!bars.empty()) {
-        std::sort(bars.begin(), bars.end(), [](const TBar *a, const TBar *b) { return a->m_serial < b->m_serial; });
-        auto *disposal = new TBarDisposal(std::move(bars));
-        std::erase_if(m_disposals, [](const QPointer<QObject> &d) { return d.isNull(); });
-        m_disposals.emplace_back(disposal);
-        disposal->deleteLater();
-    }
     m_bars.Clear();
-    m_tabStop = nullptr;
+    m_placed.clear();
+    m_handlerSets.clear();
+    if (m_dispatching > 0) {
+        // A bar's own handler is running: it may still read its bar.
+        if (!m_records.empty())
+            m_keptRecords.push_back(std::move(m_records));
+        m_records.clear();
+    } else {
+        m_records.clear();
+    }
+    m_current = nullptr;
     m_showAfterLayout = nullptr;
+    m_pressed = nullptr;
+    m_leftPressed = false;
+    ++m_clears;
     ++m_generation;
     m_maxValue = 0;
     m_needLayout = true;
+    // No bars, no Tab stop; the focus, if the graph has it, stays.
+    setFocusPolicy(Qt::NoFocus);
     update();
+}
+
+std::size_t TBarGraph::RecordCount() const
+{
+    std::size_t count = m_records.size();
+    for (const std::deque<TBar> &kept : m_keptRecords)
+        count += kept.size();
+    return count;
 }
 
 double TBarGraph::GetMaxValue(const TBarSeries &list) const
@@ -215,57 +185,22 @@ void TBarGraph::LayoutBars()
     if (thisLayout != m_generation)
         return;
 
+    m_placed.assign(m_bars.begin(), m_bars.end());
+    m_placedTop = r.bars.empty() ? 0 : r.bars.front().top;
+    m_placedPitch = m_barHeight + m_barSpacing;
     for (std::size_t i = 0; i < r.bars.size(); ++i) {
         const BarLayout::BarBounds &b = r.bars[i];
-        TBar *bar = m_bars.Items(static_cast<int>(i));
-        bar->setGeometry(b.left, b.top, std::max(0, b.width), std::max(0, b.height));
-        bar->SetPaintedLength(b.paintedLength);
+        TBar *bar = m_placed[i];
+        bar->m_bounds = QRect(b.left, b.top, std::max(0, b.width), std::max(0, b.height));
+        bar->m_paintedLength = b.paintedLength;
     }
     m_needLayout = false;
-    // Bars are added, then sorted: the first bar is known only now.
-    UpdateTabStop();
-    ShowSeenBars();
     if (m_showAfterLayout) {
-        TBar *bar = m_showAfterLayout;
+        const TBar *bar = m_showAfterLayout;
         m_showAfterLayout = nullptr;
         ScrollIntoView(bar);
     }
     update();
-}
-
-void TBarGraph::FocusBar(int index)
-{
-    if (m_bars.Count() == 0)
-        return;
-    TBar *bar = m_bars.Items(std::clamp(index, 0, m_bars.Count() - 1));
-    m_tabStop = bar;
-    UpdateTabStop();
-    ShowBar(bar);
-    bar->setFocus(Qt::OtherFocusReason);
-    if (m_needLayout)
-        m_showAfterLayout = bar;
-    else
-        ScrollIntoView(bar);
-}
-
-void TBarGraph::BarFocused(TBar *bar)
-{
-    if (m_tabStop == bar)
-        return;
-    m_tabStop = bar;
-    UpdateTabStop();
-    ShowBar(bar);
-}
-
-// Only one bar takes Tab, so Tab leaves the graph after one stop however many
-// bars it holds.
-void TBarGraph::UpdateTabStop()
-{
-    if (m_tabStop && m_bars.IndexOf(m_tabStop) < 0)
-        m_tabStop = nullptr;
-    TBar *stop = m_tabStop ? m_tabStop.data() : (m_bars.Count() > 0 ? m_bars.Items(0) : nullptr);
-    for (TBar *bar : m_bars)
-        bar->setFocusPolicy(bar == stop ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void TBarGraph::WriteTitle(const QStringList &lines)
@@ -289,9 +224,25 @@ QFontMetrics TBarGraph::CanvasFontMetrics() const
     return QFontMetrics(m_canvasFont, this);
 }
 
+void TBarGraph::SetCanvasFont(const QFont &font)
+{
+    if (font == m_canvasFont && font.resolveMask() == m_canvasFont.resolveMask())
+        return;
+    m_canvasFont = font;
+    m_canvasTextWidths.clear();
+}
+
 int TBarGraph::CanvasTextWidth(const QString &text) const
 {
-    return CanvasFontMetrics().horizontalAdvance(text);
+    const auto known = m_canvasTextWidths.constFind(text);
+    if (known != m_canvasTextWidths.constEnd())
+        return *known;
+    const int width = CanvasFontMetrics().horizontalAdvance(text);
+    // Bounded, for texts that do not repeat.
+    if (m_canvasTextWidths.size() >= 65536)
+        m_canvasTextWidths.clear();
+    m_canvasTextWidths.insert(text, width);
+    return width;
 }
 
 int TBarGraph::CanvasTextHeight(const QString &) const
@@ -299,19 +250,20 @@ int TBarGraph::CanvasTextHeight(const QString &) const
     return CanvasFontMetrics().height();
 }
 
-void TBarGraph::paintEvent(QPaintEvent *)
+void TBarGraph::paintEvent(QPaintEvent *event)
 {
-    Paint();
+    Paint(event->rect());
 }
 
-void TBarGraph::Paint()
+void TBarGraph::Paint(const QRect &exposed)
 {
     if (m_needLayout)
         LayoutBars();
 
-    m_canvasFont = font();
-    SetFontHeight(m_canvasFont, BarLayout::EnlargedTitleFontHeight(FontHeight(m_canvasFont)));
-    m_canvasFont.setBold(true);
+    QFont titleFont = font();
+    SetFontHeight(titleFont, BarLayout::EnlargedTitleFontHeight(FontHeight(titleFont)));
+    titleFont.setBold(true);
+    SetCanvasFont(titleFont);
 
     QPainter painter(this);
     painter.setFont(m_canvasFont);
@@ -331,6 +283,16 @@ void TBarGraph::Paint()
     const QString hint = cut ? m_title.join('\n') : QString();
     if (toolTip() != hint)
         setToolTip(hint);
+
+    // The bars that meet the exposed part, each in its own bounds.
+    const TBar *focused = FocusedBar();
+    const auto [first, last] = PlacedIn(exposed);
+    for (int i = first; i <= last; ++i) {
+        const TBar *bar = m_placed[static_cast<std::size_t>(i)];
+        if (!bar->Bounds().intersects(exposed))
+            continue;
+        PaintBar(painter, *bar, bar->Bounds(), bar == focused);
+    }
 }
 
 void TBarGraph::HandleSizeMessage()
@@ -343,23 +305,14 @@ void TBarGraph::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     HandleSizeMessage();
-    ShowSeenBars();
     const TGraphNotifyEvent handler = OnResize;
     if (handler)
         handler(this);
 }
 
-void TBarGraph::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    // Scrolling moves the graph in its scroll area.
-    ShowSeenBars();
-}
-
 void TBarGraph::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    ShowSeenBars();
     // A layout that ran while the graph was hidden (typically inside the
     // resize that Qt delivers just before showing it) changed the size
     // without anyone being told; a scroll area holding the graph would never
@@ -383,6 +336,13 @@ bool TBarGraph::event(QEvent *event)
             ApplyAlign();
         }
         break;
+    case QEvent::ToolTip: {
+        // Over a bar with a hint, the bar's; elsewhere the graph's own.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (ShowBarHint(help->pos(), help->globalPos()))
+            return true;
+        break;
+    }
     default:
         break;
     }
@@ -393,7 +353,6 @@ bool TBarGraph::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watchedParent && event->type() == QEvent::Resize) {
         ApplyAlign();
-        ShowSeenBars();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -7,10 +7,15 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
-#include <QPointer>
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // How the graph places itself in its parent.
@@ -23,10 +28,17 @@ enum class TAlign {
 // A block of bold title lines over a stack of horizontal bars, scaled so that
 // the largest value fills the width.
 //
-// From the keyboard the bars are one stop of the Tab chain: one bar at a time
-// takes Tab (the first, or the one that had the focus last), and the arrow,
-// page, Home and End keys move the focus between bars. In a QScrollArea the
-// bar that gets the focus is scrolled into view.
+// The bars are records the graph paints itself, only those in the exposed
+// part; the graph hit-tests the mouse to the bar under it (the left, right
+// and middle buttons press a bar; other buttons, such as a mouse's Back and
+// Forward, are left to the widgets around the graph) and shows the hint of
+// the bar under the pointer as its tool tip, with a hand cursor over bars.
+//
+// From the keyboard the graph is one stop of the Tab chain and keeps a
+// current bar (the first, or the one that had the focus last), which is
+// drawn bold and underlined while the graph has the focus; the arrow, page,
+// Home and End keys move it, Enter and Space click it. In a QScrollArea the
+// bar that becomes current is scrolled into view.
 //
 // Layout is lazy: writing a property only stores it. AddBar and ClearBars ask
 // for a layout at the next paint; a change of width by more than one pixel
@@ -41,14 +53,14 @@ public:
     ~TBarGraph() override;
 
     // Appends a bar and returns it. The bar takes the graph's Font and font
-    // colour, a hand cursor, the hint, sky blue as Colour and the four bar
-    // handlers as they are now. It has no size until the next layout.
+    // colour, the hint, sky blue as Colour and the four bar handlers as they
+    // are now. It has no size until the next layout. Nothing is measured here.
     TBar *AddBar(const QString &label, int xOffset, double value,
                  const std::string &stringData, const QString &hint, void *obj);
 
-    // Removes every bar. Bars is empty and the bars hidden at once; the bars
-    // themselves are destroyed when control returns to the event loop, so a
-    // bar's own handler may call this.
+    // Removes and frees every bar at once. A bar's own handler may call this:
+    // the bars then live on until that handler has returned, and the event
+    // that raised it goes no further.
     void ClearBars();
 
     // The largest value in `list` (0 when empty).
@@ -58,10 +70,32 @@ public:
     // bar's bounds and painted length.
     void LayoutBars();
 
-    // Gives the keyboard focus to the bar at `index` of Bars (clamped to the
-    // bars there are; nothing without bars) and makes it the Tab stop. It is
-    // scrolled into view now, or after the next layout if it has no place yet.
+    // Makes the bar at `index` of Bars current (clamped to the bars there
+    // are; nothing without bars) and gives the graph the keyboard focus. The
+    // bar is scrolled into view now, or after the next layout if it has no
+    // place yet.
     void FocusBar(int index);
+
+    // The current bar: the one the keyboard acts on, and where Tab comes
+    // back to. The first of Bars until another is made current; nullptr
+    // without bars.
+    TBar *CurrentBar() const;
+    // The current bar while the graph has the keyboard focus, else nullptr.
+    TBar *FocusedBar() const;
+    // The laid out bar at `at` (in the graph's pixels), nullptr for none:
+    // the title, the margins and the spacing between bars belong to no bar.
+    TBar *BarAt(QPoint at) const;
+    // Where the bar is painted, in the graph's pixels.
+    QRect BarRect(const TBar *bar) const { return bar ? bar->Bounds() : QRect(); }
+
+    // How long the bars' tool tips stay, in milliseconds; -1 (as it starts)
+    // for as long as the platform keeps them.
+    int BarHintDuration() const { return m_barHintDuration; }
+    void SetBarHintDuration(int msec) { m_barHintDuration = msec; }
+
+    // The bar records the graph holds: those of Bars, and those cleared by a
+    // handler that is still running.
+    std::size_t RecordCount() const;
 
     // How many bars fit in the part of the graph that can be seen: the step
     // of Page Up and Page Down. At least 1.
@@ -102,8 +136,10 @@ public:
     // Font, before measuring labels), and every paint overwrites it with Font
     // enlarged and bold.
     const QFont &CanvasFont() const { return m_canvasFont; }
-    void SetCanvasFont(const QFont &font) { m_canvasFont = font; }
+    void SetCanvasFont(const QFont &font);
     QFontMetrics CanvasFontMetrics() const;
+    // Widths are remembered per text until the canvas font changes: the
+    // labels of a great many bars repeat few size texts.
     int CanvasTextWidth(const QString &text) const;
     int CanvasTextHeight(const QString &text) const;
 
@@ -133,32 +169,51 @@ public:
 
     // Given to each bar when it is added; a handler set later reaches only
     // bars added later.
-    TMouseMoveEvent OnBarMouseMove;
-    TMouseEvent OnBarMouseDown;
-    TBarNotifyEvent OnBarClick;
-    TBarNotifyEvent OnBarDblClick;
+    TBarHandler<TMouseMoveEvent> OnBarMouseMove;
+    TBarHandler<TMouseEvent> OnBarMouseDown;
+    TBarHandler<TBarNotifyEvent> OnBarClick;
+    TBarHandler<TBarNotifyEvent> OnBarDblClick;
 
     // Raised after every resize of the graph.
     TGraphNotifyEvent OnResize;
 
 protected:
-    void Paint();
+    void Paint(const QRect &exposed);
     void HandleSizeMessage();
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    friend class TBar;
-    void BarFocused(TBar *bar);
-    void UpdateTabStop();
-    void ScrollIntoView(TBar *bar);
-    QRect SeenRect() const;
-    void ShowSeenBars();
-    void ShowBar(TBar *bar);
+    // The handlers a bar answers with, as they were when it was added.
+    struct THandlerSet {
+        TMouseMoveEvent move;
+        TMouseEvent down;
+        TBarNotifyEvent click;
+        TBarNotifyEvent dblClick;
+    };
+    // Counts the handlers running, so that bars cleared by one outlive it.
+    class TDispatch;
+
+    const THandlerSet &HandlersOf(const TBar *bar) const;
+    void RaiseMouseDown(TBar *bar, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at);
+    void RaiseClick(TBar *bar);
+    void ClickFromKeyboard(TBar *bar, Qt::KeyboardModifiers modifiers);
+    void MakeCurrent(TBar *bar);
+    void FollowCurrentBar();
+    bool ShowBarHint(QPoint at, QPoint globalAt);
+    void ScrollIntoView(const TBar *bar);
+    // The indices of m_placed whose bars may meet `area`: [first, last].
+    std::pair<int, int> PlacedIn(const QRect &area) const;
 
     void WatchParent();
     void UnwatchParent();
@@ -170,6 +225,7 @@ private:
     QStringList m_title;
     TBarSeries m_bars;
     QFont m_canvasFont;
+    mutable QHash<QString, int> m_canvasTextWidths;
     QColor m_fontColour;
     int m_margin = 10;
     int m_barHeight = 20;
@@ -178,6 +234,7 @@ private:
     double m_scale = 0;
     TImageList *m_imageList = nullptr;
     int m_imageIndex = -1;
+    int m_barHintDuration = -1;
 
     double m_maxValue = 0;
     bool m_needMaxValue = true;
@@ -185,15 +242,31 @@ private:
     int m_layoutWidth = 0;
     int m_titleHeight = 0;
     bool m_sizeUnannounced = false;  // resized while hidden, see showEvent
-    QPointer<TBar> m_tabStop;        // the bar Tab reaches; the first when none
-    QPointer<TBar> m_showAfterLayout; // focused before it had a place
     // Counts layouts and changes of the bar list, so that a layout can tell
     // whether its own resize started another layout or changed the bars.
     unsigned m_generation = 0;
-    // The bars shown now: those in sight and the Tab stop. The others stay
-    // hidden, so that a graph of many bars costs the window only what can
-    // be seen.
-    std::vector<QPointer<TBar>> m_shown;
-    // Bars cleared but not yet freed, see ClearBars.
-    std::vector<QPointer<QObject>> m_disposals;
+    // Counts ClearBars, so that an event can tell whether a handler cleared
+    // the bar it was raised for.
+    unsigned m_clears = 0;
+
+    // The bars themselves, in the order they were added; a deque, so that
+    // adding keeps every bar where it is.
+    std::deque<TBar> m_records;
+    // Bars cleared while a handler ran, freed when the last handler returns.
+    std::list<std::deque<TBar>> m_keptRecords;
+    int m_dispatching = 0;
+    std::vector<THandlerSet> m_handlerSets;
+    std::array<unsigned, 4> m_handlerAssignments{};
+    // The bars in the order of the last layout, which placed them at a fixed
+    // pitch from m_placedTop: what painting and hit-testing go by, even after
+    // Bars was sorted.
+    std::vector<TBar *> m_placed;
+    int m_placedTop = 0;
+    int m_placedPitch = 0;
+
+    TBar *m_current = nullptr;         // nullptr: the first of Bars
+    TBar *m_showAfterLayout = nullptr; // made current before it had a place
+    TBar *m_pressed = nullptr;         // under a button held since its press
+    bool m_leftPressed = false;        // a left press on m_pressed, no release yet
+    bool m_handCursor = false;
 };

@@ -1,78 +1,33 @@
-// Which bars the graph shows: only those in sight (and the Tab stop), so
-// that a folder of a great many subfolders costs the window no more than a
-// screenful of bars.
+// Which bars are where: the bars stand at a fixed pitch, so those in a part
+// of the graph (the part to paint, the point under the mouse) are found
+// without looking at the rest, however many bars the graph holds.
 #include "BarGraph.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
-#include <utility>
-#include <vector>
 
-// The part of the graph its ancestors leave in sight, in its own coordinates;
-// empty while it is hidden.
-QRect TBarGraph::SeenRect() const
+std::pair<int, int> TBarGraph::PlacedIn(const QRect &area) const
 {
-    if (!isVisible())
-        return {};
-    QRect seen = rect();
-    QPoint offset(0, 0); // the graph's origin in the coordinates of `above`
-    for (const QWidget *w = this; w && !w->isWindow(); w = w->parentWidget()) {
-        offset += w->pos();
-        const QWidget *above = w->parentWidget();
-        if (!above)
-            break;
-        seen &= QRect(-offset, above->size());
-    }
-    return seen;
+    const long long count = static_cast<long long>(m_placed.size());
+    const long long pitch = m_placedPitch;
+    if (area.isEmpty() || count == 0 || pitch <= 0)
+        return {0, -1};
+    const long long top = m_placedTop;
+    const long long first = std::clamp((area.top() - top - m_barHeight) / pitch, 0LL, count - 1);
+    const long long last = std::clamp((area.bottom() - top) / pitch + 1, -1LL, count - 1);
+    return {static_cast<int>(first), static_cast<int>(last)};
 }
 
-void TBarGraph::ShowBar(TBar *bar)
+TBar *TBarGraph::BarAt(QPoint at) const
 {
-    if (!bar || bar->m_inSight)
-        return;
-    bar->m_inSight = true;
-    m_shown.emplace_back(bar);
-    bar->show();
-}
-
-// Shows the bars in sight and the Tab stop, and hides the others shown
-// before: the bars stand at a fixed pitch, so those in sight are found
-// without looking at the rest.
-void TBarGraph::ShowSeenBars()
-{
-    if (m_needLayout)
-        return;
-    const int count = m_bars.Count();
-    int first = 0;
-    int last = -1;
-    const QRect seen = SeenRect();
-    const long long pitch = static_cast<long long>(m_barHeight) + m_barSpacing;
-    if (!seen.isEmpty() && count > 0 && pitch > 0) {
-        const long long top = static_cast<long long>(m_titleHeight) + m_margin;
-        first = static_cast<int>(std::clamp((seen.top() - top - m_barHeight) / pitch, 0LL, count - 1LL));
-        last = static_cast<int>(std::clamp((seen.bottom() - top) / pitch + 1, -1LL, count - 1LL));
-    }
-    TBar *stop = m_tabStop ? m_tabStop.data() : (count > 0 ? m_bars.Items(0) : nullptr);
-    for (int i = first; i <= last; ++i)
-        m_bars.Items(i)->m_wanted = true;
-    std::vector<QPointer<TBar>> kept;
-    for (const QPointer<TBar> &bar : m_shown) {
-        if (!bar)
-            continue;
-        if (bar->m_wanted || bar == stop || bar->hasFocus()) {
-            kept.push_back(bar);
-            continue;
-        }
-        bar->m_inSight = false;
-        bar->hide();
-    }
-    m_shown = std::move(kept);
+    const auto [first, last] = PlacedIn(QRect(at, QSize(1, 1)));
     for (int i = first; i <= last; ++i) {
-        TBar *bar = m_bars.Items(i);
-        bar->m_wanted = false;
-        ShowBar(bar);
+        TBar *bar = m_placed[static_cast<std::size_t>(i)];
+        if (bar->Bounds().contains(at))
+            return bar;
     }
-    ShowBar(stop);
+    return nullptr;
 }
 
 int TBarGraph::BarsPerPage() const
@@ -82,12 +37,32 @@ int TBarGraph::BarsPerPage() const
     return step > 0 ? std::max(1, seen / step) : 1;
 }
 
-void TBarGraph::ScrollIntoView(TBar *bar)
+// What QScrollArea::ensureWidgetVisible does for a child widget, for the
+// bar's rectangle, with the bar spacing to spare above and below.
+void TBarGraph::ScrollIntoView(const TBar *bar)
 {
     for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(above)) {
-            area->ensureWidgetVisible(bar, 0, m_barSpacing);
+        auto *area = qobject_cast<QScrollArea *>(above);
+        if (!area)
+            continue;
+        QWidget *content = area->widget();
+        if (!content || (content != this && !content->isAncestorOf(this)))
             return;
-        }
+        QRect wanted(mapTo(content, bar->Bounds().topLeft()), bar->Bounds().size());
+        const QRect seen(-content->pos(), area->viewport()->size());
+        if (seen.contains(wanted))
+            return;
+        wanted.adjust(0, -m_barSpacing, 0, m_barSpacing);
+        auto follow = [](QScrollBar *scroll, int low, int high, int seenLow, int seenHigh, int seenSize) {
+            if (high - low + 1 > seenSize)
+                scroll->setValue((low + high) / 2 - seenSize / 2);
+            else if (high > seenHigh)
+                scroll->setValue(high - seenSize + 1);
+            else if (low < seenLow)
+                scroll->setValue(low);
+        };
+        follow(area->horizontalScrollBar(), wanted.left(), wanted.right(), seen.left(), seen.right(), seen.width());
+        follow(area->verticalScrollBar(), wanted.top(), wanted.bottom(), seen.top(), seen.bottom(), seen.height());
+        return;
     }
 }

@@ -38,8 +38,7 @@ protected:
 
     static TBar *FocusedBar(const TfrmDirspan &w)
     {
-        auto *bar = qobject_cast<TBar *>(QApplication::focusWidget());
-        return bar && bar->parentWidget() == w.BarGraph1 ? bar : nullptr;
+        return w.BarGraph1->FocusedBar();
     }
 
     // A click on the bar whose label ends with `name`, laid out after.
@@ -47,7 +46,7 @@ protected:
     {
         TBar *bar = BarNamed(w, name);
         ASSERT_NE(bar, nullptr) << name;
-        QTest::mousePress(bar, Qt::LeftButton);
+        PressBar(bar, Qt::LeftButton);
         w.BarGraph1->LayoutBars();
     }
 };

@@ -250,7 +250,7 @@ TEST_F(DesktopLookTest, HiddenCharactersShowAsMarksInTheHints)
     RunOn(*w, root);
     const TBar *bar = BarNamed(*w, "gpj.exe");
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(bar->toolTip().startsWith("bidi[U+202E]gpj.exe\n")) << bar->toolTip().toStdString();
+    EXPECT_TRUE(bar->ToolTip().startsWith("bidi[U+202E]gpj.exe\n")) << bar->ToolTip().toStdString();
 
     w->ShellTreeView1->SetPath(tree.Path("data/" + kReversed));
     EXPECT_EQ(w->ShellTreeView1->NameHint(w->ShellTreeView1->currentIndex()), "bidi[U+202E]gpj.exe");
@@ -280,7 +280,7 @@ TEST_F(DesktopLookTest, NamesCutToFitShowWholeInTheirHints)
     QApplication::processEvents();
     w->BarGraph1->LayoutBars();
     EXPECT_TRUE(bar->LabelCut());
-    EXPECT_TRUE(bar->toolTip().startsWith(bar->BarLabel() + "\n"));
+    EXPECT_TRUE(bar->ToolTip().startsWith(bar->BarLabel() + "\n"));
 }
 
 } // namespace

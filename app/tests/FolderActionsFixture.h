@@ -60,7 +60,7 @@ protected:
         ASSERT_NE(bar, nullptr) << name;
         w.BarGraph1->FocusBar(w.BarGraph1->Bars().IndexOf(bar));
         QCoreApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), bar);
+        ASSERT_EQ(w.BarGraph1->FocusedBar(), bar);
     }
 
     static std::vector<std::string> MenuItems(const TfrmDirspan &w)

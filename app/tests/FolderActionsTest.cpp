@@ -62,7 +62,7 @@ TEST_F(FolderActionsTest, MenusOnTreeFoldersAndOnTheFocusedBar)
     }
 
     // A right press on a bar still descends, and opens no menu.
-    QTest::mousePress(BarNamed(*w, "small"), Qt::RightButton);
+    PressBar(BarNamed(*w, "small"), Qt::RightButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(w->WorkingPath, tree.Path("data/small"));
     EXPECT_EQ(w->Actions->OpenMenu(), nullptr);
@@ -130,14 +130,14 @@ TEST_F(FolderActionsTest, TrashInsideTheWorkingFolderFromTheTreeKeepsTheViewRigh
 TEST_F(FolderActionsTest, BackToAFolderThatWentToTheTrashSaysItIsGone)
 {
     auto w = OpenOnData();
-    QTest::mousePress(BarNamed(*w, "big"), Qt::LeftButton);
+    PressBar(BarNamed(*w, "big"), Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_EQ(w->WorkingPath, tree.Path("data/big"));
     w->tbtnBack->click();
     ASSERT_EQ(w->WorkingPath, root);
     // Into big again, and big itself goes to the trash: the view goes to
     // the folder that held it.
-    QTest::mousePress(BarNamed(*w, "big"), Qt::LeftButton);
+    PressBar(BarNamed(*w, "big"), Qt::LeftButton);
     QCoreApplication::processEvents();
     w->ShellTreeView1->SetPath(tree.Path("data/big"));
     w->ShellTreeView1->setFocus();

@@ -37,7 +37,7 @@ protected:
     void ShowEverywhere(TfrmDirspan &w)
     {
         QTest::mouseClick(w.tbtnExplore, Qt::LeftButton);
-        QTest::mousePress(BarNamed(w, "files"), Qt::LeftButton);
+        PressBar(BarNamed(w, "files"), Qt::LeftButton);
 
         TFolderActions::TTarget small;
         small.Path = tree.Path("data/small");

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "Bar.h"
+#include "BarClicks.h"
 #include "BarGraph.h"
 #include "ErrorReport.h"
 #include "RunsAsRoot.h"

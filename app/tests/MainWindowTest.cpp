@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, BarsBackAndHistory)
     RunOn(*w, root);
 
     // Any mouse button on a subfolder bar descends and pushes the folder.
-    QTest::mousePress(BarNamed(*w, "big"), Qt::RightButton);
+    PressBar(BarNamed(*w, "big"), Qt::RightButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(w->WorkingPath, tree.Path("data/big"));
     EXPECT_EQ(w->History, std::vector<std::string>{root});
@@ -263,7 +263,7 @@ TEST_F(MainWindowTest, BarsBackAndHistory)
 
     // The loose-files bar opens the folder and pushes nothing.
     RunOn(*w, root);
-    QTest::mousePress(BarNamed(*w, "files"), Qt::LeftButton);
+    PressBar(BarNamed(*w, "files"), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(root)));
     EXPECT_EQ(w->History, std::vector<std::string>{root});
@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, NamesThatAreNotUtf8KeepTheirBytes)
     TBar *bar = BarNamed(*w, " name");
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->StringData(), odd);
-    QTest::mousePress(bar, Qt::LeftButton);
+    PressBar(bar, Qt::LeftButton);
     EXPECT_EQ(w->WorkingPath, odd);
     EXPECT_EQ(w->BarGraph1->Title().size(), 3);
     EXPECT_EQ(w->BarGraph1->Title()[2].toStdString(), "Total Size: 4.88 Kb");

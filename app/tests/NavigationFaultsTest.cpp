@@ -107,7 +107,7 @@ TEST_F(NavigationFaultsTest, RelativeStartUpFolderBecomesAbsolute)
         EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), root);
         EXPECT_EQ(w->ShellTreeView1->SelectedPath(), root) << "the tree follows the folder";
         QTest::mouseClick(w->tbtnExplore, Qt::LeftButton);
-        QTest::mousePress(BarNamed(*w, "files"), Qt::LeftButton);
+        PressBar(BarNamed(*w, "files"), Qt::LeftButton);
         const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(root));
         EXPECT_EQ(opened, (std::vector<QUrl>{folder, folder}));
     }
@@ -126,17 +126,17 @@ TEST_F(NavigationFaultsTest, FolderNamedWithAStar)
     EXPECT_EQ(w->WorkingPath, star);
     ASSERT_TRUE(WaitFor([&] { return w->BarGraph1->Title().size() == 3; }));
     w->BarGraph1->LayoutBars();
-    QTest::mousePress(BarNamed(*w, "files"), Qt::LeftButton);
+    PressBar(BarNamed(*w, "files"), Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(star))});
     EXPECT_EQ(BarNamed(*w, "files")->StringData(), "*" + star);
-    QTest::mousePress(BarNamed(*w, "sub"), Qt::LeftButton);
+    PressBar(BarNamed(*w, "sub"), Qt::LeftButton);
     EXPECT_EQ(w->WorkingPath, star + "/sub");
     EXPECT_EQ(w->History, std::vector<std::string>{star});
 
     // Even a working path that begins with "*" (relative, as the window once
     // kept them): its subfolders' bars still descend.
     RunOn(*w, "*star");
-    QTest::mousePress(BarNamed(*w, "sub"), Qt::LeftButton);
+    PressBar(BarNamed(*w, "sub"), Qt::LeftButton);
     EXPECT_EQ(w->WorkingPath, "*star/sub");
     EXPECT_EQ(opened.size(), 1u) << "a subfolder's bar opened the file manager";
     EXPECT_TRUE(reports.empty());
@@ -194,7 +194,7 @@ TEST_F(NavigationFaultsTest, BarHintsTellExactSizesAndTheChangeAfterRefresh)
     RunOn(*w, root);
     EXPECT_EQ(BarNamed(*w, "big")->Hint().toStdString(), "3,000 bytes\n95.8% of the total");
     EXPECT_EQ(BarNamed(*w, "files")->Hint().toStdString(), "30 bytes\n0.96% of the total");
-    EXPECT_EQ(BarNamed(*w, "big")->toolTip(), BarNamed(*w, "big")->Hint());
+    EXPECT_EQ(BarNamed(*w, "big")->ToolTip(), BarNamed(*w, "big")->Hint());
 
     tree.File("data/big/deep/more.bin", 1024 * 1024);
     QTest::mouseClick(w->tbtnRefresh, Qt::LeftButton);
@@ -215,11 +215,11 @@ TEST_F(NavigationFaultsTest, WithoutAFileManagerExploreSaysSo)
     auto w = Open();
     RunOn(*w, root);
     ScopedUrlOpener nothingOpensFolders([](const QUrl &) { return false; });
-    for (QWidget *command : std::initializer_list<QWidget *>{w->tbtnExplore, BarNamed(*w, "files")}) {
-        if (command == w->tbtnExplore)
-            QTest::mouseClick(command, Qt::LeftButton);
+    for (const bool onBar : {false, true}) {
+        if (!onBar)
+            QTest::mouseClick(w->tbtnExplore, Qt::LeftButton);
         else
-            QTest::mousePress(command, Qt::LeftButton);
+            PressBar(BarNamed(*w, "files"), Qt::LeftButton);
         auto *message = w->findChild<QMessageBox *>("NoFileManagerMessage");
         ASSERT_NE(message, nullptr);
         EXPECT_TRUE(message->isVisible());

@@ -33,8 +33,7 @@ protected:
 
     static TBar *FocusedBar(const TfrmDirspan &w)
     {
-        auto *bar = qobject_cast<TBar *>(QApplication::focusWidget());
-        return bar && bar->parentWidget() == w.BarGraph1 ? bar : nullptr;
+        return w.BarGraph1->FocusedBar();
     }
 
     // Tab from the tree: the graph is the next stop.
@@ -62,7 +61,7 @@ TEST_F(NavigationKeysTest, KeysAndButtonsLeadWhereTheySay)
         return [k, m](T &, TfrmDirspan &w) { Press(w, k, m); };
     };
     auto mouseOnBar = [](const char *name, Qt::MouseButton button) {
-        return [name, button](T &, TfrmDirspan &w) { QTest::mousePress(BarNamed(w, name), button); };
+        return [name, button](T &, TfrmDirspan &w) { PressBar(BarNamed(w, name), button); };
     };
     auto onBar = [](std::vector<int> keys) {
         return [keys](T &, TfrmDirspan &w) {
@@ -182,7 +181,7 @@ TEST_F(NavigationKeysTest, TheFocusStaysInTheGraphAcrossRuns)
     TBar *last = w->BarGraph1->Bars().Items(w->BarGraph1->Bars().Count() - 1);
     EXPECT_EQ(FocusedBar(*w), last);
     const QRect seen = w->ScrollBox1->viewport()->rect();
-    EXPECT_TRUE(seen.contains(QRect(last->mapTo(w->ScrollBox1->viewport(), QPoint(0, 0)), last->size())));
+    EXPECT_TRUE(seen.contains(QRect(w->BarGraph1->mapTo(w->ScrollBox1->viewport(), last->Bounds().topLeft()), last->Bounds().size())));
     EXPECT_NE(w->ScrollBox1->viewport()->grab().toImage(), before);
 
     // One stop for the whole graph: Tab goes on to the tool bar.
@@ -205,8 +204,8 @@ TEST_F(NavigationKeysTest, TheFocusStaysInTheGraphAcrossRuns)
     w->BarGraph1->LayoutBars();
     ASSERT_NE(FocusedBar(*w), nullptr);
     EXPECT_EQ(FocusedBar(*w)->StringData(), tree.Path("data/many/f0"));
-    EXPECT_TRUE(seen.contains(QRect(FocusedBar(*w)->mapTo(w->ScrollBox1->viewport(), QPoint(0, 0)),
-                                    FocusedBar(*w)->size())));
+    EXPECT_TRUE(seen.contains(QRect(w->BarGraph1->mapTo(w->ScrollBox1->viewport(), FocusedBar(*w)->Bounds().topLeft()),
+                                    FocusedBar(*w)->Bounds().size())));
 
     // A run started from the tree gives the tree its focus back.
     w->ShellTreeView1->setFocus();

@@ -130,7 +130,7 @@ TEST_F(ScanWindowTest, AScanOnTheCommandLineShowsItsRootAsAWalkWould)
 TEST_F(ScanWindowTest, BarsTreeBackAndKeysMoveThroughTheScan)
 {
     auto w = OpenScanWindow();
-    QTest::mouseClick(BarNamed(*w, "big"), Qt::LeftButton);
+    ClickBar(BarNamed(*w, "big"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(w->WorkingPath, "/srv/data/big");
     EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), "/srv/data/big");
@@ -163,7 +163,7 @@ TEST_F(ScanWindowTest, BarsTreeBackAndKeysMoveThroughTheScan)
     // Tab goes from the scan's tree to the bars.
     w->ScanTreeView1->setFocus();
     QTest::keyClick(w->ScanTreeView1, Qt::Key_Tab);
-    ASSERT_NE(qobject_cast<TBar *>(QApplication::focusWidget()), nullptr);
+    ASSERT_NE(w->BarGraph1->FocusedBar(), nullptr);
 
     // A folder the scan does not hold is said to be missing, not walked.
     RunOn(*w, "/srv/data/nothing");
@@ -243,7 +243,7 @@ TEST_F(ScanWindowTest, CommandsOnTheDiskAreOffForAScan)
     EXPECT_TRUE(Exists(tree.Path("data/big/deep/a.bin")));
 
     // The loose files' bar opens no file manager.
-    QTest::mouseClick(BarNamed(*w, "2 files"), Qt::LeftButton);
+    ClickBar(BarNamed(*w, "2 files"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(opened.empty());
     EXPECT_NE(w->findChild<QMessageBox *>("SavedScanMessage"), nullptr);
@@ -260,7 +260,7 @@ TEST_F(ScanWindowTest, ClosingTheScanReturnsToTheDiskAsItWasLeft)
 
     w->OpenScan(scanFile);
     ASSERT_NE(w->Scan, nullptr);
-    QTest::mouseClick(BarNamed(*w, "small"), Qt::LeftButton);
+    ClickBar(BarNamed(*w, "small"), Qt::LeftButton);
     EXPECT_EQ(w->History, std::vector<std::string>{"/srv/data"});
 
     // By the tree's last item.

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -55,25 +54,25 @@ TEST(BarGraphTest, AddBarStoresTheBarAndWaitsForTheNextPaint)
     ASSERT_EQ(w.graph->Bars().Count(), 1);
     EXPECT_EQ(w.graph->Bars().Items(0), bar);
     EXPECT_EQ(bar->Graph(), w.graph);
-    EXPECT_EQ(bar->parentWidget(), w.graph);
+    EXPECT_TRUE(w.graph->findChildren<QWidget *>().isEmpty()) << "a bar is a widget";
     EXPECT_EQ(bar->BarLabel(), "label");
     EXPECT_EQ(bar->XOffset(), -4);
     EXPECT_EQ(bar->Value(), 250.5);
     EXPECT_EQ(bar->StringData(), std::string("/tmp/\xff\xfe"));  // bytes kept as given
     EXPECT_EQ(bar->Obj(), &owner);
     EXPECT_EQ(bar->Colour(), QColor(166, 202, 240));
-    EXPECT_EQ(bar->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(bar->toolTip(), "tip");
+    EXPECT_EQ(bar->ToolTip(), "tip");
     EXPECT_TRUE(bar->ShowHint());
     EXPECT_EQ(bar->CanvasFont().pixelSize(), 12);
     EXPECT_EQ(bar->FontColour(), QColor(10, 20, 30));
-    EXPECT_EQ(bar->size(), QSize(0, 0));
+    EXPECT_TRUE(bar->Bounds().isEmpty());
     EXPECT_EQ(w.graph->MaxValue(), 250.5);
     EXPECT_TRUE(w.graph->NeedLayout());
 
     w.Paint();
     EXPECT_FALSE(w.graph->NeedLayout());
-    EXPECT_EQ(bar->geometry(), QRect(11, w.graph->TitleHeight() + 10, 400, 20));
+    EXPECT_EQ(bar->Bounds(), QRect(11, w.graph->TitleHeight() + 10, 400, 20));
+    EXPECT_EQ(w.graph->BarRect(bar), bar->Bounds());
     EXPECT_EQ(bar->PaintedLength(), 400);
 }
 
@@ -84,9 +83,9 @@ TEST(BarGraphTest, PropertyWritesAndSortingShowOnlyAtTheNextLayout)
     TBar *big = w.graph->AddBar("big", 0, 800, "big", "", nullptr);
     TBar *small = w.graph->AddBar("small", 0, 5, "small", "", nullptr);
     w.Paint();
-    const QRect bigBefore = big->geometry();
+    const QRect bigBefore = big->Bounds();
     const QRect graphBefore = w.graph->geometry();
-    ASSERT_LT(big->y(), small->y());
+    ASSERT_LT(big->Bounds().y(), small->Bounds().y());
 
     w.graph->SetMargin(30);
     w.graph->SetBarHeight(50);
@@ -97,7 +96,7 @@ TEST(BarGraphTest, PropertyWritesAndSortingShowOnlyAtTheNextLayout)
     });
     w.Paint();
     EXPECT_FALSE(w.graph->NeedLayout());
-    EXPECT_EQ(big->geometry(), bigBefore);
+    EXPECT_EQ(big->Bounds(), bigBefore);
     EXPECT_EQ(w.graph->geometry(), graphBefore);
     EXPECT_EQ(w.graph->MaxValue(), 800);
 
@@ -105,10 +104,10 @@ TEST(BarGraphTest, PropertyWritesAndSortingShowOnlyAtTheNextLayout)
     TBar *third = w.graph->AddBar("third", 0, 400, "third", "", nullptr);
     w.Paint();
     EXPECT_EQ(w.graph->Bars().Items(0), big);  // sorted ascending by value: 1 < 5
-    EXPECT_LT(big->y(), small->y());
-    EXPECT_LT(small->y(), third->y());
-    EXPECT_EQ(big->height(), 50);
-    EXPECT_EQ(big->x(), 31);
+    EXPECT_LT(big->Bounds().y(), small->Bounds().y());
+    EXPECT_LT(small->Bounds().y(), third->Bounds().y());
+    EXPECT_EQ(big->Height(), 50);
+    EXPECT_EQ(big->Bounds().x(), 31);
     EXPECT_EQ(third->PaintedLength(), 180);  // MaxValue still 800: (420 - 60) / 800 * 400
 }
 
@@ -127,7 +126,7 @@ TEST(BarGraphTest, TitleHeightReadsTheCanvasFontAsItStands)
     TBar *bar = w.graph->AddBar("x", 0, 1, "x", "", nullptr);
     w.graph->LayoutBars();
     EXPECT_EQ(w.graph->TitleHeight(), 48);
-    EXPECT_EQ(bar->y(), 58);
+    EXPECT_EQ(bar->Bounds().y(), 58);
     EXPECT_EQ(w.graph->height(), 40 + 20 + 48);
 
     // A paint leaves the canvas font enlarged and bold; a later layout reads that.
@@ -136,7 +135,7 @@ TEST(BarGraphTest, TitleHeightReadsTheCanvasFontAsItStands)
     EXPECT_TRUE(w.graph->CanvasFont().bold());
     w.graph->LayoutBars();
     EXPECT_EQ(w.graph->TitleHeight(), 56);
-    EXPECT_EQ(bar->y(), 66);
+    EXPECT_EQ(bar->Bounds().y(), 66);
 }
 
 TEST(BarGraphTest, CanvasMeasuresTextInTheCanvasFont)
@@ -169,26 +168,26 @@ TEST(BarGraphTest, OnlyAWidthChangeOfMoreThanOnePixelLaysOutAgain)
     EXPECT_EQ(w.graph->LayoutWidth(), 425);
 }
 
-TEST(BarGraphTest, ClearBarsEmptiesTheListAtOnceAndFreesTheBarsLater)
+TEST(BarGraphTest, ClearBarsEmptiesTheListAndFreesTheBarsAtOnce)
 {
     GraphWindow w;
     w.graph->WriteTitle({"kept"});
     w.Show();
-    QPointer<TBar> first = w.graph->AddBar("a", 0, 3, "a", "", nullptr);
-    QPointer<TBar> second = w.graph->AddBar("b", 0, 9, "b", "", nullptr);
+    TBar *first = w.graph->AddBar("a", 0, 3, "a", "", nullptr);
+    w.graph->AddBar("b", 0, 9, "b", "", nullptr);
     w.Paint();
+    const QPoint onFirst = OnBar(first);
+    ASSERT_EQ(w.graph->BarAt(onFirst), first);
+    ASSERT_EQ(w.graph->RecordCount(), 2u);
 
     w.graph->ClearBars();
     EXPECT_EQ(w.graph->Bars().Count(), 0);
     EXPECT_EQ(w.graph->MaxValue(), 0);
     EXPECT_TRUE(w.graph->NeedLayout());
     EXPECT_EQ(w.graph->Title(), QStringList{"kept"});
-    ASSERT_TRUE(first && second);
-    EXPECT_FALSE(first->isVisible());
-
-    FlushDeferredDeletes();
-    EXPECT_FALSE(first);
-    EXPECT_FALSE(second);
+    EXPECT_EQ(w.graph->RecordCount(), 0u);
+    EXPECT_EQ(w.graph->BarAt(onFirst), nullptr);
+    EXPECT_EQ(w.graph->CurrentBar(), nullptr);
 
     // After a layout has made MaxValue 1.0, a smaller bar leaves it there.
     w.Paint();
@@ -220,11 +219,11 @@ TEST(BarGraphTest, BarSeriesIndexesSortsAndDoesNotOwn)
     }
     EXPECT_THROW(graph.Bars().Items(-1), std::out_of_range);
 
-    QPointer<TBar> kept = a;
     graph.Bars().Clear();
     FlushDeferredDeletes();
-    EXPECT_TRUE(kept);
-    EXPECT_EQ(kept->parentWidget(), &graph);
+    EXPECT_EQ(graph.RecordCount(), 3u);
+    EXPECT_EQ(a->Graph(), &graph);
+    EXPECT_EQ(a->StringData(), "a");
 }
 
 TEST(BarGraphTest, AlignedTopFollowsTheScrollAreaViewport)
@@ -267,7 +266,7 @@ TEST(BarGraphTest, AlignedTopFollowsTheScrollAreaViewport)
         EXPECT_LT(viewportWidth, 400);
         EXPECT_EQ(graph->width(), viewportWidth);
         EXPECT_EQ(graph->height(), 40 * 20 + 20 + graph->TitleHeight());
-        EXPECT_EQ(graph->Bars().Items(0)->width(), viewportWidth - 20);
+        EXPECT_EQ(graph->Bars().Items(0)->Width(), viewportWidth - 20);
         EXPECT_FALSE(graph->NeedLayout());
         EXPECT_EQ(box.verticalScrollBar()->maximum(), graph->height() - box.viewport()->height());
 
@@ -275,7 +274,7 @@ TEST(BarGraphTest, AlignedTopFollowsTheScrollAreaViewport)
         box.resize(600, 300);
         Settle();
         EXPECT_EQ(graph->width(), box.viewport()->width());
-        EXPECT_EQ(graph->Bars().Items(0)->width(), box.viewport()->width() - 20);
+        EXPECT_EQ(graph->Bars().Items(0)->Width(), box.viewport()->width() - 20);
     }
 }
 
@@ -295,7 +294,7 @@ TEST(BarGraphTest, AlignedTopWithAutoScaleOffSettles)
     Settle();
     EXPECT_EQ(graph->LayoutWidth(), 40);
     EXPECT_EQ(graph->width(), box.viewport()->width());
-    EXPECT_EQ(graph->Bars().Items(0)->width(), 20);
+    EXPECT_EQ(graph->Bars().Items(0)->Width(), 20);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "GraphFixture.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -65,12 +66,12 @@ struct ScrolledGraph {
         graph->repaint();
     }
 
-    int Focused() const { return graph->Bars().IndexOf(qobject_cast<TBar *>(QApplication::focusWidget())); }
+    int Focused() const { return graph->FocusedBar() ? graph->Bars().IndexOf(graph->FocusedBar()) : -1; }
 
     bool InView(int index) const
     {
         TBar *bar = graph->Bars().Items(index);
-        const QRect placed(bar->mapTo(area->viewport(), QPoint(0, 0)), bar->size());
+        const QRect placed(graph->mapTo(area->viewport(), bar->Bounds().topLeft()), bar->Bounds().size());
         return area->viewport()->rect().contains(placed);
     }
 
@@ -119,9 +120,9 @@ TEST(BarKeys, ArrowsPagesHomeAndEndMoveAVisibleFocus)
 
     // The focus shows: the focused bar is drawn otherwise than it is without.
     TBar *bar = g.graph->Bars().Items(0);
-    const QImage focused = bar->grab().toImage();
+    const QImage focused = GrabBar(bar);
     g.after->setFocus();
-    const QImage plain = bar->grab().toImage();
+    const QImage plain = GrabBar(bar);
     EXPECT_NE(focused, plain);
 }
 
@@ -130,10 +131,11 @@ TEST(BarKeys, TheGraphIsOneTabStopThatRemembersItsBar)
     ScrolledGraph g;
     g.graph->FocusBar(3);
     EXPECT_EQ(g.Focused(), 3);
-    int tabStops = 0;
-    for (TBar *bar : g.graph->Bars())
-        tabStops += (bar->focusPolicy() & Qt::TabFocus) ? 1 : 0;
-    EXPECT_EQ(tabStops, 1);
+    // Into the graph from before it: to the bar that had the focus.
+    g.before->setFocus();
+    EXPECT_EQ(g.Focused(), -1);
+    g.Press(Qt::Key_Tab);
+    EXPECT_EQ(g.Focused(), 3);
 
     g.Press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), g.after);
@@ -165,18 +167,34 @@ TEST(BarKeys, EnterAndSpaceClickTheFocusedBarOnce)
                                                   "b2 click"}));
 }
 
+// Counts the presses of each button that reach a widget.
+struct PressCounter : QObject {
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            pressed.push_back(static_cast<QMouseEvent *>(event)->button());
+        return false;
+    }
+    std::vector<Qt::MouseButton> pressed;
+};
+
 TEST(BarKeys, OnlyTheLeftRightAndMiddleButtonsPressABar)
 {
     ScrolledGraph g;
+    PressCounter window;
+    g.window.installEventFilter(&window);
     TBar *bar = g.graph->Bars().Items(0);
     for (Qt::MouseButton button : {Qt::BackButton, Qt::ForwardButton, Qt::LeftButton, Qt::RightButton,
                                    Qt::MiddleButton}) {
-        QTest::mousePress(bar, button, {}, QPoint(5, 5));
-        QTest::mouseRelease(bar, button, {}, QPoint(5, 5));
+        PressBar(bar, button, {}, QPoint(5, 5));
+        ReleaseBar(bar, button, {}, QPoint(5, 5));
     }
     auto down = [](Qt::MouseButton button) { return "b0 down " + std::to_string(int(button)); };
     EXPECT_EQ(g.events, (std::vector<std::string>{down(Qt::LeftButton), "b0 click", down(Qt::RightButton),
                                                   down(Qt::MiddleButton)}));
+    // Back and Forward go on to the widgets around the graph (the window
+    // goes back with them); the bars' own buttons stop at the bar.
+    EXPECT_EQ(window.pressed, (std::vector<Qt::MouseButton>{Qt::BackButton, Qt::ForwardButton}));
 }
 
 } // namespace

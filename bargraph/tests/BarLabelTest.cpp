@@ -104,9 +104,9 @@ TEST(BarLabel, TheEndLineNeverCrossesTheLabel)
         w.Paint();
         ASSERT_EQ(bar->PaintedLength(), 20);
 
-        const QImage image = bar->grab().toImage();
+        const QImage image = GrabBar(bar);
         const QFontMetrics metrics(bar->CanvasFont());
-        const int top = (bar->height() - metrics.height() - 2) / 2 + 1;
+        const int top = (bar->Height() - metrics.height() - 2) / 2 + 1;
         const int end = bar->PaintedLength() - 1;
         for (int y = top; y < top + metrics.height(); ++y)
             EXPECT_NE(QColor(image.pixel(end, y)), kSilver) << "the end line at row " << y;
@@ -136,12 +136,12 @@ TEST(BarLabel, ALabelThatDoesNotFitEndsInAnEllipsisAndShowsWholeInTheHint)
     const QFontMetrics metrics(cut->CanvasFont());
     EXPECT_TRUE(cut->LabelCut());
     EXPECT_TRUE(cut->ShownLabel(metrics).endsWith(QChar(0x2026)));
-    EXPECT_LE(metrics.horizontalAdvance(cut->ShownLabel(metrics)), cut->width() - 5);
-    EXPECT_EQ(cut->toolTip(), label + "\n12,582,912 bytes");
+    EXPECT_LE(metrics.horizontalAdvance(cut->ShownLabel(metrics)), cut->Width() - 5);
+    EXPECT_EQ(cut->ToolTip(), label + "\n12,582,912 bytes");
 
     EXPECT_FALSE(whole->LabelCut());
     EXPECT_EQ(whole->ShownLabel(metrics), "1 Kb  \u2192  short");
-    EXPECT_EQ(whole->toolTip(), "1,024 bytes");
+    EXPECT_EQ(whole->ToolTip(), "1,024 bytes");
 }
 
 TEST(BarLabel, ATitleLineTooWideIsCutInTheMiddleAndShownWholeInTheHint)

@@ -57,18 +57,18 @@ TEST(BarPaintTest, BarsShowTheStretchedStripInsideASilverOutline)
     ASSERT_EQ(half->PaintedLength(), 200);
 
     const QImage image = w.Grab();
-    const QPoint f = full->geometry().topLeft();
-    const int mid = full->height() / 2;
+    const QPoint f = full->Bounds().topLeft();
+    const int mid = full->Height() / 2;
     EXPECT_TRUE(Near(image.pixel(f.x() + 1, f.y() + mid), kLeft));
     EXPECT_TRUE(Near(image.pixel(f.x() + 398, f.y() + mid), kRight));
     EXPECT_TRUE(Near(image.pixel(f.x(), f.y() + mid), kSilver, 0));
     EXPECT_TRUE(Near(image.pixel(f.x() + 200, f.y()), kSilver, 0));
     EXPECT_TRUE(Near(image.pixel(f.x() + 399, f.y() + mid), kSilver, 0));
-    EXPECT_TRUE(Near(image.pixel(f.x() + 200, f.y() + full->height() - 1), kSilver, 0));
+    EXPECT_TRUE(Near(image.pixel(f.x() + 200, f.y() + full->Height() - 1), kSilver, 0));
     EXPECT_TRUE(Near(image.pixel(f.x() + 400, f.y() + mid), kWhite, 0));
 
     // The shorter bar shows the whole strip too, squeezed into its length.
-    const QPoint h = half->geometry().topLeft();
+    const QPoint h = half->Bounds().topLeft();
     EXPECT_TRUE(Near(image.pixel(h.x() + 1, h.y() + mid), kLeft));
     EXPECT_TRUE(Near(image.pixel(h.x() + 198, h.y() + mid), kRight));
     EXPECT_TRUE(Near(image.pixel(h.x() + 199, h.y() + mid), kSilver, 0));
@@ -92,8 +92,8 @@ TEST(BarPaintTest, BarsWithoutAUsableStripPaintNothingLabelsIncluded)
         w.Show();
         TBar *bar = w.graph->AddBar("A label that would show", 5, 10, "", "", nullptr);
         w.Paint();
-        ASSERT_GT(bar->width(), 0);
-        EXPECT_EQ(InkIn(w.Grab(), bar->geometry()), 0);
+        ASSERT_GT(bar->Width(), 0);
+        EXPECT_EQ(InkIn(w.Grab(), bar->Bounds()), 0);
     }
 }
 
@@ -108,7 +108,7 @@ TEST(BarPaintTest, AnEmptyPictureLeavesOutTheStripButNotOutlineAndLabel)
     TBar *bar = w.graph->AddBar("Label", 300, 10, "", "", nullptr);
     w.Paint();
     const QImage image = w.Grab();
-    const QRect g = bar->geometry();
+    const QRect g = bar->Bounds();
     EXPECT_TRUE(Near(image.pixel(g.x(), g.y() + 5), kSilver, 0));
     EXPECT_TRUE(Near(image.pixel(g.x() + 100, g.y() + 5), kWhite, 0));
     EXPECT_GT(InkIn(image, QRect(g.x() + 300, g.y(), 100, g.height())), 20);
@@ -125,7 +125,7 @@ TEST(BarPaintTest, LabelsRunPastThePaintedPartAndTheTitleIsDrawn)
     TBar *small = w.graph->AddBar("Label", 300, 10, "", "", nullptr);
     w.Paint();
     const QImage image = w.Grab();
-    const QRect g = small->geometry();
+    const QRect g = small->Bounds();
     EXPECT_GT(InkIn(image, QRect(g.x() + 300, g.y(), 100, g.height())), 20);
     EXPECT_GT(InkIn(image, QRect(0, 0, 100, w.graph->TitleHeight() + 10)), 20);
 }
@@ -142,11 +142,11 @@ TEST(BarPaintTest, OnlyTheFocusedBarShowsItsLabelBoldAndUnderlined)
         TBar *bar = w.graph->AddBar("Label text", 250, 10, "", "", nullptr);
         w.Paint();
         if (focus) {
-            bar->setFocus();
-            EXPECT_TRUE(bar->hasFocus());
+            w.graph->FocusBar(1);
+            EXPECT_EQ(w.graph->FocusedBar(), bar);
         }
         const QImage image = w.Grab();
-        const QRect g = bar->geometry();
+        const QRect g = bar->Bounds();
         return image.copy(g.x() + 250, g.y(), 150, g.height());
     };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "BarClicks.h"
 #include "BarGraph.h"
 #include "GradientStrip.h"
 
