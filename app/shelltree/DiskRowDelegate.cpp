@@ -37,9 +37,7 @@ QSize TDiskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const QString caption = index.data(Qt::DisplayRole).toString();
     if (caption.contains(QLatin1Char('\n')) || caption.contains(QChar::LineSeparator))
         return QStyledItemDelegate::sizeHint(option, index);
-    const QString key = option.font.key() + QLatin1Char('/') + QString::number(option.decorationSize.width())
-                        + QLatin1Char('x') + QString::number(option.decorationSize.height());
-    if (key != folderRowKey_ || folderRowHeight_ <= 0) {
+    if (folderRowHeight_ <= 0 || option.decorationSize != folderRowIcon_ || option.font != folderRowFont_) {
         // Laid out with a sample name rather than the first row asked for, so
         // that one name in a taller fallback font does not set every row.
         QStyleOptionViewItem sample = option;
@@ -48,11 +46,11 @@ QSize TDiskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         const QWidget *widget = option.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
         folderRowHeight_ = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget).height();
-        folderRowKey_ = key;
+        folderRowCharWidth_ = QFontMetrics(option.font).averageCharWidth();
+        folderRowFont_ = option.font;
+        folderRowIcon_ = option.decorationSize;
     }
-    const QFontMetrics metrics(option.font);
-    return {kPadding + option.decorationSize.width() + kPadding + metrics.averageCharWidth() * int(caption.size())
-                + kPadding,
+    return {kPadding + option.decorationSize.width() + kPadding + folderRowCharWidth_ * int(caption.size()) + kPadding,
             folderRowHeight_};
 }
 

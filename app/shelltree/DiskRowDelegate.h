@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QStyledItemDelegate>
 
 // Draws a disk of the folder tree on two lines: its icon, mount point and
@@ -25,6 +26,9 @@ public:
     QSize FullSizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
 private:
-    mutable QString folderRowKey_;
+    // What the folder rows' height was laid out for, and the result.
+    mutable QFont folderRowFont_;
+    mutable QSize folderRowIcon_;
     mutable int folderRowHeight_ = 0;
+    mutable int folderRowCharWidth_ = 0;
 };
