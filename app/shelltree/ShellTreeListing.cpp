@@ -19,7 +19,10 @@ void TShellTreeModel::TListingPost::Post(quint64 request, TFolderEntries entries
     if (!model_)
         return;
     QMetaObject::invokeMethod(
-        model_, [model = model_, request, entries = std::move(entries)] { model->ApplyListing(request, entries); },
+        model_,
+        [model = model_, request, entries = std::move(entries)]() mutable {
+            model->ApplyListing(request, std::move(entries));
+        },
         Qt::QueuedConnection);
 }
 
@@ -45,17 +48,77 @@ void TShellTreeModel::RequestListing(TShellTreeNode *node)
     }
 }
 
-void TShellTreeModel::ApplyListing(quint64 request, const TFolderEntries &entries)
+struct TShellTreeModel::TListingMerge {
+    quint64 Request = 0;
+    TFolderEntries Entries;
+    // The node's children by name, as far as the merge knows them.
+    std::unordered_set<std::string> Known;
+    std::size_t Next = 0; // the first entry not merged yet
+    int Position = 0;     // where Entries[Next] goes among the children
+    // The node's number of children after the last slice: another count
+    // means a path lookup added a child in between.
+    std::size_t Children = 0;
+};
+
+void TShellTreeModel::ApplyListing(quint64 request, TFolderEntries entries)
 {
     const auto found = pending_.find(request);
     if (found == pending_.end())
         return; // the node went away meanwhile
     TShellTreeNode *node = found->second;
+    RemoveMissing(node, entries);
+    auto merge = std::make_shared<TListingMerge>();
+    merge->Request = request;
+    merge->Entries = std::move(entries);
+    for (const auto &child : node->children)
+        merge->Known.insert(child->name);
+    merge->Children = node->children.size();
+    MergeSlice(merge);
+}
+
+void TShellTreeModel::MergeSlice(const std::shared_ptr<TListingMerge> &merge)
+{
+    const auto found = pending_.find(merge->Request);
+    if (found == pending_.end())
+        return; // the node went away meanwhile
+    TShellTreeNode *node = found->second;
+    const TFolderEntries &entries = merge->Entries;
+    if (node->children.size() != merge->Children && merge->Next < entries.size()) {
+        // Both the children and the listing are in TFolderOrder: the next
+        // name goes before the first child that does not sort before it.
+        merge->Known.clear();
+        for (const auto &child : node->children)
+            merge->Known.insert(child->name);
+        const auto place = std::lower_bound(
+            node->children.begin(), node->children.end(), entries[merge->Next],
+            [this](const auto &child, const TFolderEntry &e) { return order_({child->name, child->caption}, e); });
+        merge->Position = static_cast<int>(place - node->children.begin());
+    }
+    // Each run of new names goes in just before the next child that was
+    // already there.
+    const std::size_t end = std::min(entries.size(), merge->Next + kListingSlice);
+    while (merge->Next < end) {
+        std::size_t runEnd = merge->Next;
+        while (runEnd < end && !merge->Known.count(entries[runEnd].name))
+            ++runEnd;
+        if (runEnd == merge->Next) {
+            ++merge->Position;
+            ++merge->Next;
+            continue;
+        }
+        InsertChildren(node, merge->Position, entries.begin() + static_cast<std::ptrdiff_t>(merge->Next),
+                       entries.begin() + static_cast<std::ptrdiff_t>(runEnd));
+        merge->Position += static_cast<int>(runEnd - merge->Next);
+        merge->Next = runEnd;
+    }
+    merge->Children = node->children.size();
+    if (merge->Next < entries.size()) {
+        QMetaObject::invokeMethod(this, [this, merge] { MergeSlice(merge); }, Qt::QueuedConnection);
+        return;
+    }
+
     pending_.erase(found);
     node->pendingRequest = 0;
-
-    RemoveMissing(node, entries);
-    InsertNew(node, entries);
     node->listed = true;
     Watch(node);
     if (node->children.empty()) {
@@ -71,6 +134,8 @@ void TShellTreeModel::ApplyListing(quint64 request, const TFolderEntries &entrie
 
 void TShellTreeModel::RemoveMissing(TShellTreeNode *node, const TFolderEntries &entries)
 {
+    if (node->children.empty())
+        return;
     std::unordered_set<std::string> names;
     for (const auto &entry : entries)
         names.insert(entry.name);
@@ -89,29 +154,6 @@ void TShellTreeModel::RemoveMissing(TShellTreeNode *node, const TFolderEntries &
         Renumber(node, first);
         endRemoveRows();
         last = first;
-    }
-}
-
-void TShellTreeModel::InsertNew(TShellTreeNode *node, const TFolderEntries &entries)
-{
-    // Both the children and the listing are in TFolderOrder, so each run of
-    // new names goes in just before the next child that was already there.
-    std::unordered_set<std::string> known;
-    for (const auto &child : node->children)
-        known.insert(child->name);
-    int position = 0;
-    for (auto entry = entries.begin(); entry != entries.end();) {
-        if (known.count(entry->name)) {
-            ++position;
-            ++entry;
-            continue;
-        }
-        auto runEnd = entry;
-        while (runEnd != entries.end() && !known.count(runEnd->name))
-            ++runEnd;
-        InsertChildren(node, position, entry, runEnd);
-        position += static_cast<int>(runEnd - entry);
-        entry = runEnd;
     }
 }
 

@@ -43,6 +43,9 @@ public:
         DiskCriticalRole,
     };
 
+    // How many names of a listing are merged in one turn of the event loop.
+    static constexpr std::size_t kListingSlice = 4096;
+
     explicit TShellTreeModel(const std::vector<TMountedVolume> &volumes, QObject *parent = nullptr);
     ~TShellTreeModel() override;
 
@@ -95,9 +98,14 @@ private:
     TShellTreeNode *ChildFor(TShellTreeNode *parent, const std::string &name);
 
     void RequestListing(TShellTreeNode *node);
-    void ApplyListing(quint64 request, const TFolderEntries &entries);
+    // A listing is merged into its node a slice of names at a time, one
+    // slice per turn of the event loop: making the nodes of a folder of
+    // 200,000 subfolders at once held the window for the better part of a
+    // second.
+    struct TListingMerge;
+    void ApplyListing(quint64 request, TFolderEntries entries);
     void RemoveMissing(TShellTreeNode *node, const TFolderEntries &entries);
-    void InsertNew(TShellTreeNode *node, const TFolderEntries &entries);
+    void MergeSlice(const std::shared_ptr<TListingMerge> &merge);
     void InsertChildren(TShellTreeNode *parent, int position, TFolderEntries::const_iterator first,
                         TFolderEntries::const_iterator last);
     void Forget(TShellTreeNode *node);

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -411,6 +413,58 @@ TEST_F(ShellTreeTest, FolderRowsStandAsTallAsTheStyleLaysThemOut)
     tree->scrollTo(longName);
     EXPECT_TRUE(tree->NameCut(longName)) << "a name far wider than the pane is cut";
     EXPECT_FALSE(tree->NameCut(rows)) << "the short name of the folder above is whole";
+}
+
+TEST_F(ShellTreeTest, ABigListingIsMergedASliceAtATimeAndAroundAFolderLookedUpMeanwhile)
+{
+    // Making every node of a big folder at once held the window: the names
+    // go in a slice per turn of the event loop, and a folder that a path
+    // lookup adds in between is neither lost nor doubled.
+    QTemporaryDir memory(fs::is_directory("/dev/shm") ? "/dev/shm/dirspan-tree-XXXXXX" : "");
+    ASSERT_TRUE(memory.isValid());
+    const std::string big = memory.path().toStdString();
+    const int names = 3 * static_cast<int>(TShellTreeModel::kListingSlice) + 7;
+    char name[16];
+    for (int i = 0; i < names; ++i) {
+        std::snprintf(name, sizeof name, "n%06d", i);
+        fs::create_directory(big + "/" + name);
+    }
+    auto tree = MakeTree();
+    tree->SetPath(big);
+    const QPersistentModelIndex folder = Selected(*tree);
+
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    std::vector<int> turnOfInsert;
+    bool lookedUp = false;
+    QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex &parent, int, int) {
+        if (parent != folder)
+            return;
+        turnOfInsert.push_back(turns);
+        if (!lookedUp) {
+            // A folder near the end, not merged yet, looked up by its path.
+            lookedUp = true;
+            QTimer::singleShot(0, [&] {
+                char late[16];
+                std::snprintf(late, sizeof late, "n%06d", names - 2);
+                tree->SetPath(big + "/" + late);
+            });
+        }
+    });
+    tree->ExpandSelected();
+    ASSERT_TRUE(WaitListed(*tree, folder));
+
+    ASSERT_GE(turnOfInsert.size(), 3u);
+    EXPECT_GT(turnOfInsert.back(), turnOfInsert.front()) << "the event loop turned between slices";
+    ASSERT_EQ(tree->model()->rowCount(folder), names) << "nothing lost, nothing doubled";
+    for (int row = 0; row < names; ++row) {
+        std::snprintf(name, sizeof name, "n%06d", row);
+        ASSERT_EQ(tree->model()->index(row, 0, folder).data().toString().toStdString(), name) << row;
+    }
+    std::snprintf(name, sizeof name, "n%06d", names - 2);
+    EXPECT_EQ(tree->SelectedPath(), big + "/" + name);
 }
 
 } // namespace
