@@ -214,9 +214,11 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         // counted folders slow for nothing, so it is done every few
         // milliseconds, and while waiting always.
         qint64 dispatchedAt = -kSubfolderDispatchMs;
+        // The progress too is shown only then: nobody sees it in between, and
+        // setting it for each of 200,000 subfolders cost a tenth of a second.
         hooks.BeforeSubfolder = [&](std::size_t i) {
-            showProgress(i);
             if (started.elapsed() - dispatchedAt >= kSubfolderDispatchMs) {
+                showProgress(i);
                 QCoreApplication::processEvents();
                 dispatchedAt = started.elapsed();
             }
