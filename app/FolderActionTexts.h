@@ -1,6 +1,7 @@
 #pragma once
 // Texts the folder actions share.
 #include "DisplayText.h"
+#include "PathHold.h"
 #include "Size.h"
 #include "SizeText.h"
 
@@ -29,10 +30,10 @@ inline std::string LastName(const std::string &path)
     return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
 }
 
+// Whether the path is the folder or lies below it.
 inline bool IsInside(const std::string &path, const std::string &folder)
 {
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
+    return HoldsPath(folder, path);
 }
 
 inline QString Quoted(const std::string &path)

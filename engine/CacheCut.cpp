@@ -1,6 +1,7 @@
 #include "CacheCut.h"
 
 #include "FolderScanner.h"
+#include "PathHold.h"
 #include "RemoveTree.h"
 #include "RoutineTrail.h"
 
@@ -15,11 +16,6 @@ std::string AsKey(std::string folder)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
-}
-
-bool StartsWith(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
 // The cache keys of the folders above the one keyed `key`, nearest last.
@@ -48,7 +44,7 @@ void Adjust(TDirspan &ancestor, const TDirspan *own, const std::string &key, int
         if (sign < 0) {
             unreadable.Count = std::max<std::int64_t>(0, unreadable.Count - part->Unreadable().Count);
             std::erase_if(unreadable.First, [&](const auto &entry) {
-                return entry.first + "/" == key || StartsWith(entry.first, key);
+                return entry.first + "/" == key || HoldsPath(key, entry.first);
             });
         } else {
             unreadable.Add(part->Unreadable());
@@ -72,7 +68,7 @@ TCacheCut CutFolderFromCache(TFolderCacheMap &cache, const std::string &folder)
             Adjust(found->second, own == cache.end() ? nullptr : &own->second, cut.Folder, -1);
     }
     auto it = cache.lower_bound(std::string_view(cut.Folder));
-    while (it != cache.end() && StartsWith(it->first, cut.Folder)) {
+    while (it != cache.end() && HoldsPath(cut.Folder, it->first)) {
         auto node = cache.extract(it++);
         cut.Records.emplace_back(std::move(node.key()), std::move(node.mapped()));
     }
@@ -85,7 +81,7 @@ void ForgetPartlyRemoved(TFolderCacheMap &cache, const std::string &folder)
     for (const std::string &ancestor : AncestorKeys(key))
         cache.erase(ancestor);
     auto it = cache.lower_bound(std::string_view(key));
-    while (it != cache.end() && StartsWith(it->first, key))
+    while (it != cache.end() && HoldsPath(key, it->first))
         it = cache.erase(it);
 }
 

@@ -1,15 +1,15 @@
 #include "FolderListing.h"
 
+#include "MountInfo.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <climits>
-#include <fstream>
 #include <linux/magic.h>
-#include <sstream>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -240,25 +240,11 @@ namespace {
 // false when there is no mount table to read.
 template <class F> bool ReadMountTable(F f)
 {
-    // mountinfo fields: id parent major:minor root mount-point options
-    // [optional...] - type source super-options
-    std::ifstream in("/proc/self/mountinfo");
-    if (!in)
+    const std::optional<std::vector<TMountInfo>> table = ReadMountInfo();
+    if (!table)
         return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, majmin, field;
-        fields >> id >> parent >> majmin;
-        unsigned maj = 0, min = 0;
-        if (std::sscanf(majmin.c_str(), "%u:%u", &maj, &min) != 2)
-            continue;
-        while (fields >> field && field != "-") {
-        }
-        std::string type;
-        fields >> type;
-        f(makedev(maj, min), IsPseudoTypeName(type));
-    }
+    for (const TMountInfo &mount : *table)
+        f(makedev(mount.major, mount.minor), IsPseudoTypeName(mount.fsType));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "MountPoints.h"
+#include "PathHold.h"
 
 namespace {
 
@@ -86,11 +87,6 @@ bool DeviceOf(std::string path, dev_t &device)
         path = slash == 0 ? (path == "/" ? std::string() : std::string("/")) : path.substr(0, slash);
     }
     return false;
-}
-
-bool Holds(const std::string &folder, const std::string &path)
-{
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 // rename(2) that never replaces what stands at the target (a folder would
@@ -222,11 +218,11 @@ TTrashPlace FindTrash(const TFolderIdentity &folder, const TActPlaces &places)
         char *real = ::realpath(homeTrash.c_str(), nullptr);
         const std::string realTrash = real ? real : homeTrash;
         std::free(real);
-        if (realTrash == canonical || Holds(realTrash, canonical)) {
+        if (HoldsPath(realTrash, canonical)) {
             place.Message = "This folder is in the trash already.";
             return place;
         }
-        if (Holds(canonical, realTrash))
+        if (HoldsPathBelow(canonical, realTrash))
             return noTrash("This folder holds the trash itself, so it cannot go in the trash.");
         place.TrashFolder = homeTrash;
         place.RecordedPath = canonical;
@@ -254,7 +250,7 @@ TTrashPlace FindTrash(const TFolderIdentity &folder, const TActPlaces &places)
         return noTrash(why);
     if (!OwnFolder(trash + "/files", places.Uid, why) || !OwnFolder(trash + "/info", places.Uid, why))
         return noTrash(why);
-    if (Holds(canonical, trash))
+    if (HoldsPathBelow(canonical, trash))
         return noTrash("This folder holds the trash itself, so it cannot go in the trash.");
     place.TrashFolder = trash;
     place.RecordedPath = canonical.substr(base.size() + 1);

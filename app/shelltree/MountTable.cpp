@@ -1,5 +1,7 @@
 #include "MountTable.h"
 
+#include "PathHold.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,30 +10,10 @@
 #include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// "\040" and friends back to the byte they stand for.
-std::string DecodeOctalEscapes(std::string_view field)
-{
-    std::string out;
-    out.reserve(field.size());
-    const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()
-            && isOctal(field[i + 1]) && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
-            out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3)
-                                     | (field[i + 3] - '0'));
-            i += 3;
-            continue;
-        }
-        out += field[i];
-    }
-    return out;
-}
 
 // udev writes blanks and other bytes of a label as "\x20".
 std::string DecodeHexEscapes(std::string_view name)
@@ -53,12 +35,6 @@ std::string DecodeHexEscapes(std::string_view name)
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-// Whether path is folder or lies below it.
-bool IsAtOrBelow(std::string_view path, std::string_view folder)
-{
-    return path == folder || (StartsWith(path, folder) && path.size() > folder.size() && path[folder.size()] == '/');
 }
 
 bool HasOption(std::string_view options, std::string_view option)
@@ -112,43 +88,6 @@ std::string SystemLabelOf(const std::string &device)
 
 } // namespace
 
-std::vector<TMountInfo> ParseMountInfo(std::string_view text)
-{
-    std::vector<TMountInfo> table;
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string mountId, parentId, device, root, mountPoint, options, field;
-        if (!(fields >> mountId >> parentId >> device >> root >> mountPoint >> options))
-            continue;
-        // Optional fields ("shared:1", "master:2"...) up to the separator.
-        bool separated = false;
-        while (fields >> field)
-            if (field == "-") {
-                separated = true;
-                break;
-            }
-        std::string fsType, source;
-        if (!separated || !(fields >> fsType >> source))
-            continue;
-        TMountInfo mount;
-        const size_t colon = device.find(':');
-        if (colon == std::string::npos
-            || std::from_chars(device.data(), device.data() + colon, mount.major).ec != std::errc()
-            || std::from_chars(device.data() + colon + 1, device.data() + device.size(), mount.minor).ec
-                   != std::errc())
-            continue;
-        mount.root = DecodeOctalEscapes(root);
-        mount.mountPoint = DecodeOctalEscapes(mountPoint);
-        mount.options = options;
-        mount.fsType = DecodeOctalEscapes(fsType);
-        mount.source = DecodeOctalEscapes(source);
-        table.push_back(std::move(mount));
-    }
-    return table;
-}
-
 TMountFacts SystemMountFacts()
 {
     return {[](const std::string &path) {
@@ -182,7 +121,7 @@ bool IsUserDataMount(const TMountInfo &mount)
         return true;
     if (std::find(memoryTypes.begin(), memoryTypes.end(), mount.fsType) != memoryTypes.end()) {
         const bool systemPlace = std::any_of(systemPlaces.begin(), systemPlaces.end(),
-                                             [&](std::string_view place) { return IsAtOrBelow(mount.mountPoint, place); });
+                                             [&](std::string_view place) { return HoldsPath(place, mount.mountPoint); });
         return !systemPlace && HasOption(mount.options, "rw");
     }
     return StartsWith(mount.source, "/dev/");
@@ -250,5 +189,5 @@ std::vector<TMountedVolume> SelectDisks(const std::vector<TMountInfo> &table, co
 
 std::vector<TMountedVolume> ReadDiskVolumes()
 {
-    return SelectDisks(ParseMountInfo(ReadWholeFile("/proc/self/mountinfo")), SystemMountFacts());
+    return SelectDisks(ReadMountInfo().value_or(std::vector<TMountInfo>()), SystemMountFacts());
 }

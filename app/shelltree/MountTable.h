@@ -1,29 +1,11 @@
 #pragma once
+#include "MountInfo.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-// One line of /proc/self/mountinfo.
-struct TMountInfo {
-    unsigned major = 0;
-    unsigned minor = 0;
-    // The folder of the file system that is mounted here: "/" for the whole
-    // of it, another folder for a bind mount (or a btrfs subvolume).
-    std::string root;
-    std::string mountPoint;
-    std::string options; // the mount's own, such as "rw,relatime"
-    std::string fsType;
-    std::string source;  // a device, "server:/export", "//nas/share", "tmpfs"...
-};
-
-// Reads the lines of /proc/self/mountinfo: mount id, parent id,
-// major:minor, root, mount point, options, optional fields up to "-",
-// type, source, super options. Blanks, tabs, newlines and backslashes in
-// names come as octal escapes such as "\040" and are decoded. Lines that do
-// not have this shape are skipped.
-std::vector<TMountInfo> ParseMountInfo(std::string_view text);
 
 // A disk as the folder tree lists it under the computer.
 struct TMountedVolume {
