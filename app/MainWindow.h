@@ -135,7 +135,7 @@ public:
     // The pages beside the bars: the largest files and the file types.
     TFilesPage *FilesPage = nullptr;
 
-    // Saved scans (ScanCommands.cpp): the scan shown in place of the disk;
+    // Saved scans (WindowScanCommands.cpp): the scan shown in place of the disk;
     // none while the disk is shown.
     std::unique_ptr<TScanSession> Scan;
     QToolBar *ToolBar2 = nullptr; // the Scans button, beside ToolBar1
@@ -231,7 +231,7 @@ private:
     void AnalyseLocation(const std::string &path);
     void ShowArgumentMessage(const std::string &argument);
     void HideEmptyFoldersClick();
-    // Saved scans (ScanCommands.cpp).
+    // Saved scans (WindowScanCommands.cpp).
     void BuildScanControls();
     void BuildScanTree(QWidget *pane);
     void OpenScanClick();

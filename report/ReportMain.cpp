@@ -17,7 +17,7 @@
 #include "ReportOptions.h"
 #include "StuckExit.h"
 #include "Version.h"
-#include "ScanCommands.h"
+#include "ReportScanCommands.h"
 #include "ScanMemory.h"
 
 #include <algorithm>

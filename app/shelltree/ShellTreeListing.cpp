@@ -2,7 +2,7 @@
 // nodes when they come, and asked for again when a watched folder changes.
 #include "ShellTreeModel.h"
 
-#include "FolderListing.h"
+#include "SubfolderListing.h"
 #include "ShellTreeNode.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ShellTreeModel.h"
 
-#include "FolderListing.h"
+#include "SubfolderListing.h"
 #include "ShellTreeNode.h"
 
 #include <QFile>

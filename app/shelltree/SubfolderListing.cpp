@@ -1,4 +1,4 @@
-#include "FolderListing.h"
+#include "SubfolderListing.h"
 
 #include "FolderOrder.h"
 

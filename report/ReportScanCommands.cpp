@@ -1,4 +1,4 @@
-#include "ScanCommands.h"
+#include "ReportScanCommands.h"
 
 #include "ExportWalk.h"
 #include "HostName.h"
