@@ -207,6 +207,10 @@ private:
     const THandlerSet &HandlersOf(const TBar *bar) const;
     void RaiseMouseDown(TBar *bar, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at);
     void RaiseClick(TBar *bar);
+    // The bar a press or double click lands on, now the one pressed until
+    // release; null, with the event ignored so that it reaches the widgets
+    // around, off the bars or for another button (Back, Forward).
+    TBar *PressedBar(QMouseEvent *event);
     void ClickFromKeyboard(TBar *bar, Qt::KeyboardModifiers modifiers);
     void MakeCurrent(TBar *bar);
     void FollowCurrentBar();

@@ -64,16 +64,24 @@ void TBarGraph::RaiseClick(TBar *bar)
         handler(bar);
 }
 
-void TBarGraph::mousePressEvent(QMouseEvent *event)
+TBar *TBarGraph::PressedBar(QMouseEvent *event)
 {
-    const QPoint at = event->position().toPoint();
-    TBar *bar = BarAt(at);
+    TBar *bar = BarAt(event->position().toPoint());
     if (!bar || !IsBarButton(event->button())) {
         event->ignore();
-        return;
+        return nullptr;
     }
     if (!m_pressed)
         m_pressed = bar;
+    return bar;
+}
+
+void TBarGraph::mousePressEvent(QMouseEvent *event)
+{
+    TBar *bar = PressedBar(event);
+    if (!bar)
+        return;
+    const QPoint at = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
         m_leftPressed = m_pressed == bar;
     TDispatch dispatch(this);
@@ -101,14 +109,10 @@ void TBarGraph::mouseReleaseEvent(QMouseEvent *event)
 
 void TBarGraph::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    const QPoint at = event->position().toPoint();
-    TBar *bar = BarAt(at);
-    if (!bar || !IsBarButton(event->button())) {
-        event->ignore();
+    TBar *bar = PressedBar(event);
+    if (!bar)
         return;
-    }
-    if (!m_pressed)
-        m_pressed = bar;
+    const QPoint at = event->position().toPoint();
     // The second press of a double click: the double-click event first, then
     // the press itself; it does not make a click on release.
     TDispatch dispatch(this);
