@@ -69,6 +69,7 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
     shared.Pseudo = &state_->Pseudo;
     shared.OneFileSystem = OneFileSystem;
     shared.KeepTotals = KeepTotals;
+    shared.Sinks = Sinks;
     shared.CancelRequested = &state_->Cancel;
     shared.FoldersListed = &state_->FoldersListed;
     shared.KeptDescriptors = &state_->KeptDescriptors;

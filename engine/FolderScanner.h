@@ -136,6 +136,9 @@ public:
     // FolderCache. A caller that asks once and never again (a report that
     // keeps no history) spares the memory: about 250 bytes a folder.
     bool KeepTotals = true;
+    // Told of the same folders as the cache, whether it keeps them or not
+    // (a count history written as the walk goes).
+    std::vector<std::shared_ptr<TWalkSink>> Sinks;
 
     // How many folders walks have listed: a cached folder is not listed.
     std::uint64_t FoldersListed() const noexcept { return state_->FoldersListed.load(std::memory_order_relaxed); }

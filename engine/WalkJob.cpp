@@ -916,14 +916,24 @@ void TWalkJob::Finish(TWalkNode *node) noexcept
         }
         if (incomplete) {
             parent->Incomplete.store(true, std::memory_order_relaxed);
-        } else if (job.shared_.KeepTotals && !node->Path.empty() && copied) {
-            try {
-                // A folder kept for one given up below keeps its key, which
-                // that worker may still read.
-                job.Record(node->Held.load(std::memory_order_relaxed) ? std::string(node->Path) : std::move(node->Path),
-                           total, std::move(unreadable), std::move(linked));
-            } catch (...) {
-                // Not recorded: the next walk counts it again.
+        } else if (!node->Path.empty() && copied) {
+            for (const std::shared_ptr<TWalkSink> &sink : job.shared_.Sinks) {
+                try {
+                    sink->FolderCounted(node->Path, total, unreadable);
+                } catch (...) {
+                    // The sink's own loss (out of memory): the count goes on.
+                }
+            }
+            if (job.shared_.KeepTotals) {
+                try {
+                    // A folder kept for one given up below keeps its key,
+                    // which that worker may still read.
+                    job.Record(node->Held.load(std::memory_order_relaxed) ? std::string(node->Path)
+                                                                          : std::move(node->Path),
+                               total, std::move(unreadable), std::move(linked));
+                } catch (...) {
+                    // Not recorded: the next walk counts it again.
+                }
             }
         }
         parent->Faults.fetch_add(faults + (copied ? 0 : 1), std::memory_order_relaxed);

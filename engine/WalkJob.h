@@ -4,6 +4,7 @@
 #include "FolderListing.h"
 #include "Size.h"
 #include "WalkBuffers.h"
+#include "WalkSink.h"
 
 #include <atomic>
 #include <chrono>
@@ -87,6 +88,8 @@ struct TWalkShared {
     // Whether the totals of the folders below a walk's own are handed over
     // for the cache (TakeRecords).
     bool KeepTotals = true;
+    // Told of every folder below a walk's own that completes, as the cache is.
+    std::vector<std::shared_ptr<TWalkSink>> Sinks;
     const std::atomic<bool> *CancelRequested = nullptr;
     std::atomic<std::uint64_t> *FoldersListed = nullptr;
     // Descriptors kept open for subfolders, and how many may be.

@@ -21,6 +21,38 @@ std::string AbsoluteFolder(const std::string &folder)
     return normal;
 }
 
+TRowPaths::TRowPaths(const std::string &folder) : folder_(AbsoluteFolder(folder)), prefix_(folder)
+{
+    if (prefix_.empty() || prefix_.back() != '/')
+        prefix_ += '/';
+    absolutePrefix_ = folder_ == "/" ? folder_ : folder_ + "/";
+}
+
+std::string TRowPaths::Absolute(std::string_view path) const
+{
+    std::string result = absolutePrefix_;
+    result.append(path.substr(std::min(prefix_.size(), path.size())));
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    return result;
+}
+
+std::vector<TCountRow> OwnRows(const TFolderCount &count, const TRowPaths &paths)
+{
+    std::vector<TCountRow> rows;
+    std::unordered_set<std::string> own;
+    for (const TFolderRow &subfolder : count.Rows) {
+        if (subfolder.Kind != TRowKind::Subfolder || !subfolder.Counted)
+            continue;
+        std::string path = paths.Absolute(subfolder.Path + "/");
+        if (own.insert(path).second)
+            rows.push_back(TCountRow{std::move(path), subfolder.Total, subfolder.Unreadable.Count});
+    }
+    if (!count.Cancelled && own.insert(paths.Folder()).second)
+        rows.push_back(TCountRow{paths.Folder(), count.RunningTotal, count.UnreadableCount()});
+    return rows;
+}
+
 TCountBatch MakeCountBatch(const TFolderCacheMap &cache, const std::string &folder, const std::string &filter,
                            TMeasure measure, const TFolderCount &count, TCountTime time)
 {
@@ -28,40 +60,23 @@ TCountBatch MakeCountBatch(const TFolderCacheMap &cache, const std::string &fold
     batch.Time = time;
     batch.Filter = filter;
     batch.Measure = measure;
-    batch.Folder = AbsoluteFolder(folder);
+    const TRowPaths paths(folder);
+    batch.Folder = paths.Folder();
     if (batch.Folder.empty())
         return batch;
-    // The cache's keys are the run's own spelling of the folder, plus "/".
-    std::string prefix = folder;
-    if (prefix.empty() || prefix.back() != '/')
-        prefix += '/';
-    const std::string absolutePrefix = batch.Folder == "/" ? batch.Folder : batch.Folder + "/";
-    auto absolute = [&](const std::string &path) {
-        std::string result = absolutePrefix + path.substr(std::min(prefix.size(), path.size()));
-        while (result.size() > 1 && result.back() == '/')
-            result.pop_back();
-        return result;
-    };
-    // The walk records the folders below the run's subfolders; the run's
-    // own answers come first, since the cache may hold older totals of them.
+    // The run's own answers come first, since the cache may hold older
+    // totals of them.
     std::vector<TCountRow> &rows = batch.Rows;
+    rows = OwnRows(count, paths);
     std::unordered_set<std::string> own;
-    // Subfolders whose totals were collected are complete, cancelled run or
-    // not; the folder's own total is only when the run was not cancelled.
-    for (const TFolderRow &subfolder : count.Rows) {
-        if (subfolder.Kind != TRowKind::Subfolder || !subfolder.Counted)
-            continue; // a kernel file system is not counted on purpose
-        std::string path = absolute(subfolder.Path + "/");
-        if (own.insert(path).second)
-            rows.push_back(TCountRow{std::move(path), subfolder.Total, subfolder.Unreadable.Count});
-    }
-    if (!count.Cancelled && own.insert(batch.Folder).second)
-        rows.push_back(TCountRow{batch.Folder, count.RunningTotal, count.UnreadableCount()});
+    for (const TCountRow &row : rows)
+        own.insert(row.Path);
+    const std::string &prefix = paths.Prefix();
     for (auto entry = cache.lower_bound(prefix); entry != cache.end() && entry->first.starts_with(prefix); ++entry) {
         const TDirspan::TFilterSize *held = entry->second.Find(filter, measure);
         if (!held)
             continue;
-        std::string path = absolute(entry->first);
+        std::string path = paths.Absolute(entry->first);
         if (!own.contains(path))
             rows.push_back(TCountRow{std::move(path), held->Value, held->Unreadable().Count});
     }

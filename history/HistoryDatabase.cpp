@@ -39,7 +39,7 @@ using HistoryFiles::Exists;
 using HistoryFiles::WithoutTrailingSlash;
 
 THistoryDatabase::THistoryDatabase(std::string file, int busyTimeoutMs)
-    : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs)
+    : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs), connection_(HistoryFiles::NewConnectionMark())
 {
 }
 
@@ -48,18 +48,9 @@ THistoryDatabase::~THistoryDatabase()
     Close();
 }
 
-void THistoryDatabase::ForgetStatements() noexcept
-{
-    childrenOf_.reset();
-    insertFolder_.reset();
-    ids_.clear();
-    loaded_.clear();
-    rootId_ = 0;
-}
-
 void THistoryDatabase::Close() noexcept
 {
-    ForgetStatements();
+    connection_ = HistoryFiles::NewConnectionMark();
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -231,143 +222,6 @@ void THistoryDatabase::CreateSchema()
     schemaReady_ = true;
 }
 
-std::int64_t THistoryDatabase::FolderId(const std::string &path, bool add)
-{
-    if (path.empty() || path[0] != '/')
-        return 0;
-    // The ancestors not yet known, nearest first.
-    std::vector<std::string> missing;
-    std::string at = WithoutTrailingSlash(path);
-    std::int64_t id = 0;
-    for (;;) {
-        if (const auto found = ids_.find(at); found != ids_.end()) {
-            id = found->second;
-            break;
-        }
-        missing.push_back(at);
-        if (at == "/")
-            break;
-        const std::size_t slash = at.find_last_of('/');
-        at = slash == 0 ? std::string("/") : at.substr(0, slash);
-    }
-    // A parent's children are read all at once, the first time one of them
-    // is looked for: a run's rows are mostly siblings of one another.
-    if (!childrenOf_)
-        childrenOf_ = std::make_unique<TStatement>(*this, "SELECT id, name FROM folders WHERE parent = ?1");
-    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-        if (*folder != "/" && loaded_.insert(id).second) {
-            const std::string parent = folder->substr(0, std::max<std::size_t>(folder->find_last_of('/'), 1));
-            const std::string lead = parent == "/" ? parent : parent + "/";
-            childrenOf_->Bind(1, id);
-            while (childrenOf_->Step())
-                ids_.emplace(lead + childrenOf_->Bytes(1), childrenOf_->Int(0));
-            childrenOf_->Reset();
-            if (const auto found = ids_.find(*folder); found != ids_.end()) {
-                id = found->second;
-                continue;
-            }
-        } else if (*folder == "/") {
-            // The root is the one folder without a parent to read it with.
-            if (!rootId_) {
-                TStatement root(*this, "SELECT id FROM folders WHERE parent = 0 AND name = ?1");
-                root.Bind(1, std::string());
-                if (root.Step())
-                    rootId_ = root.Int(0);
-            }
-            if (rootId_) {
-                id = rootId_;
-                ids_.emplace(*folder, id);
-                continue;
-            }
-        }
-        if (!add)
-            return 0;
-        if (!insertFolder_)
-            insertFolder_ = std::make_unique<TStatement>(*this, "INSERT INTO folders(parent, name) VALUES(?1, ?2)");
-        const std::string name = *folder == "/" ? std::string() : folder->substr(folder->find_last_of('/') + 1);
-        insertFolder_->Bind(1, id).Bind(2, name);
-        insertFolder_->Step();
-        insertFolder_->Reset();
-        id = sqlite3_last_insert_rowid(db_);
-        if (*folder == "/")
-            rootId_ = id;
-        loaded_.insert(id); // new: no children yet
-        ids_.emplace(*folder, id);
-    }
-    return id;
-}
-
-void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention)
-{
-    Open(true);
-    Exec("BEGIN IMMEDIATE");
-    try {
-        // Ids are known only inside the write lock: another program may
-        // have dropped folders since our last transaction.
-        ForgetStatements();
-        TStatement run(*this, "INSERT INTO runs(time, filter, measure, folder) VALUES(?1, ?2, ?3, ?4)");
-        run.Bind(1, batch.Time)
-            .Bind(2, batch.Filter)
-            .Bind(3, static_cast<std::int64_t>(batch.Measure))
-            .Bind(4, FolderId(batch.Folder, true));
-        run.Step();
-        const std::int64_t runId = sqlite3_last_insert_rowid(db_);
-        TStatement row(*this, "INSERT OR REPLACE INTO counts(folder, run, total, unreadable) VALUES(?1, ?2, ?3, ?4)");
-        for (const TCountRow &count : batch.Rows) {
-            const std::int64_t folder = FolderId(count.Path, true);
-            if (folder == 0)
-                continue;
-            row.Bind(1, folder).Bind(2, runId).Bind(3, count.Total).Bind(4, count.Unreadable);
-            row.Step();
-            row.Reset();
-        }
-        Prune(now, retention);
-        Exec("COMMIT");
-    } catch (...) {
-        ForgetStatements();
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-    ForgetStatements();
-}
-
-void THistoryDatabase::Prune(TCountTime now, const TRetention &retention)
-{
-    std::vector<std::int64_t> ids;
-    std::vector<TStoredCount> counts;
-    {
-        TStatement runs(*this, "SELECT id, time, folder, measure, filter FROM runs");
-        while (runs.Step()) {
-            ids.push_back(runs.Int(0));
-            counts.push_back({runs.Int(1), std::to_string(runs.Int(2)) + ' ' + std::to_string(runs.Int(3)) + ' ' +
-                                               runs.Bytes(4)});
-        }
-    }
-    const std::vector<bool> keep = CountsToKeep(counts, now, retention);
-    bool dropped = false;
-    TStatement drop(*this, "DELETE FROM runs WHERE id = ?1");
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (keep[i])
-            continue;
-        drop.Bind(1, ids[i]);
-        drop.Step();
-        drop.Reset();
-        dropped = true;
-    }
-    if (!dropped)
-        return;
-    Exec("DELETE FROM counts WHERE run NOT IN (SELECT id FROM runs)");
-    // (A run's rows lie together, so this deletes ranges.)
-    // Folders no count, run or other folder refers to any more; a chain of
-    // them goes one level per pass.
-    for (;;) {
-        Exec("DELETE FROM folders WHERE id NOT IN (SELECT folder FROM counts) AND id NOT IN (SELECT folder FROM runs)"
-             " AND id NOT IN (SELECT parent FROM folders)");
-        if (sqlite3_changes(db_) == 0)
-            break;
-    }
-}
-
 std::string THistoryDatabase::SetAside()
 {
     const std::string aside = CopyDamagedAside(file_);
@@ -415,11 +269,12 @@ THistoryStatus THistoryDatabase::Fail(const TError &error)
     return status;
 }
 
-THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now, const TRetention &retention)
+THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now, const TRetention &retention,
+                                       const TFolderIdsAhead *ahead)
 {
     status_ = {};
     try {
-        WriteOnce(batch, now, retention);
+        WriteOnce(batch, now, retention, ahead);
     } catch (const TError &error) {
         if (error.Fault == TFault::Corrupt) {
             Close();
@@ -427,7 +282,7 @@ THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now,
                 const std::string aside = SetAside();
                 status_ = {TFault::Corrupt,
                            "The count history was damaged: copied aside to " + aside + ", and started anew"};
-                WriteOnce(batch, now, retention);
+                WriteOnce(batch, now, retention, nullptr);
             } catch (const TError &again) {
                 Close();
                 status_ = Fail(again);

@@ -8,11 +8,21 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 struct sqlite3;
+
+// The folder ids of a run's rows, found while its walk still went on so
+// that the write at its end is short. They hold only while nobody has
+// written to the history since: the write checks, and looks them up again
+// otherwise.
+struct TFolderIdsAhead {
+    std::vector<std::int64_t> Ids; // by row; 0: not known (a folder new to the history)
+    // What the connection had seen of other connections' writes when the
+    // first were looked up; -1: none looked up, or a look-up failed.
+    std::int64_t DataVersion = -1;
+    std::uint64_t Connection = 0; // which opening of this connection, with its own writes
+};
 
 // One connection to the count history, an SQLite database in WAL mode so
 // that several windows and reports share it. Used on one thread; opened at
@@ -32,7 +42,13 @@ public:
     // Stores one run's counts in one transaction, and drops the counts that
     // retention no longer keeps at the time now. A damaged database is
     // copied aside (file + ".corrupt") and the run written to it emptied.
-    THistoryStatus Write(const TCountBatch &batch, TCountTime now, const TRetention &retention);
+    // ahead, when given, holds the rows' folder ids found earlier
+    // (LookUpAhead).
+    THistoryStatus Write(const TCountBatch &batch, TCountTime now, const TRetention &retention,
+                         const TFolderIdsAhead *ahead = nullptr);
+    // Finds the folder ids of rows[from...] without writing anything, and
+    // adds them to ahead. A fault leaves the ids to the write.
+    void LookUpAhead(const std::vector<TCountRow> &rows, std::size_t from, TFolderIdsAhead &ahead) noexcept;
     // Opens (and if need be creates) the file for writing; a fault is left
     // for the next write to meet and report.
     void OpenAhead() noexcept;
@@ -71,10 +87,15 @@ private:
     void CreateSchema();
     void Exec(const char *sql);
     void Check(int code, const char *what);
-    void WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention);
+    class TFolderChain;
+
+    void WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention,
+                   const TFolderIdsAhead *ahead);
+    void WriteRows(const TCountBatch &batch, std::int64_t run, const TFolderIdsAhead *ahead);
+    bool StillValid(const TFolderIdsAhead &ahead);
+    std::int64_t DataVersion();
     void Prune(TCountTime now, const TRetention &retention);
     std::int64_t FolderId(const std::string &path, bool add);
-    void ForgetStatements() noexcept;
     // Keeps a copy of the damaged database and empties it in place (see
     // HistoryRepair.h); gives the copy's name.
     std::string SetAside();
@@ -87,10 +108,7 @@ private:
     sqlite3 *db_ = nullptr;
     bool schemaReady_ = false;
     THistoryStatus status_;
-    // Folder ids met in the current transaction or query, and the
-    // statements that find them.
-    std::unordered_map<std::string, std::int64_t> ids_;
-    std::unordered_set<std::int64_t> loaded_; // folders whose children are in ids_
-    std::int64_t rootId_ = 0;
-    std::unique_ptr<TStatement> childrenOf_, insertFolder_;
+    // Opened, or written by this connection: folder ids found before are
+    // no longer known to hold.
+    std::uint64_t connection_ = 0;
 };

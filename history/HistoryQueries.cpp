@@ -7,7 +7,6 @@ using HistoryFiles::WithoutTrailingSlash;
 bool THistoryDatabase::OpenForReading()
 {
     status_ = {};
-    ForgetStatements();
     if (db_)
         return true;
     if (!Exists(file_))

@@ -5,7 +5,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 #include <sys/stat.h>
 
@@ -65,7 +70,47 @@ private:
     sqlite3_stmt *statement_ = nullptr;
 };
 
+// Finds folder ids by path, best fed in path order (PathOrder): it keeps
+// only the chain of folders down to the last path, so a run's rows cost one
+// look-up each and memory in the depth, however many folders there are. A
+// folder is a name under its parent's id; the root "/" is the empty name
+// under 0.
+class THistoryDatabase::TFolderChain {
+public:
+    // add: folders not yet in the history are added; otherwise they give 0.
+    TFolderChain(THistoryDatabase &owner, bool add);
+    // path: absolute, without a trailing "/" (except "/").
+    std::int64_t Id(const std::string &path);
+
+private:
+    THistoryDatabase &owner_;
+    const bool add_;
+    TStatement find_;
+    std::unique_ptr<TStatement> insert_;
+    std::string path_; // the last path found; each link's path is a start of it
+    std::vector<std::pair<std::size_t, std::int64_t>> links_; // length of path_, id; "/" first
+};
+
 namespace HistoryFiles {
+
+// A mark new to the whole process, for each opening of a connection and
+// each of its writes: folder ids found under one mark hold under it only.
+inline std::uint64_t NewConnectionMark()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+// Path order with "/" before every other byte, so that a folder's subfolders
+// follow it and one another directly ("a", "a/b", "a-b" rather than "a",
+// "a-b", "a/b").
+inline bool PathOrder(const std::string &a, const std::string &b)
+{
+    const auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return key(x) < key(y); });
+}
+
 
 inline std::string WithoutTrailingSlash(std::string path)
 {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -39,20 +40,67 @@ THistoryWriter::~THistoryWriter()
     thread_.join();
 }
 
-void THistoryWriter::Submit(TCountBatch batch)
+void THistoryWriter::Queue(TTask task)
 {
-    if (batch.Rows.empty())
-        return;
     if (!thread_.joinable()) {
         std::lock_guard caller(callerMutex_);
-        Perform(std::move(batch), callerDatabase_);
+        Perform(std::move(task), callerDatabase_);
         return;
     }
     {
         std::lock_guard lock(mutex_);
-        queue_.emplace_back(std::move(batch));
+        queue_.emplace_back(std::move(task));
     }
     changed_.notify_all();
+}
+
+void THistoryWriter::Submit(TCountBatch batch)
+{
+    if (!batch.Rows.empty())
+        Queue(std::move(batch));
+}
+
+void THistoryWriter::BeginRun(TCountBatch run)
+{
+    Queue(TBeginRun{std::move(run)});
+}
+
+void THistoryWriter::AddRows(std::vector<TCountRow> rows)
+{
+    if (!rows.empty())
+        Queue(TAddRows{std::move(rows), false});
+}
+
+void THistoryWriter::EndRun(std::vector<TCountRow> rows)
+{
+    Queue(TAddRows{std::move(rows), true});
+}
+
+std::optional<TCountBatch> THistoryWriter::Stream(TTask &task, THistoryDatabase &database, bool lookUp)
+{
+    if (auto *begin = std::get_if<TBeginRun>(&task)) {
+        streamed_ = {};
+        streamed_.Run = std::move(begin->Run);
+        streamed_.Open = true;
+        if (lookUp)
+            database.LookUpAhead(streamed_.Run.Rows, 0, streamed_.Ahead);
+        return std::nullopt;
+    }
+    auto &add = std::get<TAddRows>(task);
+    if (!streamed_.Open)
+        return std::nullopt; // never begun, or ended already
+    std::vector<TCountRow> &rows = streamed_.Run.Rows;
+    const std::size_t from = rows.size();
+    rows.insert(rows.end(), std::make_move_iterator(add.Rows.begin()), std::make_move_iterator(add.Rows.end()));
+    if (!add.Last) {
+        // Without a thread of its own the caller would wait for the look-ups:
+        // the write at the end finds the folders instead.
+        if (lookUp)
+            database.LookUpAhead(rows, from, streamed_.Ahead);
+        return std::nullopt;
+    }
+    streamed_.Open = false;
+    return std::move(streamed_.Run);
 }
 
 void THistoryWriter::OpenAhead()
@@ -142,6 +190,22 @@ void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &data
     if (!database)
         database = std::make_unique<THistoryDatabase>(file_);
 
+    // A streamed run is written once it ends, with the ids found meanwhile.
+    const TFolderIdsAhead *ahead = nullptr;
+    if (std::holds_alternative<TBeginRun>(task) || std::holds_alternative<TAddRows>(task)) {
+        std::optional<TCountBatch> ended = Stream(task, *database, thread_.joinable());
+        if (!ended || ended->Rows.empty()) {
+            {
+                std::lock_guard lock(mutex_);
+                busy_ = false;
+            }
+            changed_.notify_all();
+            return;
+        }
+        task = std::move(*ended);
+        ahead = &streamed_.Ahead;
+    }
+
     THistoryStatus status;
     std::string forgetError;
     const bool forget = std::holds_alternative<TForget>(task);
@@ -153,7 +217,9 @@ void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &data
     } else if (std::holds_alternative<TOpenAhead>(task)) {
         database->OpenAhead();
     } else {
-        status = database->Write(std::get<TCountBatch>(task), clock_(), retention);
+        status = database->Write(std::get<TCountBatch>(task), clock_(), retention, ahead);
+        if (ahead)
+            streamed_.Ahead = {};
     }
 
     bool report = false;

@@ -39,6 +39,15 @@ public:
     // Queues one run's counts and returns at once. A batch without rows is
     // dropped.
     void Submit(TCountBatch batch);
+    // One run's counts as its walk finds them: BeginRun with the run's
+    // time, filter, measure and folder, AddRows as many times as rows come,
+    // then EndRun with the last rows, which queues the whole run for writing
+    // as Submit does. Meanwhile the writer's thread finds the rows' folders
+    // in the history, so that the write at the end is short. A run begun
+    // again before it ended is dropped.
+    void BeginRun(TCountBatch run);
+    void AddRows(std::vector<TCountRow> rows);
+    void EndRun(std::vector<TCountRow> rows);
     // Opens the database now, so that a run's write later does not wait
     // for it. A fault here is met again, and reported, by the write.
     void OpenAhead();
@@ -61,12 +70,28 @@ public:
 private:
     struct TForget {};
     struct TOpenAhead {};
-    using TTask = std::variant<TCountBatch, TForget, TOpenAhead>;
+    struct TBeginRun {
+        TCountBatch Run;
+    };
+    struct TAddRows {
+        std::vector<TCountRow> Rows;
+        bool Last = false;
+    };
+    using TTask = std::variant<TCountBatch, TForget, TOpenAhead, TBeginRun, TAddRows>;
+    // The run being streamed, on the thread that writes.
+    struct TStreamed {
+        TCountBatch Run;
+        TFolderIdsAhead Ahead;
+        bool Open = false;
+    };
 
     void Run();
     // Does one task on the connection given, then tells the waiters and,
     // on a first fault, onFault_.
     void Perform(TTask task, std::unique_ptr<THistoryDatabase> &database);
+    void Queue(TTask task);
+    // Gives the batch to write once a streamed run has ended.
+    std::optional<TCountBatch> Stream(TTask &task, THistoryDatabase &database, bool lookUp);
 
     const std::string file_;
     const THistoryClock clock_;
@@ -87,5 +112,6 @@ private:
     // thread at a time.
     std::mutex callerMutex_;
     std::unique_ptr<THistoryDatabase> callerDatabase_;
+    TStreamed streamed_; // used by the one thread that writes
     std::thread thread_; // started once the rest is ready; none at the thread limit
 };

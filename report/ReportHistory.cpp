@@ -1,6 +1,6 @@
 #include "ReportHistory.h"
 
-#include "CountRows.h"
+#include "CountRowSink.h"
 #include "HistoryDatabase.h"
 #include "HistoryPlace.h"
 #include "HistoryWriter.h"
@@ -108,22 +108,13 @@ std::unique_ptr<THistoryWriter> StartRecording()
 
 void (*BeforeGatheringHistoryRows)() = nullptr;
 
-std::optional<std::string> RecordCount(THistoryWriter *writer, const TFolderScanner &scanner,
-                                       const std::string &folder, const std::string &filter, TMeasure measure,
-                                       const TFolderCount &count, TCountTime time)
+std::optional<std::string> RecordCount(TCountRowSink *rows, const TFolderCount &count)
 {
-    if (!writer)
+    if (!rows)
         return std::nullopt;
-    try {
-        if (BeforeGatheringHistoryRows)
-            BeforeGatheringHistoryRows();
-        writer->Submit(MakeCountBatch(scanner.FolderCache, folder, filter, measure, count, time));
-    } catch (const std::bad_alloc &) {
-        // Every row of the cache below the folder makes the batch large; the
-        // totals are out already and stay right.
-        return std::string("Count history not saved: out of memory");
-    }
-    return std::nullopt;
+    if (BeforeGatheringHistoryRows)
+        BeforeGatheringHistoryRows();
+    return rows->Finish(count);
 }
 
 std::optional<std::string> FinishRecording(std::unique_ptr<THistoryWriter> writer)

@@ -24,16 +24,16 @@ std::string ChangeField(const TCountChange &change);
 std::string ChangeColumn(const TCountChange &change);
 
 class THistoryWriter;
-class TFolderScanner;
+class TCountRowSink;
 
 // A writer for the user's count history, opening it on a thread of its own
 // while the walk goes on (at the thread limit, it writes on the caller's
 // thread when the count is kept); nothing without a home folder to keep it in.
 std::unique_ptr<THistoryWriter> StartRecording();
-// Keeps the run's counts; the writer's end waits for the write. Gives a
-// message when the rows could not even be gathered (out of memory).
-std::optional<std::string> RecordCount(THistoryWriter *writer, const TFolderScanner &scanner, const std::string &folder,
-                 const std::string &filter, TMeasure measure, const TFolderCount &count, TCountTime time);
+// Keeps the run's counts: the rows its walk handed in, closed by its own
+// answers; the writer's end waits for the write. Gives a message when the
+// rows could not all be gathered (out of memory).
+std::optional<std::string> RecordCount(TCountRowSink *rows, const TFolderCount &count);
 // Called, when set, just before RecordCount gathers the rows: where a memory
 // limit is most likely met, so that tests can make an allocation fail there
 // (a real limit would not survive the sanitizers' own reservations).

@@ -11,6 +11,8 @@
 #include "HistoryDatabase.h"
 #include "HistoryPlace.h"
 #include "HistoryWriter.h"
+#include "CountRowSink.h"
+#include "OnExit.h"
 #include "NameText.h"
 #include "ReportEntry.h"
 #include "ReportHistory.h"
@@ -193,8 +195,22 @@ int Report(const TReportOptions &options)
     std::unique_ptr<THistoryWriter> recorder;
     if (!options.NoHistory && options.Scan.empty())
         recorder = StartRecording();
-    // The history's rows are the only reader of the totals below the folder.
-    scanner.KeepTotals = recorder != nullptr;
+    // The walk hands the history its rows as folders complete: the report
+    // keeps no table of every folder, and its write waits on little more
+    // than the last rows.
+    scanner.KeepTotals = false;
+    std::shared_ptr<TCountRowSink> historyRows;
+    if (recorder) {
+        historyRows = std::make_shared<TCountRowSink>(*recorder, options.Folder, scanner.CacheFilter(filter),
+                                                      measure, runTime);
+        scanner.Sinks.push_back(historyRows);
+    }
+    // A worker still stuck in a file system must not reach the writer once
+    // it is gone, whichever way this ends.
+    const TOnExit dropRows{[&historyRows] {
+        if (historyRows)
+            historyRows->Drop();
+    }};
     std::string folder = options.Folder, error;
     if (!options.Scan.empty()) {
         if (options.MaxMemory)
@@ -332,8 +348,7 @@ int Report(const TReportOptions &options)
     // a memory limit they are what is lost, not the report. Counts that
     // stay on one file system are kept apart from those that cross.
     // A history that cannot be kept is said, but changes nothing else.
-    std::optional<std::string> message =
-        RecordCount(recorder.get(), scanner, options.Folder, scanner.CacheFilter(filter), measure, count, runTime);
+    std::optional<std::string> message = RecordCount(historyRows.get(), count);
     if (std::optional<std::string> finished = FinishRecording(std::move(recorder)); !message)
         message = std::move(finished);
     if (message)

@@ -1,0 +1,69 @@
+#include "CountRowSink.h"
+
+#include "HistoryWriter.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+TCountRowSink::TCountRowSink(THistoryWriter &writer, const std::string &folder, const std::string &filter,
+                             TMeasure measure, TCountTime time, std::size_t chunkRows)
+    : paths_(folder), chunkRows_(std::max<std::size_t>(chunkRows, 1)), writer_(&writer)
+{
+    if (paths_.Folder().empty()) {
+        writer_ = nullptr; // the working folder is gone: nothing to keep it under
+        return;
+    }
+    TCountBatch run;
+    run.Time = time;
+    run.Filter = filter;
+    run.Measure = measure;
+    run.Folder = paths_.Folder();
+    writer.BeginRun(std::move(run));
+}
+
+void TCountRowSink::FolderCounted(const std::string &path, Size total, const TUnreadable &unreadable)
+{
+    std::lock_guard lock(mutex_);
+    if (!writer_ || lost_)
+        return;
+    try {
+        if (chunk_.capacity() == 0)
+            chunk_.reserve(chunkRows_);
+        chunk_.push_back(TCountRow{paths_.Absolute(path), total, unreadable.Count});
+        if (chunk_.size() >= chunkRows_)
+            Flush(*writer_);
+    } catch (const std::bad_alloc &) {
+        lost_ = true;
+    }
+}
+
+void TCountRowSink::Flush(THistoryWriter &writer)
+{
+    writer.AddRows(std::exchange(chunk_, {}));
+}
+
+std::optional<std::string> TCountRowSink::Finish(const TFolderCount &count)
+{
+    std::lock_guard lock(mutex_);
+    THistoryWriter *writer = std::exchange(writer_, nullptr);
+    if (!writer)
+        return std::nullopt;
+    try {
+        if (!lost_) {
+            Flush(*writer);
+            writer->EndRun(OwnRows(count, paths_));
+            return std::nullopt;
+        }
+    } catch (const std::bad_alloc &) {
+    }
+    chunk_ = {};
+    return std::string("Count history not saved: out of memory");
+}
+
+void TCountRowSink::Drop()
+{
+    std::lock_guard lock(mutex_);
+    writer_ = nullptr;
+    chunk_ = {};
+}

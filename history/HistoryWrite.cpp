@@ -1,0 +1,213 @@
+// The history's writing side: a run's rows under their folders' ids, and
+// the counts that retention no longer keeps.
+#include "HistoryStatement.h"
+
+#include <algorithm>
+#include <numeric>
+
+using HistoryFiles::PathOrder;
+using HistoryFiles::WithoutTrailingSlash;
+
+THistoryDatabase::TFolderChain::TFolderChain(THistoryDatabase &owner, bool add)
+    : owner_(owner), add_(add), find_(owner, "SELECT id FROM folders WHERE parent = ?1 AND name = ?2")
+{
+}
+
+std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
+{
+    if (path.empty() || path[0] != '/')
+        return 0;
+    // The links that lead to path too: those whose path is path's own start,
+    // ending where path has a "/" (or ends).
+    std::size_t same = 0;
+    while (same < path.size() && same < path_.size() && path[same] == path_[same])
+        ++same;
+    while (!links_.empty()) {
+        const std::size_t length = links_.back().first;
+        const bool leads = length <= same && (length == path.size() || length == 1 || path[length] == '/');
+        if (leads)
+            break;
+        links_.pop_back();
+    }
+    path_ = path;
+    std::size_t at = links_.empty() ? 0 : links_.back().first;
+    std::int64_t id = links_.empty() ? 0 : links_.back().second;
+    while (at < path.size()) {
+        // The next name: the root's is empty.
+        std::size_t start = at == 0 ? 0 : (at == 1 ? 1 : at + 1);
+        std::size_t end = at == 0 ? 1 : path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string name = at == 0 ? std::string() : path.substr(start, end - start);
+        find_.Bind(1, id).Bind(2, name);
+        std::int64_t found = find_.Step() ? find_.Int(0) : 0;
+        find_.Reset();
+        if (found == 0) {
+            if (!add_)
+                return 0;
+            if (!insert_)
+                insert_ = std::make_unique<TStatement>(owner_, "INSERT INTO folders(parent, name) VALUES(?1, ?2)");
+            insert_->Bind(1, id).Bind(2, name);
+            insert_->Step();
+            insert_->Reset();
+            found = sqlite3_last_insert_rowid(owner_.db_);
+        }
+        id = found;
+        at = end;
+        links_.emplace_back(at, id);
+    }
+    return id;
+}
+
+std::int64_t THistoryDatabase::FolderId(const std::string &path, bool add)
+{
+    TFolderChain chain(*this, add);
+    return chain.Id(WithoutTrailingSlash(path));
+}
+
+std::int64_t THistoryDatabase::DataVersion()
+{
+    TStatement version(*this, "PRAGMA data_version");
+    return version.Step() ? version.Int(0) : -1;
+}
+
+bool THistoryDatabase::StillValid(const TFolderIdsAhead &ahead)
+{
+    return ahead.DataVersion >= 0 && ahead.Connection == connection_ && DataVersion() == ahead.DataVersion;
+}
+
+void THistoryDatabase::LookUpAhead(const std::vector<TCountRow> &rows, std::size_t from, TFolderIdsAhead &ahead) noexcept
+{
+    const bool first = ahead.DataVersion < 0 && ahead.Ids.empty();
+    if (!first && (ahead.DataVersion < 0 || ahead.Connection != connection_)) {
+        ahead.DataVersion = -1; // spoilt: the write finds them all
+        return;
+    }
+    try {
+        Open(true);
+        if (first) {
+            ahead.DataVersion = DataVersion();
+            ahead.Connection = connection_;
+        }
+        std::vector<std::size_t> order(rows.size() - std::min(from, rows.size()));
+        std::iota(order.begin(), order.end(), from);
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return PathOrder(rows[a].Path, rows[b].Path); });
+        ahead.Ids.resize(rows.size(), 0);
+        // One read snapshot for the lot, not one a statement.
+        Exec("BEGIN");
+        try {
+            TFolderChain chain(*this, false);
+            for (const std::size_t row : order)
+                ahead.Ids[row] = chain.Id(rows[row].Path);
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        Exec("COMMIT");
+    } catch (...) {
+        ahead.DataVersion = -1;
+    }
+}
+
+void THistoryDatabase::WriteRows(const TCountBatch &batch, std::int64_t run, const TFolderIdsAhead *ahead)
+{
+    struct TRowAt {
+        std::int64_t Folder;
+        std::size_t Row;
+    };
+    std::vector<TRowAt> known;
+    std::vector<std::size_t> unknown;
+    known.reserve(batch.Rows.size());
+    for (std::size_t i = 0; i < batch.Rows.size(); ++i) {
+        const std::int64_t id = ahead && i < ahead->Ids.size() ? ahead->Ids[i] : 0;
+        if (id != 0)
+            known.push_back({id, i});
+        else
+            unknown.push_back(i);
+    }
+    std::sort(unknown.begin(), unknown.end(),
+              [&](std::size_t a, std::size_t b) { return PathOrder(batch.Rows[a].Path, batch.Rows[b].Path); });
+    {
+        TFolderChain chain(*this, true);
+        for (const std::size_t row : unknown)
+            if (const std::int64_t id = chain.Id(batch.Rows[row].Path))
+                known.push_back({id, row});
+    }
+    // By folder, so that the run's rows are appended in key order; a folder
+    // given twice keeps the later row.
+    std::stable_sort(known.begin(), known.end(), [](const TRowAt &a, const TRowAt &b) {
+        return a.Folder != b.Folder ? a.Folder < b.Folder : a.Row < b.Row;
+    });
+    TStatement insert(*this, "INSERT OR REPLACE INTO counts(folder, run, total, unreadable) VALUES(?1, ?2, ?3, ?4)");
+    for (const TRowAt &at : known) {
+        const TCountRow &row = batch.Rows[at.Row];
+        insert.Bind(1, at.Folder).Bind(2, run).Bind(3, row.Total).Bind(4, row.Unreadable);
+        insert.Step();
+        insert.Reset();
+    }
+}
+
+void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention,
+                                 const TFolderIdsAhead *ahead)
+{
+    Open(true);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        // Ids found before the write lock hold only if nobody wrote since:
+        // another program may have dropped folders meanwhile.
+        if (ahead && !StillValid(*ahead))
+            ahead = nullptr;
+        connection_ = HistoryFiles::NewConnectionMark(); // this write spoils ids found for another run
+        TStatement run(*this, "INSERT INTO runs(time, filter, measure, folder) VALUES(?1, ?2, ?3, ?4)");
+        run.Bind(1, batch.Time)
+            .Bind(2, batch.Filter)
+            .Bind(3, static_cast<std::int64_t>(batch.Measure))
+            .Bind(4, FolderId(batch.Folder, true));
+        run.Step();
+        WriteRows(batch, sqlite3_last_insert_rowid(db_), ahead);
+        Prune(now, retention);
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void THistoryDatabase::Prune(TCountTime now, const TRetention &retention)
+{
+    std::vector<std::int64_t> ids;
+    std::vector<TStoredCount> counts;
+    {
+        TStatement runs(*this, "SELECT id, time, folder, measure, filter FROM runs");
+        while (runs.Step()) {
+            ids.push_back(runs.Int(0));
+            counts.push_back({runs.Int(1), std::to_string(runs.Int(2)) + ' ' + std::to_string(runs.Int(3)) + ' ' +
+                                               runs.Bytes(4)});
+        }
+    }
+    const std::vector<bool> keep = CountsToKeep(counts, now, retention);
+    bool dropped = false;
+    TStatement drop(*this, "DELETE FROM runs WHERE id = ?1");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (keep[i])
+            continue;
+        drop.Bind(1, ids[i]);
+        drop.Step();
+        drop.Reset();
+        dropped = true;
+    }
+    if (!dropped)
+        return;
+    Exec("DELETE FROM counts WHERE run NOT IN (SELECT id FROM runs)");
+    // (A run's rows lie together, so this deletes ranges.)
+    // Folders no count, run or other folder refers to any more; a chain of
+    // them goes one level per pass.
+    for (;;) {
+        Exec("DELETE FROM folders WHERE id NOT IN (SELECT folder FROM counts) AND id NOT IN (SELECT folder FROM runs)"
+             " AND id NOT IN (SELECT parent FROM folders)");
+        if (sqlite3_changes(db_) == 0)
+            break;
+    }
+}
+
