@@ -57,6 +57,10 @@ void TWindowHistory::SaveSetting(const char *key, bool value)
 
 void TWindowHistory::SetRecording(bool on)
 {
+    // Totals counted while nothing was kept are not in the history: the
+    // next run must not take them as kept.
+    if (!on)
+        kept_.clear();
     recording_ = on;
     SaveSetting("History/Record", on);
 }
@@ -113,9 +117,6 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
 {
     if (!recording_ || file_.empty())
         return;
-    // Every folder under the run, those the cache answered too: the rows of
-    // one run are all that a later comparison with it reads.
-    TCountBatch batch = MakeCountBatch(engine.FolderCache, folder, filter, measure, count, runTime);
     // A run that holds nothing new (the bars shown again, a folder the cache
     // answers whole) repeats counts kept already, at the time they were made.
     std::unordered_map<std::string, TKeptTotal> &kept = kept_[{filter, measure}];
@@ -123,6 +124,18 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
         const auto found = kept.find(row.Path);
         return found != kept.end() && found->second == TKeptTotal{row.Total, row.Unreadable};
     };
+    // When the run walked no folder below its own, every total under its
+    // subfolders is the cache's; had one changed since it was kept, the
+    // subfolder's total above it would have too. Its own rows tell, without
+    // going through the cache's folders below (200,000 of them, say).
+    if (count.FoldersListed <= 1) {
+        const std::vector<TCountRow> own = OwnRows(count, TRowPaths(folder));
+        if (!own.empty() && std::all_of(own.begin(), own.end(), known))
+            return;
+    }
+    // Every folder under the run, those the cache answered too: the rows of
+    // one run are all that a later comparison with it reads.
+    TCountBatch batch = MakeCountBatch(engine.FolderCache, folder, filter, measure, count, runTime);
     if (std::all_of(batch.Rows.begin(), batch.Rows.end(), known))
         return;
     for (const TCountRow &row : batch.Rows)

@@ -1,5 +1,6 @@
 #include "AnalysisCount.h"
 
+#include "OnExit.h"
 #include "RoutineTrail.h"
 #include "SizeText.h"
 
@@ -56,6 +57,8 @@ void CountFolder(TFolderScanner &scanner, const std::string &path, bool useCache
     count.OneFileSystem = scanner.OneFileSystem;
     count.Loose.Kind = TRowKind::LooseFiles;
     count.Loose.Path = path;
+    const std::uint64_t listedBefore = scanner.FoldersListed();
+    const TOnExit listed{[&] { count.FoldersListed = scanner.FoldersListed() - listedBefore; }};
     TFolderWalk walk = scanner.StartFolderWalk(path, useCache, filter, measure);
     // After a cancel the user waits: a folder that stays silent is given up
     // sooner.

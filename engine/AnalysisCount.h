@@ -57,6 +57,10 @@ struct TFolderCount {
     std::vector<std::string> Changed;
     // The largest files and the file types, when the scanner collected them.
     TFileSummary Files;
+    // Folders listed while it was counted: 1 (the folder itself) when every
+    // subfolder's total came from the cache. Walks running at the same
+    // time add theirs.
+    std::uint64_t FoldersListed = 0;
 
     // Folders of the subfolders collected and of the folder itself that
     // could not be read: the totals are lower bounds when this is above 0.

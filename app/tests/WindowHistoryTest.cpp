@@ -184,6 +184,51 @@ TEST_F(WindowHistoryTest, AWriterWithoutAThreadKeepsTheCountsAllTheSame)
     EXPECT_FALSE(std::filesystem::exists(history.File()));
 }
 
+// A descent the cache answers whole keeps nothing again; once a folder
+// deep below has changed in the cache, or was counted while nothing was
+// kept, the next such descent keeps the new totals.
+TEST_F(WindowHistoryTest, ADescentTheCacheAnswersKeepsOnlyWhatIsNew)
+{
+    TempTree tree;
+    tree.File("a/deep/gone/x", 500);
+    tree.File("a/deep/stay/y", 70);
+    tree.File("a/other/z", 9);
+    const std::string root = tree.Root();
+    TWindowHistory history(Options());
+    TFolderScanner engine;
+    TFolderCount count;
+    std::vector<TBarText> bars;
+    Run(history, engine, root, count, bars);
+    THistoryDatabase reader(history.File());
+    const auto runsOfA = [&] { return reader.CountTimes(root + "/a", "*", TMeasure::FileSize).size(); };
+    ASSERT_EQ(runsOfA(), 1u);
+
+    *clock.Now += 60;
+    Run(history, engine, root + "/a", count, bars);
+    EXPECT_EQ(count.FoldersListed, 1u); // the cache answered every subfolder
+    EXPECT_EQ(runsOfA(), 1u);
+
+    std::filesystem::remove_all(tree.Path("a/deep/gone"));
+    engine.CutFolder(tree.Path("a/deep/gone"));
+    *clock.Now += 60;
+    Run(history, engine, root + "/a", count, bars);
+    EXPECT_EQ(count.FoldersListed, 1u);
+    ASSERT_EQ(runsOfA(), 2u);
+    EXPECT_EQ(reader.FolderTotal(tree.Path("a/deep"), "*", TMeasure::FileSize, *clock.Now)->Total, 70);
+
+    // Counted afresh while nothing is kept; then kept again.
+    history.SetRecording(false);
+    tree.File("a/deep/stay/more", 30);
+    engine.ClearFolderCache("*", TMeasure::FileSize);
+    *clock.Now += 60;
+    Run(history, engine, root, count, bars);
+    history.SetRecording(true);
+    *clock.Now += 60;
+    Run(history, engine, root + "/a", count, bars);
+    EXPECT_EQ(count.FoldersListed, 1u);
+    EXPECT_EQ(reader.FolderTotal(tree.Path("a/deep/stay"), "*", TMeasure::FileSize, *clock.Now)->Total, 100);
+}
+
 TEST_F(WindowHistoryTest, IncompleteTotalsSayAtLeast)
 {
     const TCountChange partial{TCountChange::TKind::Changed, 2048, TCountChange::TBound::AtLeast};
