@@ -6,7 +6,8 @@ bench_tree=${DIRSPAN_BENCH_TREE:-/tmp/dirspan-bench-tree}
 
 # Builds the given targets in an optimised build of their own.
 bench_build_targets() {
-    cmake -S "$bench_root" -B "$bench_build" -DCMAKE_BUILD_TYPE=Release -DDIRSPAN_BUILD_TESTS=OFF >/dev/null
+    cmake -S "$bench_root" -B "$bench_build" -DCMAKE_BUILD_TYPE=Release -DDIRSPAN_BUILD_TESTS=OFF \
+        -DDIRSPAN_BUILD_BENCH=ON >/dev/null
     cmake --build "$bench_build" --parallel "$(nproc)" --target "$@" >/dev/null
 }
 

@@ -40,8 +40,14 @@ dirspan_install_missing() {
 }
 
 # dirspan_build BUILD_DIR [cmake options...]
+# A new build folder uses Ninja where it is installed (it is not needed); a
+# folder configured before keeps its generator, which cmake cannot change.
 dirspan_build() {
     local dir=$1; shift
-    cmake -S "$DIRSPAN_ROOT" -B "$DIRSPAN_ROOT/$dir" "$@" >/dev/null
+    local generator=()
+    if [ ! -e "$DIRSPAN_ROOT/$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+        generator=(-G Ninja)
+    fi
+    cmake -S "$DIRSPAN_ROOT" -B "$DIRSPAN_ROOT/$dir" "${generator[@]}" "$@" >/dev/null
     cmake --build "$DIRSPAN_ROOT/$dir" --parallel "$(nproc)"
 }

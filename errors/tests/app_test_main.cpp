@@ -1,3 +1,4 @@
+#include "OffscreenByDefault.h"
 #include "TDirspanApplication.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    UseOffscreenPlatformByDefault();
     TDirspanApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

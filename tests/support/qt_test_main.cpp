@@ -1,3 +1,5 @@
+#include "OffscreenByDefault.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@ int main(int argc, char **argv)
         setenv("XDG_STATE_HOME", state.c_str(), 1);
     int result = 0;
     {
+        UseOffscreenPlatformByDefault();
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
