@@ -117,36 +117,21 @@ void TfrmDirspan::actFindSizesExecute()
     RefreshForFolder(WorkingPath, !std::exchange(walkWithoutCache_, false), filter, filterName);
 }
 
-void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const std::string &filter,
+void TfrmDirspan::RefreshForFolder(std::string path, bool useCache, const std::string &filter,
                                    const std::string &filterName)
 {
     Trail::Set("RefreshForFolder");
-    // The one place a run starts: an event handled inside a run (a queued
+    // The one place a count starts: an event handled inside a run (a queued
     // drop, a timer, a key) cannot start another in the middle of it.
     runFoundFolder_ = false;
-    if (!Allows(TCommand::StartRun))
+    if (!run_.Begin(TRunState::Counting))
         return;
-    runState_ = TRunState::Running;
-    TOnExit idle{[this] { runState_ = TRunState::Idle; }};
     const std::optional<std::map<std::string, Size>> lastCount = std::exchange(lastCount_, std::nullopt);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ShellTreeView1->setEnabled(false);
-    ScanTreeView1->setEnabled(false);
-    ScrollBox1->setEnabled(false);
-    FilesPage->SetRunning(true);
-    ToolBar1->setEnabled(false);
-    ToolBar2->setEnabled(false);
-    cancelKey_->setEnabled(true);
     TOnExit restore{[this] {
-        cancelKey_->setEnabled(false);
         QApplication::restoreOverrideCursor();
-        ShellTreeView1->setEnabled(true);
-        ScanTreeView1->setEnabled(true);
-        ScrollBox1->setEnabled(true);
-        FilesPage->SetRunning(false);
+        run_.End();
         ScrollBox1->repaint();
-        ToolBar1->setEnabled(true);
-        ToolBar2->setEnabled(true);
         tbtnBack->setDown(false);
     }};
 
@@ -348,12 +333,16 @@ void TfrmDirspan::ShowNotResponding(const std::string &path)
 void TfrmDirspan::sbtnCancelClick()
 {
     Trail::Set("sbtnCancelClick");
-    Engine.CancelRequested = true;
+    if (Allows(TCommand::CancelRun))
+        Engine.CancelRequested = true;
 }
 
 void TfrmDirspan::tmrParamExecuteTimer()
 {
     Trail::Set("tmrParamExecuteTimer");
+    // The first folder waits for a run under way, and is counted after it.
+    if (!Allows(TCommand::OpenFolder))
+        return;
     tmrParamExecute->stop();
     actFindSizes->trigger();
 }

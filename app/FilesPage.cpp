@@ -157,11 +157,20 @@ void TFilesPage::BuildFilesPage()
     column->addLayout(bottom);
     Pages->addTab(page, tr("Files"));
 
-    connect(btnShowMore, &QPushButton::clicked, this, [this] { ShowMore(); });
-    connect(btnAllTypes, &QPushButton::clicked, this, [this] { ShowType(std::nullopt); });
+    connect(btnShowMore, &QPushButton::clicked, this, [this] {
+        if (w_.Allows(TfrmDirspan::TCommand::BrowsePages))
+            ShowMore();
+    });
+    connect(btnAllTypes, &QPushButton::clicked, this, [this] {
+        if (w_.Allows(TfrmDirspan::TCommand::BrowsePages))
+            ShowType(std::nullopt);
+    });
     connect(btnExportFiles, &QPushButton::clicked, this, [this] { ExportFiles(); });
     connect(btnCountFiles, &QPushButton::clicked, this, [this] {
         Trail::Set("CountFilesClick");
+        // Asked first: the flag would wait for the next run, whichever it is.
+        if (!w_.Allows(TfrmDirspan::TCommand::CountFiles))
+            return;
         w_.walkWithoutCache_ = true;
         w_.actFindSizes->trigger();
     });
@@ -203,7 +212,7 @@ void TFilesPage::BuildTypesPage()
     Pages->addTab(page, tr("Types"));
 
     const auto showRow = [this](int row) {
-        if (row < 0 || row >= TypeRows->rowCount())
+        if (!w_.Allows(TfrmDirspan::TCommand::BrowsePages) || row < 0 || row >= TypeRows->rowCount())
             return;
         const int index = TypeRows->item(row, TypeName)->data(kIndexRole).toInt();
         ShowType(files_.Types[static_cast<std::size_t>(index)].Extension);
@@ -221,7 +230,8 @@ bool TFilesPage::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (watched == tblTypes && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            if (const QModelIndex current = tblTypes->currentIndex(); current.isValid()) {
+            if (const QModelIndex current = tblTypes->currentIndex();
+                current.isValid() && w_.Allows(TfrmDirspan::TCommand::BrowsePages)) {
                 const int index = TypeRows->item(current.row(), TypeName)->data(kIndexRole).toInt();
                 ShowType(files_.Types[static_cast<std::size_t>(index)].Extension);
             }
@@ -402,7 +412,7 @@ void TFilesPage::MakeFilter(int typeRow)
     Trail::Set("MakeFilterClick");
     // Its run could not start now, and the filter would stand chosen over
     // bars counted with another.
-    if (!w_.Allows(TfrmDirspan::TCommand::StartRun) || typeRow < 0 || typeRow >= TypeRows->rowCount())
+    if (!w_.Allows(TfrmDirspan::TCommand::MakeFilter) || typeRow < 0 || typeRow >= TypeRows->rowCount())
         return;
     const TFileType &type = files_.Types[static_cast<std::size_t>(TypeRows->item(typeRow, TypeName)->data(kIndexRole).toInt())];
     const bool fits = !type.Spellings.empty() &&

@@ -5,6 +5,7 @@
 #include "FolderScanner.h"
 #include "HistoryClock.h"
 #include "ImageList.h"
+#include "RunController.h"
 #include "ScanSession.h"
 #include "TDirspanApplication.h"
 
@@ -113,7 +114,9 @@ public:
 
     std::string GetActiveFilterString();
     std::string GetActiveFilterName();
-    void RefreshForFolder(const std::string &path, bool useCache, const std::string &filter,
+    // The path is a copy: the run handles events, whose handlers may move
+    // WorkingPath on while it counts.
+    void RefreshForFolder(std::string path, bool useCache, const std::string &filter,
                           const std::string &filterName);
     void RefreshFilterList();
 
@@ -129,6 +132,9 @@ public:
 
     // The Obj of the loose-files bar: a mark that no path can imitate.
     static void *LooseFilesBarMark();
+
+    // What the window is doing now, for whoever must know (the pages, tests).
+    const TRunController &RunControl() const { return run_; }
 
     // The context menu of folders and bars, and the actions on folders.
     TFolderActions *Actions = nullptr;
@@ -191,11 +197,12 @@ private:
     bool HandleMouseBackAndForward(QObject *watched, QEvent *event);
     void GoUpToParentFolder();
     void AnalyseDroppedFolder(const std::string &path);
-    // Whether a command may act now: the one gate every command passes.
-    // ChangeDisk: moving a folder to the trash, deleting it, or undoing a
-    // move to the trash.
-    enum class TCommand { StartRun, Drop, Cancel, ChangeDisk };
-    bool Allows(TCommand command) const;
+    // Whether a command may act now: the one gate every command passes
+    // (RunController.h holds the table).
+    using TCommand = TRunCommand;
+    bool Allows(TCommand command) const { return run_.Allows(command); }
+    // Turns every command's controls on or off as the run state allows.
+    void ShowRunState();
     void ShowVanishedFolder(const std::string &path, const QString &why = {});
     // Folders that may not answer (FolderLooks.cpp): every look the window
     // itself takes at a folder waits no longer than the stall limit, so that
@@ -247,7 +254,7 @@ private:
     // Cancel after a moment; tick shows its counts and lets the window
     // answer, and says false once cancelled. False when cancelled.
     using TBusyTick = std::function<bool(const QString &counts, const QString &where)>;
-    bool WhileBusy(const QString &what, const std::function<void(const TBusyTick &tick)> &work);
+    bool WhileBusy(TRunState state, const QString &what, const std::function<void(const TBusyTick &tick)> &work);
     QString exploreHint_, refreshHint_; // while a scan turns them off
 
     void FilterClick(int position);
@@ -271,10 +278,9 @@ private:
         std::map<std::string, Size> Sizes;
     };
     TShownCount shown_;
-    // Whether a run is under way: set only by RefreshForFolder, for its whole
-    // length, whatever widgets it disables on the way.
-    enum class TRunState { Idle, Running };
-    TRunState runState_ = TRunState::Idle;
+    // What the window is doing: a count, a scan loading or being saved, a
+    // delete; every command asks it, and the controls follow it.
+    TRunController run_;
     QShortcut *cancelKey_ = nullptr; // Escape, live during a run
     // The earlier count chosen with Compare With…, for one folder, filter
     // and measure; otherwise the last one.
