@@ -168,11 +168,8 @@ void TFilesPage::BuildFilesPage()
     connect(btnExportFiles, &QPushButton::clicked, this, [this] { ExportFiles(); });
     connect(btnCountFiles, &QPushButton::clicked, this, [this] {
         Trail::Set("CountFilesClick");
-        // Asked first: the flag would wait for the next run, whichever it is.
-        if (!w_.Allows(TfrmDirspan::TCommand::CountFiles))
-            return;
-        w_.walkWithoutCache_ = true;
-        w_.actFindSizes->trigger();
+        if (w_.Allows(TfrmDirspan::TCommand::CountFiles))
+            w_.CountWorkingFolder({.UseCache = false});
     });
     connect(tblFiles, &QTableView::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = tblFiles->indexAt(at);
@@ -253,11 +250,9 @@ void TFilesPage::SetRunning(bool running)
         Pages->widget(page)->setEnabled(!running);
 }
 
-void TFilesPage::ShowCount(const std::string &folder, const TFileSummary &files, bool cancelled)
+void TFilesPage::ShowCount(const std::string &folder, const TFileSummary &files, bool cancelled, bool keepList)
 {
-    if (std::exchange(keepFiles_, false) && folder == folder_) {
-        // Counted again after a file went: what the cache answered lists
-        // no files, and the list corrected by hand is whole.
+    if (keepList && folder == folder_) {
         FillFiles();
         FillTypes();
         return;
@@ -275,7 +270,6 @@ void TFilesPage::ShowCount(const std::string &folder, const TFileSummary &files,
 
 void TFilesPage::ShowUnavailable(const QString &why)
 {
-    keepFiles_ = false;
     folder_.clear();
     files_ = {};
     cancelled_ = false;

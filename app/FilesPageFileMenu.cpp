@@ -172,10 +172,9 @@ void TFilesPage::FileGone(const std::string &path)
         files_.Largest.erase(gone);
     }
     w_.Engine.ForgetFoldersHolding(path);
-    keepFiles_ = true;
-    w_.actFindSizes->trigger();
-    // A run that could not start (the folder is gone) leaves the flag.
-    if (std::exchange(keepFiles_, false)) {
+    // A run that counted nothing (the folder is gone) leaves the list to
+    // be shown here.
+    if (!w_.CountWorkingFolder({.KeepFiles = true})) {
         FillFiles();
         FillTypes();
     }

@@ -114,10 +114,24 @@ public:
 
     std::string GetActiveFilterString();
     std::string GetActiveFilterName();
-    // The path is a copy: the run handles events, whose handlers may move
-    // WorkingPath on while it counts.
-    void RefreshForFolder(std::string path, bool useCache, const std::string &filter,
-                          const std::string &filterName);
+    // What one run is asked for: the folder and filter it counts, and what
+    // the command that asked for it wants besides. The run keeps its own
+    // copy: it handles events, whose handlers may move WorkingPath on.
+    struct TRunRequest {
+        std::string Path;
+        std::string Filter;
+        std::string FilterName;
+        bool UseCache = true; // false: Count Files walks every folder
+        // The folder a Back left: after the run its bar, or the bar leading
+        // to it, takes the focus if a bar had it.
+        std::string FocusAfter;
+        // Refresh: the bars' hints tell the change since these sizes.
+        std::optional<std::map<std::string, Size>> LastCount;
+        // After a file went: the pages keep their list, corrected by hand.
+        bool KeepFiles = false;
+    };
+    // False when it counted nothing: refused, or the folder is not there.
+    bool RefreshForFolder(const TRunRequest &request);
     void RefreshFilterList();
 
     // Shows an exception that escaped a handler in the error dialog.
@@ -180,6 +194,11 @@ private:
     void Image1Click();
 
     void actFindSizesExecute();
+    // Counts the working folder under the active filter as asked, and
+    // keeps it among the recent folders, as actFindSizes does when asked
+    // for nothing more. False when it counted nothing.
+    bool CountWorkingFolder(TRunRequest request);
+    bool RunWorkingFolder(TRunRequest request);
     void sbtnCancelClick();
     void tmrParamExecuteTimer();
 
@@ -292,13 +311,6 @@ private:
     };
     std::optional<TCompareChoice> compareChoice_;
     bool forwarding_ = false;        // a push by Forward keeps the Forward list
-    // The folder a Back left: after the run its bar, or the bar leading to
-    // it, takes the focus if a bar had it.
-    std::string focusAfterRun_;
-    // Set by Refresh for the run it starts; that run's hints tell the change.
-    std::optional<std::map<std::string, Size>> lastCount_;
-    // Set by Count Files: the next run walks every folder, cache or not.
-    bool walkWithoutCache_ = false;
     // Whether the last run found its folder there: a folder that was not
     // there, or gave no answer, joins no recent folders.
     bool runFoundFolder_ = false;

@@ -256,11 +256,11 @@ void TfrmDirspan::tbtnBackClick()
         return;
     if (!History.empty()) {
         // Forward comes back here, and the focus goes to the way back down.
-        Forward.push_back(WorkingPath);
-        focusAfterRun_ = WorkingPath;
+        const std::string left = WorkingPath;
+        Forward.push_back(left);
         WorkingPath = History.back();
         History.pop_back();
-        actFindSizes->trigger();
+        CountWorkingFolder({.FocusAfter = left});
     }
     UpdateBackButton();
 }
@@ -287,11 +287,11 @@ void TfrmDirspan::BackHistoryClick(int position)
     Forward.push_back(WorkingPath);
     for (std::size_t i = History.size() - 1; i > static_cast<std::size_t>(position); --i)
         Forward.push_back(History[i]);
-    focusAfterRun_ = WorkingPath;
+    const std::string left = WorkingPath;
     WorkingPath = target;
     History.resize(static_cast<std::size_t>(position));
     UpdateBackButton();
-    actFindSizes->trigger();
+    CountWorkingFolder({.FocusAfter = left});
 }
 
 void TfrmDirspan::actExploreExecute()
@@ -334,10 +334,12 @@ void TfrmDirspan::tbtnRefreshClick()
     if (!Allows(TCommand::Refresh))
         return;
     const std::string filter = GetActiveFilterString();
-    // The bars on screen are the last count of these folders.
+    // The bars on screen are the last count of these folders: the run's
+    // hints tell the change.
+    TRunRequest request;
     if (shown_.Path == WorkingPath && shown_.Filter == filter && shown_.Measure == Measure && !WorkingPath.empty())
-        lastCount_ = shown_.Sizes;
+        request.LastCount = shown_.Sizes;
     Engine.ClearFolderCache(Engine.CacheFilter(filter), Measure);
     CountHistory->CacheCleared(Engine.CacheFilter(filter), Measure);
-    actFindSizes->trigger();
+    CountWorkingFolder(std::move(request));
 }

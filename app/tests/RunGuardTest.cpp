@@ -5,7 +5,10 @@
 // filter or the cache, and none starts a second run.
 #include "FolderActionsFixture.h"
 
+#include "FilesPage.h"
+
 #include <QMenu>
+#include <QStandardItemModel>
 #include <QToolButton>
 
 #include <atomic>
@@ -211,10 +214,18 @@ TEST_F(RunGuardTest, ACountKeepsItsFolderWhenTheWorkingFolderMoves)
     const TBar *big = BarNamed(*w, "big");
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->StringData(), tree.Path("data/big"));
-    const TBar *small = BarNamed(*w, "small");
-    ASSERT_NE(small, nullptr);
-    EXPECT_EQ(small->StringData(), tree.Path("data/small"));
     EXPECT_EQ(w->BarGraph1->Title().first().toStdString(), root);
+    // What the count saw after the move is the folder's too: its loose
+    // files and its largest files.
+    const TBar *loose = nullptr;
+    for (const TBar *bar : w->BarGraph1->Bars())
+        if (bar->Obj() == TfrmDirspan::LooseFilesBarMark())
+            loose = bar;
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->StringData(), "*" + root);
+    ASSERT_GT(w->FilesPage->FileRows->rowCount(), 0);
+    for (int row = 0; row < w->FilesPage->FileRows->rowCount(); ++row)
+        EXPECT_TRUE(w->FilesPage->FilePath(row).starts_with(root + "/")) << w->FilesPage->FilePath(row);
 }
 
 } // namespace
