@@ -51,9 +51,7 @@ void TfrmDirspan::GoForward()
     Forward.pop_back();
     // The push keeps the rest of the Forward list; any other move forward
     // starts a new road and drops it.
-    forwarding_ = true;
-    actAddWorkingPathToHistory->trigger();
-    forwarding_ = false;
+    Guarded([this] { AddWorkingPathToHistory(true); })();
     WorkingPath = next;
     actFindSizes->trigger();
 }

@@ -203,6 +203,9 @@ private:
     void tmrParamExecuteTimer();
 
     void actAddWorkingPathToHistoryExecute();
+    // keepForward: a move by Forward keeps the rest of the Forward list;
+    // any other move starts a new road and drops it.
+    void AddWorkingPathToHistory(bool keepForward);
     void ShellTreeView1DblClick();
     void BarGraph1BarMouseDown(TBar *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void tbtnBackClick();
@@ -310,7 +313,6 @@ private:
         TCountTime Time = 0;
     };
     std::optional<TCompareChoice> compareChoice_;
-    bool forwarding_ = false;        // a push by Forward keeps the Forward list
     // Whether the last run found its folder there: a folder that was not
     // there, or gave no answer, joins no recent folders.
     bool runFoundFolder_ = false;

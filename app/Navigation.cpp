@@ -195,10 +195,15 @@ void TfrmDirspan::AnalyseDroppedFolder(const std::string &path)
 
 void TfrmDirspan::actAddWorkingPathToHistoryExecute()
 {
+    AddWorkingPathToHistory(false);
+}
+
+void TfrmDirspan::AddWorkingPathToHistory(bool keepForward)
+{
     Trail::Set("actAddWorkingPathToHistoryExecute");
     if (!WorkingPath.empty())
         History.push_back(WorkingPath);
-    if (!forwarding_)
+    if (!keepForward)
         Forward.clear();
     UpdateBackButton();
 }
