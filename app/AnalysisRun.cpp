@@ -107,52 +107,53 @@ void SetTextIfChanged(QLabel *label, const QString &text)
 
 void TfrmDirspan::actFindSizesExecute()
 {
-    Trail::Set("actFindSizesExecute");
-    const std::string filter = GetActiveFilterString();
-    // The filter of all files by its name in the user's language.
-    const bool allFiles = ActiveFilterIndex <= 0 || static_cast<std::size_t>(ActiveFilterIndex) > Filters.size();
-    const std::string filterName = allFiles ? AllFilesFilterName().toStdString() : GetActiveFilterName();
-    QWidget &tree = Scan ? static_cast<QWidget &>(*ScanTreeView1) : *ShellTreeView1;
-    const TRunFocus keepFocus(tree, *BarGraph1, std::exchange(focusAfterRun_, {}));
-    RefreshForFolder(WorkingPath, !std::exchange(walkWithoutCache_, false), filter, filterName);
+    RunWorkingFolder({});
 }
 
-void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const std::string &filter,
-                                   const std::string &filterName)
+bool TfrmDirspan::CountWorkingFolder(TRunRequest request)
+{
+    // As the action's two handlers do, each on its own.
+    bool counted = false;
+    Guarded([&] { counted = RunWorkingFolder(std::move(request)); })();
+    Guarded([this] { RememberAnalysedFolder(); })();
+    return counted;
+}
+
+bool TfrmDirspan::RunWorkingFolder(TRunRequest request)
+{
+    Trail::Set("actFindSizesExecute");
+    request.Path = WorkingPath;
+    request.Filter = GetActiveFilterString();
+    // The filter of all files by its name in the user's language.
+    const bool allFiles = ActiveFilterIndex <= 0 || static_cast<std::size_t>(ActiveFilterIndex) > Filters.size();
+    request.FilterName = allFiles ? AllFilesFilterName().toStdString() : GetActiveFilterName();
+    QWidget &tree = Scan ? static_cast<QWidget &>(*ScanTreeView1) : *ShellTreeView1;
+    const TRunFocus keepFocus(tree, *BarGraph1, request.FocusAfter);
+    return RefreshForFolder(request);
+}
+
+bool TfrmDirspan::RefreshForFolder(const TRunRequest &request)
 {
     Trail::Set("RefreshForFolder");
-    // The one place a run starts: an event handled inside a run (a queued
+    // The one place a count starts: an event handled inside a run (a queued
     // drop, a timer, a key) cannot start another in the middle of it.
     runFoundFolder_ = false;
-    if (!Allows(TCommand::StartRun))
-        return;
-    runState_ = TRunState::Running;
-    TOnExit idle{[this] { runState_ = TRunState::Idle; }};
-    const std::optional<std::map<std::string, Size>> lastCount = std::exchange(lastCount_, std::nullopt);
+    if (!run_.Begin(TRunState::Counting))
+        return false;
+    const std::string &path = request.Path;
+    const std::string &filter = request.Filter;
+    const std::optional<std::map<std::string, Size>> &lastCount = request.LastCount;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ShellTreeView1->setEnabled(false);
-    ScanTreeView1->setEnabled(false);
-    ScrollBox1->setEnabled(false);
-    FilesPage->SetRunning(true);
-    ToolBar1->setEnabled(false);
-    ToolBar2->setEnabled(false);
-    cancelKey_->setEnabled(true);
     TOnExit restore{[this] {
-        cancelKey_->setEnabled(false);
         QApplication::restoreOverrideCursor();
-        ShellTreeView1->setEnabled(true);
-        ScanTreeView1->setEnabled(true);
-        ScrollBox1->setEnabled(true);
-        FilesPage->SetRunning(false);
+        run_.End();
         ScrollBox1->repaint();
-        ToolBar1->setEnabled(true);
-        ToolBar2->setEnabled(true);
         tbtnBack->setDown(false);
     }};
 
     if (Scan && !Scan->HasFolder(path)) {
         ShowVanishedFolder(path, tr("This folder is not in the scan"));
-        return;
+        return false;
     }
     if (!Scan) {
         // A folder on a file system that does not answer holds the window
@@ -160,13 +161,13 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         const TFolderCheck look = path.empty() ? TFolderCheck::Missing : LookAtFolder(path);
         if (look == TFolderCheck::NotResponding) {
             ShowNotResponding(path);
-            return;
+            return false;
         }
         // Bars of a folder that is gone would pass for a current count.
         if (look == TFolderCheck::Missing) {
             if (!path.empty())
                 ShowVanishedFolder(path);
-            return;
+            return false;
         }
         runFoundFolder_ = true;
     }
@@ -245,11 +246,11 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
             FilesPage->ShowUnavailable(tr("A saved scan lists no files here: open the folder on its own disk."));
         } else {
             Engine.CollectFiles = {TFilesPage::Collected, true};
-            CountFolder(Engine, path, useCache, filter, count, hooks, Measure);
-            FilesPage->ShowCount(path, count.Files, count.Cancelled);
+            CountFolder(Engine, path, request.UseCache, filter, count, hooks, Measure);
+            FilesPage->ShowCount(path, count.Files, count.Cancelled, request.KeepFiles);
         }
         // The lines of MakeCountTitle, in the user's language.
-        BarGraph1->Title().append(WindowTitleLines(DisplayText(filterName), count));
+        BarGraph1->Title().append(WindowTitleLines(DisplayText(request.FilterName), count));
     }
 
     BarGraph1->ClearBars();
@@ -329,6 +330,7 @@ void TfrmDirspan::RefreshForFolder(const std::string &path, bool useCache, const
         lblHistoryMessage->hide();
     else
         ShowRunChanges(path, filter, count, bars, runTime, lastCount);
+    return true;
 }
 
 void TfrmDirspan::ShowVanishedFolder(const std::string &path, const QString &why)
@@ -348,12 +350,16 @@ void TfrmDirspan::ShowNotResponding(const std::string &path)
 void TfrmDirspan::sbtnCancelClick()
 {
     Trail::Set("sbtnCancelClick");
-    Engine.CancelRequested = true;
+    if (Allows(TCommand::CancelRun))
+        Engine.CancelRequested = true;
 }
 
 void TfrmDirspan::tmrParamExecuteTimer()
 {
     Trail::Set("tmrParamExecuteTimer");
+    // The first folder waits for a run under way, and is counted after it.
+    if (!Allows(TCommand::OpenFolder))
+        return;
     tmrParamExecute->stop();
     actFindSizes->trigger();
 }

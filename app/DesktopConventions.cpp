@@ -22,7 +22,10 @@ void TfrmDirspan::ConnectConventionKeys()
     // Closes as the close box does: a run under way is cancelled.
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     quit->setContext(Qt::WindowShortcut);
-    connect(quit, &QShortcut::activated, this, &QWidget::close);
+    connect(quit, &QShortcut::activated, this, [this] {
+        if (Allows(TCommand::Close))
+            close();
+    });
 
     // On the tool bar, so that they are off during a run.
     auto key = [this](const QKeySequence &sequence, auto command) {
@@ -42,15 +45,13 @@ void TfrmDirspan::ConnectConventionKeys()
 void TfrmDirspan::GoForward()
 {
     Trail::Set("GoForward");
-    if (Forward.empty() || !Allows(TCommand::StartRun))
+    if (Forward.empty() || !Allows(TCommand::Forward))
         return;
     const std::string next = Forward.back();
     Forward.pop_back();
     // The push keeps the rest of the Forward list; any other move forward
     // starts a new road and drops it.
-    forwarding_ = true;
-    actAddWorkingPathToHistory->trigger();
-    forwarding_ = false;
+    Guarded([this] { AddWorkingPathToHistory(true); })();
     WorkingPath = next;
     actFindSizes->trigger();
 }
@@ -58,6 +59,8 @@ void TfrmDirspan::GoForward()
 void TfrmDirspan::ShowLocationField()
 {
     Trail::Set("ShowLocationField");
+    if (!Allows(TCommand::OpenLocationField))
+        return;
     panLocation->Open(WorkingPath);
 }
 
@@ -65,7 +68,7 @@ void TfrmDirspan::AnalyseLocation(const std::string &path)
 {
     Trail::Set("AnalyseLocation");
     // The field stays live during a run; the history waits for its end.
-    if (!Allows(TCommand::StartRun))
+    if (!Allows(TCommand::OpenFolder))
         return;
     actAddWorkingPathToHistory->trigger();
     WorkingPath = path;
@@ -90,6 +93,8 @@ void TfrmDirspan::ShowArgumentMessage(const std::string &argument)
 void TfrmDirspan::HideEmptyFoldersClick()
 {
     Trail::Set("HideEmptyFoldersClick");
+    if (!Allows(TCommand::ChangeView))
+        return;
     HideEmptyFolders = !HideEmptyFolders;
     RefreshFilterList();
     // The cache answers: the view changes, nothing is counted again.

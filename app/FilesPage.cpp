@@ -157,13 +157,19 @@ void TFilesPage::BuildFilesPage()
     column->addLayout(bottom);
     Pages->addTab(page, tr("Files"));
 
-    connect(btnShowMore, &QPushButton::clicked, this, [this] { ShowMore(); });
-    connect(btnAllTypes, &QPushButton::clicked, this, [this] { ShowType(std::nullopt); });
+    connect(btnShowMore, &QPushButton::clicked, this, [this] {
+        if (w_.Allows(TfrmDirspan::TCommand::BrowsePages))
+            ShowMore();
+    });
+    connect(btnAllTypes, &QPushButton::clicked, this, [this] {
+        if (w_.Allows(TfrmDirspan::TCommand::BrowsePages))
+            ShowType(std::nullopt);
+    });
     connect(btnExportFiles, &QPushButton::clicked, this, [this] { ExportFiles(); });
     connect(btnCountFiles, &QPushButton::clicked, this, [this] {
         Trail::Set("CountFilesClick");
-        w_.walkWithoutCache_ = true;
-        w_.actFindSizes->trigger();
+        if (w_.Allows(TfrmDirspan::TCommand::CountFiles))
+            w_.CountWorkingFolder({.UseCache = false});
     });
     connect(tblFiles, &QTableView::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = tblFiles->indexAt(at);
@@ -203,7 +209,7 @@ void TFilesPage::BuildTypesPage()
     Pages->addTab(page, tr("Types"));
 
     const auto showRow = [this](int row) {
-        if (row < 0 || row >= TypeRows->rowCount())
+        if (!w_.Allows(TfrmDirspan::TCommand::BrowsePages) || row < 0 || row >= TypeRows->rowCount())
             return;
         const int index = TypeRows->item(row, TypeName)->data(kIndexRole).toInt();
         ShowType(files_.Types[static_cast<std::size_t>(index)].Extension);
@@ -221,7 +227,8 @@ bool TFilesPage::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (watched == tblTypes && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            if (const QModelIndex current = tblTypes->currentIndex(); current.isValid()) {
+            if (const QModelIndex current = tblTypes->currentIndex();
+                current.isValid() && w_.Allows(TfrmDirspan::TCommand::BrowsePages)) {
                 const int index = TypeRows->item(current.row(), TypeName)->data(kIndexRole).toInt();
                 ShowType(files_.Types[static_cast<std::size_t>(index)].Extension);
             }
@@ -243,11 +250,9 @@ void TFilesPage::SetRunning(bool running)
         Pages->widget(page)->setEnabled(!running);
 }
 
-void TFilesPage::ShowCount(const std::string &folder, const TFileSummary &files, bool cancelled)
+void TFilesPage::ShowCount(const std::string &folder, const TFileSummary &files, bool cancelled, bool keepList)
 {
-    if (std::exchange(keepFiles_, false) && folder == folder_) {
-        // Counted again after a file went: what the cache answered lists
-        // no files, and the list corrected by hand is whole.
+    if (keepList && folder == folder_) {
         FillFiles();
         FillTypes();
         return;
@@ -265,7 +270,6 @@ void TFilesPage::ShowCount(const std::string &folder, const TFileSummary &files,
 
 void TFilesPage::ShowUnavailable(const QString &why)
 {
-    keepFiles_ = false;
     folder_.clear();
     files_ = {};
     cancelled_ = false;
@@ -402,7 +406,7 @@ void TFilesPage::MakeFilter(int typeRow)
     Trail::Set("MakeFilterClick");
     // Its run could not start now, and the filter would stand chosen over
     // bars counted with another.
-    if (!w_.Allows(TfrmDirspan::TCommand::StartRun) || typeRow < 0 || typeRow >= TypeRows->rowCount())
+    if (!w_.Allows(TfrmDirspan::TCommand::MakeFilter) || typeRow < 0 || typeRow >= TypeRows->rowCount())
         return;
     const TFileType &type = files_.Types[static_cast<std::size_t>(TypeRows->item(typeRow, TypeName)->data(kIndexRole).toInt())];
     const bool fits = !type.Spellings.empty() &&

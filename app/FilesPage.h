@@ -56,8 +56,10 @@ public:
 
     // A run under way: the tables wait for its end.
     void SetRunning(bool running);
-    // After every run: what it collected for the folder.
-    void ShowCount(const std::string &folder, const TFileSummary &files, bool cancelled);
+    // After every run: what it collected for the folder. keepList: counted
+    // again after a file went; what the cache answered lists no files, and
+    // the list corrected by hand is whole, for the same folder.
+    void ShowCount(const std::string &folder, const TFileSummary &files, bool cancelled, bool keepList = false);
     // After a run whose files cannot be listed: the tables empty, and why.
     void ShowUnavailable(const QString &why);
     // The files of one type (folded extension; empty for names without one),
@@ -124,5 +126,4 @@ private:
     // Both delete themselves when they close.
     QPointer<QMenu> menu_;
     QPointer<QMessageBox> confirmation_;
-    bool keepFiles_ = false; // the next ShowCount keeps the list: it was corrected by hand
 };

@@ -4,6 +4,7 @@
 #include "CsvText.h"
 #include "DisplayText.h"
 #include "FilesPageTable.h"
+#include "MainWindow.h"
 #include "RoutineTrail.h"
 #include "SizeText.h"
 
@@ -53,6 +54,8 @@ std::string TFilesPage::TypesCsv() const
 
 void TFilesPage::Export(const std::string &text, const QString &suggested)
 {
+    if (!w_.Allows(TfrmDirspan::TCommand::ExportList))
+        return;
     const QString file = ChooseExportFile ? ChooseExportFile(suggested) : QString();
     if (file.isEmpty())
         return;

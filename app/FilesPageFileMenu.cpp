@@ -48,6 +48,8 @@ void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
     item(tr("Open"), "actOpenFile", [this, path] { Open(path); });
     item(tr("Open Containing Folder"), "actOpenContainingFolder", [this, path] {
         Trail::Set("FileMenuOpenContainingFolder");
+        if (!w_.Allows(TfrmDirspan::TCommand::ShowOutside))
+            return;
         // The file manager shows the file selected in its folder.
         if (!ShowItem(path))
             SayWhy("There is no application to open folders with.", path);
@@ -75,7 +77,7 @@ void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
 void TFilesPage::Open(const std::string &path)
 {
     Trail::Set("FileMenuOpen");
-    if (!path.empty() && !OpenUrl(FolderUrl(path)))
+    if (!path.empty() && w_.Allows(TfrmDirspan::TCommand::ShowOutside) && !OpenUrl(FolderUrl(path)))
         SayWhy("Nothing on this desktop can open it.", path);
 }
 
@@ -170,10 +172,9 @@ void TFilesPage::FileGone(const std::string &path)
         files_.Largest.erase(gone);
     }
     w_.Engine.ForgetFoldersHolding(path);
-    keepFiles_ = true;
-    w_.actFindSizes->trigger();
-    // A run that could not start (the folder is gone) leaves the flag.
-    if (std::exchange(keepFiles_, false)) {
+    // A run that counted nothing (the folder is gone) leaves the list to
+    // be shown here.
+    if (!w_.CountWorkingFolder({.KeepFiles = true})) {
         FillFiles();
         FillTypes();
     }

@@ -57,6 +57,8 @@ void TfrmDirspan::RefreshFilterList()
 void TfrmDirspan::SizeOnDiskClick()
 {
     Trail::Set("SizeOnDiskClick");
+    if (!Allows(TCommand::ChangeMeasure))
+        return;
     Measure = Measure == TMeasure::DiskUsage ? TMeasure::FileSize : TMeasure::DiskUsage;
     RefreshFilterList();
     actFindSizes->trigger();
@@ -65,6 +67,8 @@ void TfrmDirspan::SizeOnDiskClick()
 void TfrmDirspan::OneFileSystemClick()
 {
     Trail::Set("OneFileSystemClick");
+    if (!Allows(TCommand::ChangeMeasure))
+        return;
     Engine.OneFileSystem = !Engine.OneFileSystem;
     RefreshFilterList();
     actFindSizes->trigger();
@@ -73,6 +77,8 @@ void TfrmDirspan::OneFileSystemClick()
 void TfrmDirspan::FilterClick(int position)
 {
     Trail::Set("FilterClick");
+    if (!Allows(TCommand::ChooseFilter))
+        return;
     ActiveFilterIndex = position;
     RefreshFilterList();
     actFindSizes->trigger();
@@ -81,6 +87,8 @@ void TfrmDirspan::FilterClick(int position)
 void TfrmDirspan::tbtnFileFilterClick()
 {
     Trail::Set("tbtnFileFilterClick");
+    if (!Allows(TCommand::EditFilters))
+        return;
     TfrmEditFileFilters editor(this);
     // A refused name shows at its cell: a slip of the user's, not a fault.
     editor.ValueListEditor1->SetStrings(Filters);

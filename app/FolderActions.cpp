@@ -304,7 +304,7 @@ void TFolderActions::ShowMessage(const char *name, const QString &text, const st
 void TFolderActions::Analyse(const TTarget &target)
 {
     Trail::Set("FolderMenuAnalyse");
-    if (!w_.Allows(TfrmDirspan::TCommand::StartRun))
+    if (!w_.Allows(TfrmDirspan::TCommand::OpenFolder))
         return;
     const TFolderCheck look = w_.Scan ? (w_.Scan->HasFolder(target.Path) ? TFolderCheck::Folder : TFolderCheck::Missing)
                                       : w_.LookAtFolder(target.Path);
@@ -322,7 +322,7 @@ void TFolderActions::Analyse(const TTarget &target)
 void TFolderActions::OpenInFileManager(const TTarget &target)
 {
     Trail::Set("FolderMenuOpenInFileManager");
-    if (w_.Scan)
+    if (w_.Scan || !w_.Allows(TfrmDirspan::TCommand::ShowOutside))
         return;
     if (!ShowFolder(target.Path))
         ShowMessage("NoFileManagerMessage", "There is no application to open folders with.", target.Path);
@@ -331,7 +331,7 @@ void TFolderActions::OpenInFileManager(const TTarget &target)
 void TFolderActions::OpenTerminal(const TTarget &target)
 {
     Trail::Set("FolderMenuOpenTerminal");
-    if (w_.Scan)
+    if (w_.Scan || !w_.Allows(TfrmDirspan::TCommand::ShowOutside))
         return;
     std::string error;
     switch (OpenTerminalIn(target.Path, error)) {
@@ -354,6 +354,8 @@ void TFolderActions::OpenTerminal(const TTarget &target)
 void TFolderActions::CopyPath(const TTarget &target)
 {
     Trail::Set("FolderMenuCopyPath");
+    if (!w_.Allows(TfrmDirspan::TCommand::ShowOutside))
+        return;
     QGuiApplication::clipboard()->setMimeData(PathMimeData(target.Path));
 }
 

@@ -45,12 +45,14 @@ void TFolderActions::AskDeletePermanently(const TTarget &target)
 
 bool TFolderActions::StartJob(TPhase phase, const TTarget &target, std::int64_t names)
 {
-    if (job_)
+    // No run, no other change to the disk, until it has ended.
+    if (job_ || !w_.run_.Begin(TRunState::ActingOnFiles))
         return false;
     job_ = phase == TPhase::Tally
                ? TTreeJob::StartTally(target.Identity, w_.GetActiveFilterString(), ThreadFactory, BeforeEntry)
                : TTreeJob::StartRemoval(target.Identity, Places, ThreadFactory, BeforeEntry);
     if (!job_) {
+        w_.run_.End();
         ShowMessage("CannotStartMessage",
                     phase == TPhase::Tally
                         ? tr("The folder could not be counted: no thread could be started for it. Nothing was "
@@ -63,8 +65,6 @@ bool TFolderActions::StartJob(TPhase phase, const TTarget &target, std::int64_t 
     phase_ = phase;
     jobTarget_ = target;
     jobNames_ = names;
-    // No run, no other change to the disk, until it has ended.
-    w_.runState_ = TfrmDirspan::TRunState::Running;
     progress_ = new TDeleteProgress(&w_);
     progress_->SetWhat(phase == TPhase::Tally
                            ? tr("Counting what \u201C%1\u201D holds\u2026").arg(DisplayText(LastName(target.Path)))
@@ -115,7 +115,7 @@ void TFolderActions::EndJob(bool stalled)
     Trail::Set("FolderMenuDeleteJobEnded");
     poll_->stop();
     std::unique_ptr<TTreeJob> job = std::move(job_);
-    w_.runState_ = TfrmDirspan::TRunState::Idle;
+    w_.run_.End();
     if (progress_)
         progress_->Finish();
     const TTarget target = jobTarget_;
@@ -172,7 +172,7 @@ void TFolderActions::StopForClose()
     if (!ended)
         job_->Abandon();
     job_.reset();
-    w_.runState_ = TfrmDirspan::TRunState::Idle;
+    w_.run_.End();
     if (progress_)
         progress_->Finish();
 }

@@ -97,6 +97,8 @@ void TfrmDirspan::AddHistoryItems(QMenu &menu)
 void TfrmDirspan::ShowChangesClick()
 {
     Trail::Set("ShowChangesClick");
+    if (!Allows(TCommand::ChangeView))
+        return;
     CountHistory->SetShowChanges(!CountHistory->ShowChanges());
     // Sort by Change shows the changes: off together.
     if (!CountHistory->ShowChanges() && CountHistory->SortByChange())
@@ -108,6 +110,8 @@ void TfrmDirspan::ShowChangesClick()
 void TfrmDirspan::SortByChangeClick()
 {
     Trail::Set("SortByChangeClick");
+    if (!Allows(TCommand::ChangeView))
+        return;
     CountHistory->SetSortByChange(!CountHistory->SortByChange());
     if (CountHistory->SortByChange())
         CountHistory->SetShowChanges(true);
@@ -118,6 +122,8 @@ void TfrmDirspan::SortByChangeClick()
 void TfrmDirspan::KeepHistoryClick()
 {
     Trail::Set("KeepHistoryClick");
+    if (!Allows(TCommand::KeepHistory))
+        return;
     CountHistory->SetRecording(!CountHistory->Recording());
     RefreshFilterList();
 }
@@ -125,6 +131,8 @@ void TfrmDirspan::KeepHistoryClick()
 void TfrmDirspan::CompareWithClick()
 {
     Trail::Set("CompareWithClick");
+    if (!Allows(TCommand::ChangeView))
+        return;
     const std::string filter = GetActiveFilterString();
     const std::vector<TCountTime> times =
         CountHistory->EarlierCounts(WorkingPath, Engine.CacheFilter(filter), Measure, CountHistory->Now());
@@ -147,6 +155,9 @@ void TfrmDirspan::CompareWithClick()
     dialog->setTextValue(choices[current]);
     connect(dialog, &QInputDialog::textValueSelected, this,
             Guarded([this, choices, times, filter, path = WorkingPath, measure = Measure](const QString &choice) {
+                // The dialog may have been answered while a run had started.
+                if (!Allows(TCommand::ChangeView))
+                    return;
                 const qsizetype index = choices.indexOf(choice);
                 if (index <= 0)
                     compareChoice_.reset();
@@ -165,6 +176,8 @@ void TfrmDirspan::CompareWithClick()
 void TfrmDirspan::ForgetHistoryClick()
 {
     Trail::Set("ForgetHistoryClick");
+    if (!Allows(TCommand::ForgetHistory))
+        return;
     auto *question = new QMessageBox(QMessageBox::Question, windowTitle(), tr("Forget every count kept so far?"),
                                      QMessageBox::Yes | QMessageBox::Cancel, this);
     question->setObjectName("ForgetHistoryQuestion");
@@ -174,7 +187,7 @@ void TfrmDirspan::ForgetHistoryClick()
     question->setDefaultButton(QMessageBox::Cancel);
     question->setAttribute(Qt::WA_DeleteOnClose);
     connect(question, &QMessageBox::finished, this, Guarded([this](int result) {
-                if (result != QMessageBox::Yes)
+                if (result != QMessageBox::Yes || !Allows(TCommand::ForgetHistory))
                     return;
                 QString error;
                 if (!CountHistory->Forget(error)) {

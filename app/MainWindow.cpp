@@ -35,6 +35,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -96,6 +97,7 @@ TfrmDirspan::TfrmDirspan(const TOptions &options, QWidget *parent)
 // Window destruction: the cache's records go with the engine.
 TfrmDirspan::~TfrmDirspan()
 {
+    run_.Changed = nullptr; // the controls go with the window
     Engine.ClearFolderCache();
     Trail::Clear();
 }
@@ -370,6 +372,25 @@ void TfrmDirspan::ConnectHandlers()
     ConnectNavigationKeys();
     Actions = new TFolderActions(*this);
     ConnectConventionKeys();
+    run_.Changed = [this] { ShowRunState(); };
+}
+
+// Every command's controls from the one table, whenever the run state
+// changes: the trees and the bars open folders; the first tool bar holds
+// the filter, Back, Explore and Refresh and the keys that live on it, the
+// second the scans; the pages' tables; Escape cancels.
+void TfrmDirspan::ShowRunState()
+{
+    using C = TRunCommand;
+    const bool folders = run_.ShowsOn(C::OpenFolder);
+    ShellTreeView1->setEnabled(folders);
+    ScanTreeView1->setEnabled(folders);
+    ScrollBox1->setEnabled(folders);
+    FilesPage->SetRunning(!run_.ShowsOn(C::BrowsePages));
+    ToolBar1->setEnabled(run_.ShowsOn(C::ChooseFilter) || run_.ShowsOn(C::Back) || run_.ShowsOn(C::ShowOutside) ||
+                         run_.ShowsOn(C::Refresh));
+    ToolBar2->setEnabled(run_.ShowsOn(C::OpenScan) || run_.ShowsOn(C::SaveScan) || run_.ShowsOn(C::CloseScan));
+    cancelKey_->setEnabled(run_.Allows(C::CancelRun));
 }
 
 void TfrmDirspan::FormCreate()
@@ -437,6 +458,8 @@ bool TfrmDirspan::eventFilter(QObject *watched, QEvent *event)
 void TfrmDirspan::Image1Click()
 {
     Trail::Set("Image1Click");
+    if (!Allows(TCommand::OpenWebSite))
+        return;
     try {
         OpenUrl(WebSiteUrl());
     } catch (...) {

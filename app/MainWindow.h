@@ -5,6 +5,7 @@
 #include "FolderScanner.h"
 #include "HistoryClock.h"
 #include "ImageList.h"
+#include "RunController.h"
 #include "ScanSession.h"
 #include "TDirspanApplication.h"
 
@@ -113,8 +114,24 @@ public:
 
     std::string GetActiveFilterString();
     std::string GetActiveFilterName();
-    void RefreshForFolder(const std::string &path, bool useCache, const std::string &filter,
-                          const std::string &filterName);
+    // What one run is asked for: the folder and filter it counts, and what
+    // the command that asked for it wants besides. The run keeps its own
+    // copy: it handles events, whose handlers may move WorkingPath on.
+    struct TRunRequest {
+        std::string Path;
+        std::string Filter;
+        std::string FilterName;
+        bool UseCache = true; // false: Count Files walks every folder
+        // The folder a Back left: after the run its bar, or the bar leading
+        // to it, takes the focus if a bar had it.
+        std::string FocusAfter;
+        // Refresh: the bars' hints tell the change since these sizes.
+        std::optional<std::map<std::string, Size>> LastCount;
+        // After a file went: the pages keep their list, corrected by hand.
+        bool KeepFiles = false;
+    };
+    // False when it counted nothing: refused, or the folder is not there.
+    bool RefreshForFolder(const TRunRequest &request);
     void RefreshFilterList();
 
     // Shows an exception that escaped a handler in the error dialog.
@@ -129,6 +146,9 @@ public:
 
     // The Obj of the loose-files bar: a mark that no path can imitate.
     static void *LooseFilesBarMark();
+
+    // What the window is doing now, for whoever must know (the pages, tests).
+    const TRunController &RunControl() const { return run_; }
 
     // The context menu of folders and bars, and the actions on folders.
     TFolderActions *Actions = nullptr;
@@ -174,10 +194,18 @@ private:
     void Image1Click();
 
     void actFindSizesExecute();
+    // Counts the working folder under the active filter as asked, and
+    // keeps it among the recent folders, as actFindSizes does when asked
+    // for nothing more. False when it counted nothing.
+    bool CountWorkingFolder(TRunRequest request);
+    bool RunWorkingFolder(TRunRequest request);
     void sbtnCancelClick();
     void tmrParamExecuteTimer();
 
     void actAddWorkingPathToHistoryExecute();
+    // keepForward: a move by Forward keeps the rest of the Forward list;
+    // any other move starts a new road and drops it.
+    void AddWorkingPathToHistory(bool keepForward);
     void ShellTreeView1DblClick();
     void BarGraph1BarMouseDown(TBar *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void tbtnBackClick();
@@ -191,11 +219,12 @@ private:
     bool HandleMouseBackAndForward(QObject *watched, QEvent *event);
     void GoUpToParentFolder();
     void AnalyseDroppedFolder(const std::string &path);
-    // Whether a command may act now: the one gate every command passes.
-    // ChangeDisk: moving a folder to the trash, deleting it, or undoing a
-    // move to the trash.
-    enum class TCommand { StartRun, Drop, Cancel, ChangeDisk };
-    bool Allows(TCommand command) const;
+    // Whether a command may act now: the one gate every command passes
+    // (RunController.h holds the table).
+    using TCommand = TRunCommand;
+    bool Allows(TCommand command) const { return run_.Allows(command); }
+    // Turns every command's controls on or off as the run state allows.
+    void ShowRunState();
     void ShowVanishedFolder(const std::string &path, const QString &why = {});
     // Folders that may not answer (FolderLooks.cpp): every look the window
     // itself takes at a folder waits no longer than the stall limit, so that
@@ -247,7 +276,7 @@ private:
     // Cancel after a moment; tick shows its counts and lets the window
     // answer, and says false once cancelled. False when cancelled.
     using TBusyTick = std::function<bool(const QString &counts, const QString &where)>;
-    bool WhileBusy(const QString &what, const std::function<void(const TBusyTick &tick)> &work);
+    bool WhileBusy(TRunState state, const QString &what, const std::function<void(const TBusyTick &tick)> &work);
     QString exploreHint_, refreshHint_; // while a scan turns them off
 
     void FilterClick(int position);
@@ -271,10 +300,9 @@ private:
         std::map<std::string, Size> Sizes;
     };
     TShownCount shown_;
-    // Whether a run is under way: set only by RefreshForFolder, for its whole
-    // length, whatever widgets it disables on the way.
-    enum class TRunState { Idle, Running };
-    TRunState runState_ = TRunState::Idle;
+    // What the window is doing: a count, a scan loading or being saved, a
+    // delete; every command asks it, and the controls follow it.
+    TRunController run_;
     QShortcut *cancelKey_ = nullptr; // Escape, live during a run
     // The earlier count chosen with Compare With…, for one folder, filter
     // and measure; otherwise the last one.
@@ -285,14 +313,6 @@ private:
         TCountTime Time = 0;
     };
     std::optional<TCompareChoice> compareChoice_;
-    bool forwarding_ = false;        // a push by Forward keeps the Forward list
-    // The folder a Back left: after the run its bar, or the bar leading to
-    // it, takes the focus if a bar had it.
-    std::string focusAfterRun_;
-    // Set by Refresh for the run it starts; that run's hints tell the change.
-    std::optional<std::map<std::string, Size>> lastCount_;
-    // Set by Count Files: the next run walks every folder, cache or not.
-    bool walkWithoutCache_ = false;
     // Whether the last run found its folder there: a folder that was not
     // there, or gave no answer, joins no recent folders.
     bool runFoundFolder_ = false;

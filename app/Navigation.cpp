@@ -67,8 +67,9 @@ void *TfrmDirspan::LooseFilesBarMark()
 }
 
 // Each key lives on the widget whose command it gives, so it is off whenever
-// that widget is: Back without history, and all of them during a run, when
-// the tool bar is disabled.
+// that widget is: Back without history, and all of them during a count, when
+// the tool bar is disabled. Their handlers ask the run controller all the
+// same: a delete leaves the tool bar on.
 void TfrmDirspan::ConnectNavigationKeys()
 {
     auto key = [this](const QKeySequence &sequence, QWidget *owner, auto command,
@@ -104,20 +105,6 @@ void TfrmDirspan::ConnectNavigationKeys()
     setAcceptDrops(true);
 }
 
-bool TfrmDirspan::Allows(TCommand command) const
-{
-    const bool running = runState_ != TRunState::Idle;
-    switch (command) {
-    case TCommand::Cancel:
-        return running;
-    case TCommand::StartRun:
-    case TCommand::Drop:
-    case TCommand::ChangeDisk:
-        return !running;
-    }
-    return false;
-}
-
 // Back goes back, as Alt+Left does; Forward goes forward, as Alt+Right does.
 // Neither reaches the widget under the pointer, where it would select a tree
 // node or press a bar.
@@ -132,7 +119,7 @@ bool TfrmDirspan::HandleMouseBackAndForward(QObject *watched, QEvent *event)
         return false;
     if (type != QEvent::MouseButtonRelease && button == Qt::BackButton && tbtnBack->isEnabled())
         Guarded([this] { tbtnBackClick(); })();
-    if (type != QEvent::MouseButtonRelease && button == Qt::ForwardButton && Allows(TCommand::StartRun))
+    if (type != QEvent::MouseButtonRelease && button == Qt::ForwardButton)
         Guarded([this] { GoForward(); })();
     return true;
 }
@@ -140,6 +127,8 @@ bool TfrmDirspan::HandleMouseBackAndForward(QObject *watched, QEvent *event)
 void TfrmDirspan::GoUpToParentFolder()
 {
     Trail::Set("GoUpToParentFolder");
+    if (!Allows(TCommand::Up))
+        return;
     const std::string parent = ParentFolderPath(WorkingPath);
     if (parent.empty() || (Scan && !Scan->HasFolder(parent)))
         return;
@@ -197,6 +186,8 @@ void TfrmDirspan::dropEvent(QDropEvent *event)
 void TfrmDirspan::AnalyseDroppedFolder(const std::string &path)
 {
     Trail::Set("AnalyseDroppedFolder");
+    if (!Allows(TCommand::Drop))
+        return;
     actAddWorkingPathToHistory->trigger();
     WorkingPath = path;
     actFindSizes->trigger();
@@ -204,10 +195,15 @@ void TfrmDirspan::AnalyseDroppedFolder(const std::string &path)
 
 void TfrmDirspan::actAddWorkingPathToHistoryExecute()
 {
+    AddWorkingPathToHistory(false);
+}
+
+void TfrmDirspan::AddWorkingPathToHistory(bool keepForward)
+{
     Trail::Set("actAddWorkingPathToHistoryExecute");
     if (!WorkingPath.empty())
         History.push_back(WorkingPath);
-    if (!forwarding_)
+    if (!keepForward)
         Forward.clear();
     UpdateBackButton();
 }
@@ -220,6 +216,8 @@ void TfrmDirspan::UpdateBackButton()
 void TfrmDirspan::ShellTreeView1DblClick()
 {
     Trail::Set("ShellTreeView1DblClick");
+    if (!Allows(TCommand::OpenFolder))
+        return;
     const std::string selected = ShellTreeView1->SelectedPath();
     const TFolderCheck look = LookAtFolder(selected);
     if (look == TFolderCheck::Missing)
@@ -239,11 +237,14 @@ void TfrmDirspan::ShellTreeView1DblClick()
 void TfrmDirspan::BarGraph1BarMouseDown(TBar *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
 {
     Trail::Set("BarGraph1BarMouseDown");
+    const bool looseFiles = Sender->Obj() == LooseFilesBarMark();
+    if (!Allows(looseFiles ? TCommand::ShowOutside : TCommand::OpenFolder))
+        return;
     // Copied: the run started below frees every bar, this one included.
     const std::string data = Sender->StringData();
     // Told by its mark, not by the "*": a relative folder named "*x" has
     // subfolder paths that begin with one.
-    if (Sender->Obj() == LooseFilesBarMark()) {
+    if (looseFiles) {
         WorkingPath = data.substr(1);
         actExplore->trigger();
         return;
@@ -256,13 +257,15 @@ void TfrmDirspan::BarGraph1BarMouseDown(TBar *Sender, Qt::MouseButton, Qt::Keybo
 void TfrmDirspan::tbtnBackClick()
 {
     Trail::Set("tbtnBackClick");
+    if (!Allows(TCommand::Back))
+        return;
     if (!History.empty()) {
         // Forward comes back here, and the focus goes to the way back down.
-        Forward.push_back(WorkingPath);
-        focusAfterRun_ = WorkingPath;
+        const std::string left = WorkingPath;
+        Forward.push_back(left);
         WorkingPath = History.back();
         History.pop_back();
-        actFindSizes->trigger();
+        CountWorkingFolder({.FocusAfter = left});
     }
     UpdateBackButton();
 }
@@ -282,22 +285,24 @@ void TfrmDirspan::pmnuHistoryPopup()
 void TfrmDirspan::BackHistoryClick(int position)
 {
     Trail::Set("BackHistoryClick");
+    if (!Allows(TCommand::Back) || position < 0 || static_cast<std::size_t>(position) >= History.size())
+        return;
     const std::string target = History.at(static_cast<std::size_t>(position));
     // Forward retraces the folders skipped, nearest first.
     Forward.push_back(WorkingPath);
     for (std::size_t i = History.size() - 1; i > static_cast<std::size_t>(position); --i)
         Forward.push_back(History[i]);
-    focusAfterRun_ = WorkingPath;
+    const std::string left = WorkingPath;
     WorkingPath = target;
     History.resize(static_cast<std::size_t>(position));
     UpdateBackButton();
-    actFindSizes->trigger();
+    CountWorkingFolder({.FocusAfter = left});
 }
 
 void TfrmDirspan::actExploreExecute()
 {
     Trail::Set("actExploreExecute");
-    if (WorkingPath.empty())
+    if (WorkingPath.empty() || !Allows(TCommand::ShowOutside))
         return;
     if (Scan) {
         // Its folders are another computer's, or gone: nothing to open.
@@ -330,11 +335,16 @@ void TfrmDirspan::tbtnExploreClick()
 void TfrmDirspan::tbtnRefreshClick()
 {
     Trail::Set("tbtnRefreshClick");
+    // Before anything is forgotten: a run under way counts with the cache.
+    if (!Allows(TCommand::Refresh))
+        return;
     const std::string filter = GetActiveFilterString();
-    // The bars on screen are the last count of these folders.
+    // The bars on screen are the last count of these folders: the run's
+    // hints tell the change.
+    TRunRequest request;
     if (shown_.Path == WorkingPath && shown_.Filter == filter && shown_.Measure == Measure && !WorkingPath.empty())
-        lastCount_ = shown_.Sizes;
+        request.LastCount = shown_.Sizes;
     Engine.ClearFolderCache(Engine.CacheFilter(filter), Measure);
     CountHistory->CacheCleared(Engine.CacheFilter(filter), Measure);
-    actFindSizes->trigger();
+    CountWorkingFolder(std::move(request));
 }

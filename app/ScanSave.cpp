@@ -73,7 +73,7 @@ private:
 void TfrmDirspan::SaveScanClick()
 {
     Trail::Set("SaveScanClick");
-    if (WorkingPath.empty() || !Allows(TCommand::StartRun))
+    if (WorkingPath.empty() || !Allows(TCommand::SaveScan))
         return;
     std::string name = WorkingPath == "/" ? std::string("root") : WorkingPath.substr(WorkingPath.rfind('/') + 1);
     const QString home = QDir::homePath();
@@ -86,6 +86,8 @@ void TfrmDirspan::SaveScanClick()
 void TfrmDirspan::SaveScan(const std::string &file)
 {
     Trail::Set("SaveScan");
+    if (!Allows(TCommand::SaveScan))
+        return;
     const std::string folder = WorkingPath;
     QString problem;
     TWriteProgress progress;
@@ -98,7 +100,7 @@ void TfrmDirspan::SaveScan(const std::string &file)
     } else {
         ::fchmod(fd, 0644);
         bool whole = false;
-        const bool finished = WhileBusy(tr("Saving %1").arg(DisplayText(folder)), [&](const TBusyTick &tick) {
+        const bool finished = WhileBusy(TRunState::SavingScan, tr("Saving %1").arg(DisplayText(folder)), [&](const TBusyTick &tick) {
             const auto keepGoing = [&] {
                 return tick(tr("%1 files · %2").arg(Number(progress.Files), SizeText(progress.Bytes)),
                             DisplayText(progress.Folder()));

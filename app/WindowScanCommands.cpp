@@ -166,7 +166,7 @@ void TfrmDirspan::BuildScanTree(QWidget *pane)
 void TfrmDirspan::ScanTreeView1DblClick()
 {
     Trail::Set("ScanTreeView1DblClick");
-    if (!Scan || !Allows(TCommand::StartRun))
+    if (!Scan || !Allows(TCommand::OpenFolder))
         return;
     auto *model = static_cast<TScanTreeModel *>(ScanTreeView1->model());
     const QModelIndex index = ScanTreeView1->currentIndex();
@@ -186,37 +186,24 @@ void TfrmDirspan::ScanTreeView1DblClick()
 void TfrmDirspan::OpenScanClick()
 {
     Trail::Set("OpenScanClick");
-    if (!Allows(TCommand::StartRun))
+    if (!Allows(TCommand::OpenScan))
         return;
     const std::string file = ChooseScanFile(false, {});
     if (!file.empty())
         OpenScan(file);
 }
 
-bool TfrmDirspan::WhileBusy(const QString &what, const std::function<void(const TBusyTick &tick)> &work)
+bool TfrmDirspan::WhileBusy(TRunState state, const QString &what,
+                            const std::function<void(const TBusyTick &tick)> &work)
 {
-    if (!Allows(TCommand::StartRun))
+    if (!run_.Begin(state))
         return false;
-    runState_ = TRunState::Running;
-    TOnExit idle{[this] { runState_ = TRunState::Idle; }};
     Engine.CancelRequested = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ShellTreeView1->setEnabled(false);
-    ScanTreeView1->setEnabled(false);
-    ScrollBox1->setEnabled(false);
-    // Make Filter and Count Files would start a run that cannot start now.
-    FilesPage->SetRunning(true);
-    ToolBar1->setEnabled(false);
-    cancelKey_->setEnabled(true);
     TOnExit restore{[this] {
-        cancelKey_->setEnabled(false);
         panStatus->hide();
         QApplication::restoreOverrideCursor();
-        ShellTreeView1->setEnabled(true);
-        ScanTreeView1->setEnabled(true);
-        ScrollBox1->setEnabled(true);
-        FilesPage->SetRunning(false);
-        ToolBar1->setEnabled(true);
+        run_.End();
     }};
     ProgressBar1->setRange(0, 0);
     lblCurrentFolder->setText(what);
@@ -246,10 +233,12 @@ bool TfrmDirspan::WhileBusy(const QString &what, const std::function<void(const 
 void TfrmDirspan::OpenScan(const std::string &file)
 {
     Trail::Set("OpenScan");
+    if (!Allows(TCommand::OpenScan))
+        return;
     std::unique_ptr<TScanSession> session;
     QString problem;
     const QString name = DisplayText(file);
-    const bool finished = WhileBusy(tr("Opening %1").arg(name), [&](const TBusyTick &tick) {
+    const bool finished = WhileBusy(TRunState::LoadingScan, tr("Opening %1").arg(name), [&](const TBusyTick &tick) {
         try {
             session = TScanSession::Load(file, [&](std::uint64_t entries) {
                 return tick(tr("%1 entries").arg(Number(static_cast<std::int64_t>(entries))), {});
@@ -307,7 +296,7 @@ void TfrmDirspan::ShowScan(std::unique_ptr<TScanSession> session)
 void TfrmDirspan::CloseScan()
 {
     Trail::Set("CloseScan");
-    if (!Scan || !Allows(TCommand::StartRun))
+    if (!Scan || !Allows(TCommand::CloseScan))
         return;
     LeaveScan();
     if (!WorkingPath.empty()) {
