@@ -48,7 +48,8 @@ bool TFolderActions::StartJob(TPhase phase, const TTarget &target, std::int64_t 
     if (job_)
         return false;
     job_ = phase == TPhase::Tally
-               ? TTreeJob::StartTally(target.Identity, w_.GetActiveFilterString(), ThreadFactory, BeforeEntry)
+               ? TTreeJob::StartTally(target.Identity, w_.GetActiveFilterString(), ThreadFactory, BeforeEntry,
+                                      w_.Measure)
                : TTreeJob::StartRemoval(target.Identity, Places, ThreadFactory, BeforeEntry);
     if (!job_) {
         ShowMessage("CannotStartMessage",

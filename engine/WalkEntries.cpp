@@ -71,6 +71,13 @@ Size TWalkJob::FileSize(TWalkNode *node, const struct stat &st)
 
 Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable)
 {
+    return shared_.BeforeEntry ? StatEachFile<true>(fd, buffers, node, count, stoppable)
+                               : StatEachFile<false>(fd, buffers, node, count, stoppable);
+}
+
+template <bool Seam>
+Size TWalkJob::StatEachFile(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable)
+{
     Size total = 0, reported = 0;
     std::int64_t countReported = 0;
     int failure = 0;
@@ -89,6 +96,8 @@ Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::in
             node->Incomplete.store(true, std::memory_order_relaxed);
             return;
         }
+        if constexpr (Seam)
+            shared_.BeforeEntry();
         struct stat st;
         // A folder swapped in since the listing is not a file of this one.
         const bool stated = StatAtRetry(fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
