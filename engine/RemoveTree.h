@@ -25,8 +25,8 @@ struct TTreeProgress {
     // the walk, or holds it as a file system that does not answer would.
     std::function<void()> BeforeEntry;
 
-    // The entry the walk is at: the one that does not answer, when it stands
-    // still.
+    // The entry the walk is at (a tally names the folder): the one that does
+    // not answer, when it stands still.
     std::string Where() const
     {
         std::lock_guard lock(mutex_);
