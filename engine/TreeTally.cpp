@@ -179,7 +179,8 @@ TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter, T
     tally.MatchedFiles = matched ? matched->FilesMatched() : tally.Files;
     (onDisk ? tally.MatchedDiskBytes : tally.MatchedBytes) = matchedAnswer.Total;
     tally.Unreadable = answer.Unreadable.Count;
-    tally.Cancelled = !answer.Complete || !matchedAnswer.Complete;
+    // Cancel pressed as the last file was counted still asks nothing.
+    tally.Cancelled = !answer.Complete || !matchedAnswer.Complete || shared.CancelRequested->load();
     if (progress)
         progress->Done.store(tally.Files, std::memory_order_relaxed);
     return tally;
