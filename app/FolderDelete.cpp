@@ -49,7 +49,8 @@ bool TFolderActions::StartJob(TPhase phase, const TTarget &target, std::int64_t 
     if (job_ || !w_.run_.Begin(TRunState::ActingOnFiles))
         return false;
     job_ = phase == TPhase::Tally
-               ? TTreeJob::StartTally(target.Identity, w_.GetActiveFilterString(), ThreadFactory, BeforeEntry)
+               ? TTreeJob::StartTally(target.Identity, w_.GetActiveFilterString(), ThreadFactory, BeforeEntry,
+                                      w_.Measure)
                : TTreeJob::StartRemoval(target.Identity, Places, ThreadFactory, BeforeEntry);
     if (!job_) {
         w_.run_.End();

@@ -1,13 +1,10 @@
 #include "RemoveTree.h"
 
-#include "Wildcard.h"
-
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -25,24 +22,18 @@ struct TEntryStat {
     bool MountRoot = false;
     dev_t Device = 0;
     ino_t Inode = 0;
-    Size Bytes = 0;
-    Size Blocks = 0;
-    std::uint32_t Links = 1;
 };
 
 bool StatEntry(int dirFd, const char *name, TEntryStat &entry)
 {
     struct statx sx;
     if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_NLINK, &sx) != 0)
+                STATX_TYPE | STATX_INO, &sx) != 0)
         return false;
     entry.IsFolder = S_ISDIR(sx.stx_mode);
     entry.MountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     entry.Device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     entry.Inode = sx.stx_ino;
-    entry.Bytes = static_cast<Size>(sx.stx_size);
-    entry.Blocks = static_cast<Size>(sx.stx_blocks) * 512;
-    entry.Links = sx.stx_nlink;
     return true;
 }
 
@@ -82,7 +73,6 @@ class TTreeWalk {
 public:
     struct THandlers {
         std::function<void(int dirFd, const std::string &name, const std::string &path, const TEntryStat &)> File;
-        std::function<void(const std::string &path, const TEntryStat &)> Enter;
         std::function<void(int parentFd, const std::string &name, const std::string &path)> Leave;
         std::function<void(const std::string &path, std::string why)> Skipped;
     };
@@ -102,7 +92,6 @@ public:
              const TEntryStat &root)
     {
         rootDevice_ = root.Device;
-        h_.Enter(rootPath, root);
         At(rootPath);
         Push(rootFd, root, rootName, rootPath);
         while (!stack_.empty()) {
@@ -238,7 +227,6 @@ private:
             h_.Skipped(path, "was replaced while it was being removed: not entered");
             return;
         }
-        h_.Enter(path, st);
         Push(fd, st, name, path); // may move top
     }
 
@@ -321,7 +309,6 @@ TRemoveOutcome RemoveTree(const TFolderIdentity &folder, const TActPlaces &place
         else if (errno != ENOENT)
             notRemoved(path, std::strerror(errno));
     };
-    handlers.Enter = [](const std::string &, const TEntryStat &) {};
     handlers.Leave = [&](int parentOfFd, const std::string &name, const std::string &path) {
         if (::unlinkat(parentOfFd, name.c_str(), AT_REMOVEDIR) == 0)
             removed();
@@ -333,43 +320,4 @@ TRemoveOutcome RemoveTree(const TFolderIdentity &folder, const TActPlaces &place
     handlers.Skipped = notRemoved;
     outcome.Cancelled = !TTreeWalk(handlers, progress).Run(parentFd, folder.Name(), folder.Path, rootFd, root);
     return outcome;
-}
-
-TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter, TTreeProgress *progress)
-{
-    TTreeTally tally;
-    int parentFd = -1;
-    TEntryStat root;
-    std::string why;
-    const int rootFd = OpenCaptured(folder, parentFd, root, why);
-    const TFd parent{parentFd};
-    if (rootFd < 0)
-        return tally;
-    std::set<std::pair<dev_t, ino_t>> linked, linkedMatched; // files of several names, counted once
-    const bool all = filter == "*";
-    TTreeWalk::THandlers handlers;
-    handlers.File = [&](int, const std::string &name, const std::string &, const TEntryStat &st) {
-        const bool first = st.Links <= 1 || linked.insert({st.Device, st.Inode}).second;
-        ++tally.Files;
-        if (progress)
-            progress->Done.store(tally.Files, std::memory_order_relaxed);
-        tally.Bytes += st.Bytes;
-        tally.DiskBytes += first ? st.Blocks : 0;
-        if (all || FileMatchesFilter(name, filter)) {
-            const bool firstMatched = st.Links <= 1 || linkedMatched.insert({st.Device, st.Inode}).second;
-            ++tally.MatchedFiles;
-            tally.MatchedBytes += st.Bytes;
-            tally.MatchedDiskBytes += firstMatched ? st.Blocks : 0;
-        }
-    };
-    handlers.Enter = [&](const std::string &, const TEntryStat &st) {
-        ++tally.Folders;
-        tally.DiskBytes += st.Blocks;
-        if (all)
-            tally.MatchedDiskBytes += st.Blocks;
-    };
-    handlers.Leave = [](int, const std::string &, const std::string &) {};
-    handlers.Skipped = [&](const std::string &, const std::string &) { ++tally.Unreadable; };
-    tally.Cancelled = !TTreeWalk(handlers, progress).Run(parentFd, folder.Name(), folder.Path, rootFd, root);
-    return tally;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "ActRefusal.h"
+#include "Dirspan.h"
 #include "FolderIdentity.h"
 #include "Size.h"
 
@@ -20,12 +21,12 @@ struct TTreeProgress {
     std::atomic<std::uint64_t> Steps{0};
     // Set by the watcher: the walk stops before its next entry.
     std::atomic<bool> Cancel{false};
-    // Test seam: called before each entry. Slows the walk, or holds it as a
-    // file system that does not answer would.
+    // Test seam: called before each entry (of a tally, each file). Slows
+    // the walk, or holds it as a file system that does not answer would.
     std::function<void()> BeforeEntry;
 
-    // The entry the walk is at: the one that does not answer, when it stands
-    // still.
+    // The entry the walk is at (a tally names the folder): the one that does
+    // not answer, when it stands still.
     std::string Where() const
     {
         std::lock_guard lock(mutex_);
@@ -72,19 +73,25 @@ TRemoveOutcome RemoveTree(const TFolderIdentity &folder, const TActPlaces &place
                           TTreeProgress *progress = nullptr);
 
 // What a removal of the folder would remove: everything a walk that does not
-// follow links and stays on the folder's file system meets.
+// follow links and stays on the folder's file system meets, counted by the
+// walker that makes the totals (WalkJob.h) and by its rules.
 struct TTreeTally {
     std::int64_t Files = 0;   // names that are not folders
-    std::int64_t Folders = 0; // the folder itself included
-    Size Bytes = 0;           // every name's size, as the listing gives it
-    Size DiskBytes = 0;       // blocks allocated, each file once, folders included
+    std::int64_t Folders = 0; // listed, the folder itself included
+    // Under the measure the tally was asked for; the other stays 0.
+    Size Bytes = 0;     // by size: every name's size, as the listing gives it
+    Size DiskBytes = 0; // on disk: blocks allocated, each file once, folders included
     // The same for the files whose names match the filter.
     std::int64_t MatchedFiles = 0;
     Size MatchedBytes = 0;
     Size MatchedDiskBytes = 0;
-    std::int64_t Unreadable = 0; // folders that could not be listed
+    std::int64_t Unreadable = 0; // folders that could not be read
     bool Cancelled = false;      // stopped by Cancel: the counts fall short
 };
-// With progress, counts its files there and stops between two entries once
-// Cancel is set.
-TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter, TTreeProgress *progress = nullptr);
+// Starts from the folder captured, opened and checked again; counts nothing
+// when it is no longer that folder. With progress, counts its files there,
+// names the folder it is in, and stops between two files once Cancel is
+// set. Waits for a folder that does not answer: a thread that must not
+// (TTreeJob) is given up on by its watcher.
+TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter, TTreeProgress *progress = nullptr,
+                     TMeasure measure = TMeasure::FileSize);

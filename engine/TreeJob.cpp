@@ -36,9 +36,11 @@ std::unique_ptr<TTreeJob> TTreeJob::Start(TWork work, const TThreadFactory &fact
 }
 
 std::unique_ptr<TTreeJob> TTreeJob::StartTally(const TFolderIdentity &folder, const std::string &filter,
-                                               const TThreadFactory &factory, std::function<void()> beforeEntry)
+                                               const TThreadFactory &factory, std::function<void()> beforeEntry,
+                                               TMeasure measure)
 {
-    return Start([folder, filter](TShared &shared) { shared.Tally = TallyTree(folder, filter, &shared.Progress); },
+    return Start([folder, filter, measure](
+                     TShared &shared) { shared.Tally = TallyTree(folder, filter, &shared.Progress, measure); },
                  factory, std::move(beforeEntry));
 }
 

@@ -20,10 +20,12 @@
 class TTreeJob {
 public:
     // Null when no thread could be made (the factory threw): nothing ran.
-    // beforeEntry: the test seam of TTreeProgress.
+    // beforeEntry: the test seam of TTreeProgress. A tally counts under the
+    // measure the window shows (TallyTree).
     static std::unique_ptr<TTreeJob> StartTally(const TFolderIdentity &folder, const std::string &filter,
                                                 const TThreadFactory &factory = {},
-                                                std::function<void()> beforeEntry = {});
+                                                std::function<void()> beforeEntry = {},
+                                                TMeasure measure = TMeasure::FileSize);
     static std::unique_ptr<TTreeJob> StartRemoval(const TFolderIdentity &folder, const TActPlaces &places,
                                                   const TThreadFactory &factory = {},
                                                   std::function<void()> beforeEntry = {});

@@ -98,6 +98,10 @@ struct TWalkShared {
     // Test seam: runs on a worker before a folder is opened, with its path
     // (ending in "/", empty past the length kept); may throw or block.
     std::function<void(const std::string &)> BeforeListing;
+    // Test seam: runs on a worker before each file is looked at; may block,
+    // as a file system that does not answer would. A walk without it pays
+    // nothing for it.
+    std::function<void()> BeforeEntry;
     // Keeps what the pointers above point to alive while a worker the
     // scanner gave up on (stuck in a file system) still runs.
     std::shared_ptr<void> KeepAlive;
@@ -234,6 +238,9 @@ private:
     // Queues the subfolders listed but the first, which it gives back.
     TWalkNode *PushChildren(TWalkNode *parent, TWalkBuffers &buffers, TFolderReader &reader);
     Size StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable);
+    // StatFiles, with or without the BeforeEntry seam: chosen per folder.
+    template <bool Seam>
+    Size StatEachFile(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable);
     static void Finish(TWalkNode *node) noexcept;
     void MergeExtra(TWalkNode *child, TWalkNode *parent);
     void FolderDone(std::size_t index, TWalkAnswer answer);
