@@ -106,9 +106,14 @@ inline std::uint64_t NewConnectionMark()
 // "a-b", "a/b").
 inline bool PathOrder(const std::string &a, const std::string &b)
 {
+    // Only the first byte that differs needs the order's own rule; finding
+    // it is a plain comparison of memory (a run sorts thousands of rows).
+    const std::size_t common = std::min(a.size(), b.size());
+    const auto differ = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
+    if (differ.first == a.begin() + static_cast<std::ptrdiff_t>(common))
+        return a.size() < b.size();
     const auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](char x, char y) { return key(x) < key(y); });
+    return key(*differ.first) < key(*differ.second);
 }
 
 
