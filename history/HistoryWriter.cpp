@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <utility>
 
 TCountTime SystemNow()
@@ -190,11 +191,21 @@ void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &data
     if (!database)
         database = std::make_unique<THistoryDatabase>(file_);
 
+    // A run's rows that do not fit in memory cost the run its count, not
+    // the program: this may be the writer's own thread.
+    const THistoryStatus outOfMemory{THistoryStatus::TFault::Other, "Count history not saved: out of memory"};
     // A streamed run is written once it ends, with the ids found meanwhile.
     const TFolderIdsAhead *ahead = nullptr;
+    bool lost = false;
     if (std::holds_alternative<TBeginRun>(task) || std::holds_alternative<TAddRows>(task)) {
-        std::optional<TCountBatch> ended = Stream(task, *database, thread_.joinable());
-        if (!ended || ended->Rows.empty()) {
+        std::optional<TCountBatch> ended;
+        try {
+            ended = Stream(task, *database, thread_.joinable());
+        } catch (const std::bad_alloc &) {
+            streamed_ = {};
+            lost = true;
+        }
+        if (!lost && (!ended || ended->Rows.empty())) {
             {
                 std::lock_guard lock(mutex_);
                 busy_ = false;
@@ -202,14 +213,18 @@ void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &data
             changed_.notify_all();
             return;
         }
-        task = std::move(*ended);
-        ahead = &streamed_.Ahead;
+        if (!lost) {
+            task = std::move(*ended);
+            ahead = &streamed_.Ahead;
+        }
     }
 
     THistoryStatus status;
     std::string forgetError;
     const bool forget = std::holds_alternative<TForget>(task);
-    if (forget) {
+    if (lost) {
+        status = outOfMemory;
+    } else if (forget) {
         // A fresh connection next time, to a new file.
         database.reset();
         if (!THistoryDatabase::Forget(file_))
@@ -217,7 +232,11 @@ void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &data
     } else if (std::holds_alternative<TOpenAhead>(task)) {
         database->OpenAhead();
     } else {
-        status = database->Write(std::get<TCountBatch>(task), clock_(), retention, ahead);
+        try {
+            status = database->Write(std::get<TCountBatch>(task), clock_(), retention, ahead);
+        } catch (const std::bad_alloc &) {
+            status = outOfMemory; // rolled back
+        }
         if (ahead)
             streamed_.Ahead = {};
     }
