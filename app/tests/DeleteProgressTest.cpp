@@ -5,6 +5,7 @@
 #include "FolderActionsFixture.h"
 
 #include "DeleteProgress.h"
+#include "EntryGate.h"
 #include "TreeJob.h"
 
 #include <QLabel>
@@ -58,32 +59,6 @@ std::vector<std::int64_t> Numbers(const QString &text)
         numbers.push_back(it.next().captured().toLongLong());
     return numbers;
 }
-
-// A gate the walk waits at, as at a file system that stopped answering,
-// until the test opens it; shared with the walk's thread.
-struct TGate {
-    std::mutex Mutex;
-    std::condition_variable Opened;
-    bool Open = false;
-    std::atomic<int> Entries{0};
-    int HoldAt = 0;
-
-    void Pass()
-    {
-        if (Entries.fetch_add(1) != HoldAt)
-            return;
-        std::unique_lock lock(Mutex);
-        Opened.wait(lock, [&] { return Open; });
-    }
-    void Release()
-    {
-        {
-            std::lock_guard lock(Mutex);
-            Open = true;
-        }
-        Opened.notify_all();
-    }
-};
 
 class DeleteProgressTest : public FolderActionsTest {
 protected:
@@ -269,7 +244,7 @@ TEST_F(DeleteProgressTest, NoThreadForTheCountOrTheRemovalDeletesNothing)
 TEST_F(DeleteProgressTest, AFolderThatDoesNotAnswerIsNotCountedAndNotDeleted)
 {
     auto w = OpenOnData();
-    auto gate = std::make_shared<TGate>();
+    auto gate = std::make_shared<TEntryGate>();
     gate->HoldAt = 30;
     w->Actions->BeforeEntry = [gate] { gate->Pass(); };
     w->Engine.StallTimeout = 300ms;

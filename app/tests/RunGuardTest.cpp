@@ -4,6 +4,7 @@
 // Each is refused whole, before it changes the folder, the history, the
 // filter or the cache, and none starts a second run.
 #include "FolderActionsFixture.h"
+#include "EntryGate.h"
 
 #include "FilesPage.h"
 
@@ -142,30 +143,6 @@ TEST_F(RunGuardTest, CommandsDuringACountChangeNothingAndStartNoRun)
         EXPECT_TRUE(reports.empty());
     }
 }
-
-// A gate the delete's count waits at until the test opens it.
-struct TEntryGate {
-    std::mutex Mutex;
-    std::condition_variable Opened;
-    bool Open = false;
-    std::atomic<int> Entries{0};
-
-    void Pass()
-    {
-        if (Entries.fetch_add(1) != 0)
-            return;
-        std::unique_lock lock(Mutex);
-        Opened.wait(lock, [&] { return Open; });
-    }
-    void Release()
-    {
-        {
-            std::lock_guard lock(Mutex);
-            Open = true;
-        }
-        Opened.notify_all();
-    }
-};
 
 // Before its progress dialog shows, a delete leaves the window's controls
 // as they were: they must refuse all the same.

@@ -2,6 +2,7 @@
 // entries, a thread that cannot be made, and a walk that stops answering.
 #include "ActRefusal.h"
 #include "AnalysisCount.h"
+#include "EntryGate.h"
 #include "FolderIdentity.h"
 #include "FolderScanner.h"
 #include "TempTree.h"
@@ -51,33 +52,6 @@ void MakeVictim(const TempTree &tree)
             tree.File("top/victim/d" + std::to_string(folder) + "/f" + std::to_string(file), 2);
     tree.File("top/other/kept", 5);
 }
-
-// A gate the walk waits at, as at a file system that does not answer, until
-// the test opens it. Shared with the walk's thread, which may outlive the
-// test's stack.
-struct TGate {
-    std::mutex Mutex;
-    std::condition_variable Opened;
-    bool Open = false;
-    std::atomic<int> Entries{0};
-    int HoldAt = -1; // the entry (counting from 0) the walk is held at
-
-    void Pass()
-    {
-        if (Entries.fetch_add(1) != HoldAt)
-            return;
-        std::unique_lock lock(Mutex);
-        Opened.wait(lock, [&] { return Open; });
-    }
-    void Release()
-    {
-        {
-            std::lock_guard lock(Mutex);
-            Open = true;
-        }
-        Opened.notify_all();
-    }
-};
 
 TActPlaces Places(const TempTree &tree)
 {
@@ -164,7 +138,7 @@ TEST(TreeJob, ATallyCancelledSaysItFellShort)
 {
     TempTree tree;
     MakeVictim(tree);
-    auto gate = std::make_shared<TGate>();
+    auto gate = std::make_shared<TEntryGate>();
     gate->HoldAt = 30;
     auto job = TTreeJob::StartTally(Capture(tree.Path("top/victim")), "*", {}, [gate] { gate->Pass(); });
     ASSERT_NE(job, nullptr);
@@ -198,7 +172,7 @@ TEST(TreeJob, AWalkThatStandsStillIsGivenUpOnNotWaitedFor)
 {
     TempTree tree;
     MakeVictim(tree);
-    auto gate = std::make_shared<TGate>();
+    auto gate = std::make_shared<TEntryGate>();
     gate->HoldAt = 45;
     auto job = TTreeJob::StartRemoval(Capture(tree.Path("top/victim")), Places(tree), {}, [gate] { gate->Pass(); });
     ASSERT_NE(job, nullptr);
