@@ -37,10 +37,12 @@ std::string TRowPaths::Absolute(std::string_view path) const
     return result;
 }
 
-std::vector<TCountRow> OwnRows(const TFolderCount &count, const TRowPaths &paths)
+namespace {
+
+// The run's own rows, with the paths they hold.
+std::vector<TCountRow> OwnRows(const TFolderCount &count, const TRowPaths &paths, std::unordered_set<std::string> &own)
 {
     std::vector<TCountRow> rows;
-    std::unordered_set<std::string> own;
     for (const TFolderRow &subfolder : count.Rows) {
         if (subfolder.Kind != TRowKind::Subfolder || !subfolder.Counted)
             continue;
@@ -51,6 +53,14 @@ std::vector<TCountRow> OwnRows(const TFolderCount &count, const TRowPaths &paths
     if (!count.Cancelled && own.insert(paths.Folder()).second)
         rows.push_back(TCountRow{paths.Folder(), count.RunningTotal, count.UnreadableCount()});
     return rows;
+}
+
+} // namespace
+
+std::vector<TCountRow> OwnRows(const TFolderCount &count, const TRowPaths &paths)
+{
+    std::unordered_set<std::string> own;
+    return OwnRows(count, paths, own);
 }
 
 TCountBatch MakeCountBatch(const TFolderCacheMap &cache, const std::string &folder, const std::string &filter,
@@ -67,10 +77,8 @@ TCountBatch MakeCountBatch(const TFolderCacheMap &cache, const std::string &fold
     // The run's own answers come first, since the cache may hold older
     // totals of them.
     std::vector<TCountRow> &rows = batch.Rows;
-    rows = OwnRows(count, paths);
     std::unordered_set<std::string> own;
-    for (const TCountRow &row : rows)
-        own.insert(row.Path);
+    rows = OwnRows(count, paths, own);
     const std::string &prefix = paths.Prefix();
     for (auto entry = cache.lower_bound(prefix); entry != cache.end() && entry->first.starts_with(prefix); ++entry) {
         const TDirspan::TFilterSize *held = entry->second.Find(filter, measure);

@@ -91,7 +91,7 @@ private:
 
     void WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention,
                    const TFolderIdsAhead *ahead);
-    void WriteRows(const TCountBatch &batch, std::int64_t run, const TFolderIdsAhead *ahead);
+    void WriteRows(const TCountBatch &batch, std::int64_t run, const TFolderIdsAhead *ahead, TFolderChain &chain);
     bool StillValid(const TFolderIdsAhead &ahead);
     std::int64_t DataVersion();
     void Prune(TCountTime now, const TRetention &retention);

@@ -110,7 +110,8 @@ void THistoryDatabase::LookUpAhead(const std::vector<TCountRow> &rows, std::size
     }
 }
 
-void THistoryDatabase::WriteRows(const TCountBatch &batch, std::int64_t run, const TFolderIdsAhead *ahead)
+void THistoryDatabase::WriteRows(const TCountBatch &batch, std::int64_t run, const TFolderIdsAhead *ahead,
+                                 TFolderChain &chain)
 {
     struct TRowAt {
         std::int64_t Folder;
@@ -128,12 +129,9 @@ void THistoryDatabase::WriteRows(const TCountBatch &batch, std::int64_t run, con
     }
     std::sort(unknown.begin(), unknown.end(),
               [&](std::size_t a, std::size_t b) { return PathOrder(batch.Rows[a].Path, batch.Rows[b].Path); });
-    {
-        TFolderChain chain(*this, true);
-        for (const std::size_t row : unknown)
-            if (const std::int64_t id = chain.Id(batch.Rows[row].Path))
-                known.push_back({id, row});
-    }
+    for (const std::size_t row : unknown)
+        if (const std::int64_t id = chain.Id(batch.Rows[row].Path))
+            known.push_back({id, row});
     // By folder, so that the run's rows are appended in key order; a folder
     // given twice keeps the later row.
     std::stable_sort(known.begin(), known.end(), [](const TRowAt &a, const TRowAt &b) {
@@ -159,13 +157,15 @@ void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const
         if (ahead && !StillValid(*ahead))
             ahead = nullptr;
         connection_ = HistoryFiles::NewConnectionMark(); // this write spoils ids found for another run
+        // One chain for the run's folder and the rows below it, in path order.
+        TFolderChain chain(*this, true);
         TStatement run(*this, "INSERT INTO runs(time, filter, measure, folder) VALUES(?1, ?2, ?3, ?4)");
         run.Bind(1, batch.Time)
             .Bind(2, batch.Filter)
             .Bind(3, static_cast<std::int64_t>(batch.Measure))
-            .Bind(4, FolderId(batch.Folder, true));
+            .Bind(4, chain.Id(WithoutTrailingSlash(batch.Folder)));
         run.Step();
-        WriteRows(batch, sqlite3_last_insert_rowid(db_), ahead);
+        WriteRows(batch, sqlite3_last_insert_rowid(db_), ahead, chain);
         Prune(now, retention);
         Exec("COMMIT");
     } catch (...) {

@@ -15,6 +15,17 @@ TCountTime SystemNow()
         .count();
 }
 
+namespace {
+
+// A run's rows that do not fit in memory cost the run its count, not the
+// program: this may be the writer's own thread.
+THistoryStatus OutOfMemory()
+{
+    return {THistoryStatus::TFault::Other, "Count history not saved: out of memory"};
+}
+
+} // namespace
+
 THistoryWriter::THistoryWriter(std::string file, THistoryClock clock, TRetention retention,
                                std::function<void(const std::string &)> onFault, const TThreadFactory &threadFactory)
     : file_(std::move(file)), clock_(std::move(clock)), onFault_(std::move(onFault)), retention_(retention)
@@ -191,9 +202,6 @@ void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &data
     if (!database)
         database = std::make_unique<THistoryDatabase>(file_);
 
-    // A run's rows that do not fit in memory cost the run its count, not
-    // the program: this may be the writer's own thread.
-    const THistoryStatus outOfMemory{THistoryStatus::TFault::Other, "Count history not saved: out of memory"};
     // A streamed run is written once it ends, with the ids found meanwhile.
     const TFolderIdsAhead *ahead = nullptr;
     bool lost = false;
@@ -223,7 +231,7 @@ void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &data
     std::string forgetError;
     const bool forget = std::holds_alternative<TForget>(task);
     if (lost) {
-        status = outOfMemory;
+        status = OutOfMemory();
     } else if (forget) {
         // A fresh connection next time, to a new file.
         database.reset();
@@ -235,7 +243,7 @@ void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &data
         try {
             status = database->Write(std::get<TCountBatch>(task), clock_(), retention, ahead);
         } catch (const std::bad_alloc &) {
-            status = outOfMemory; // rolled back
+            status = OutOfMemory(); // rolled back
         }
         if (ahead)
             streamed_.Ahead = {};
