@@ -13,6 +13,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -22,26 +23,35 @@ TEST(ScanExport, SeesTheSameEntriesAsTheCounter)
     ScatterTree(tree, 29, 40, 300, {"plain", "x.jpg", "with space"});
     tree.Chain("deep", 50, 7);
     const std::int64_t everything = OracleTotal(tree.Root());
-    for (const unsigned workers : {1u, 4u}) {
-        for (const std::string filter : {"*", "*.jpg"}) {
-            SCOPED_TRACE(std::to_string(workers) + " workers, " + filter);
-            TScanTree scan;
-            TScanCounter counter(tree.Root(), filter, TMeasure::FileSize);
-            TScanExportOptions options;
-            options.Threads = workers;
-            options.Filter = filter;
-            TFolderCount walked;
-            ASSERT_TRUE(ExportScan(tree.Root(), scan, &counter, options, &walked));
-            ASSERT_TRUE(counter.Done());
-            // The walk's own count, and the entries the sink was told.
-            EXPECT_EQ(walked.RunningTotal, OracleTotal(tree.Root(), filter));
-            EXPECT_EQ(counter.Count().RunningTotal, OracleTotal(tree.Root(), filter));
-            // Every file is saved, whether the count's filter takes it or not.
-            ASSERT_TRUE(scan.Complete());
-            TFolderCount saved;
-            CountScanFolder(scan, 0, tree.Root(), "*", TMeasure::FileSize, saved);
-            EXPECT_EQ(saved.RunningTotal, everything);
-        }
+    struct TCase {
+        unsigned Workers;
+        std::string Filter;
+        std::size_t Budget; // a few bytes send nearly every folder to the spill file
+    };
+    std::vector<TCase> cases;
+    for (const std::size_t budget : {TScanExportSink::DefaultMemoryBudget, std::size_t{256}})
+        for (const unsigned workers : {1u, 4u})
+            for (const std::string filter : {"*", "*.jpg"})
+                cases.push_back({workers, filter, budget});
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Workers) + " workers, " + c.Filter + ", budget " + std::to_string(c.Budget));
+        TScanTree scan;
+        TScanCounter counter(tree.Root(), c.Filter, TMeasure::FileSize);
+        TScanExportOptions options;
+        options.Threads = c.Workers;
+        options.Filter = c.Filter;
+        options.MemoryBudget = c.Budget;
+        TFolderCount walked;
+        ASSERT_TRUE(ExportScan(tree.Root(), scan, &counter, options, &walked));
+        ASSERT_TRUE(counter.Done());
+        // The walk's own count, and the entries the sink was told.
+        EXPECT_EQ(walked.RunningTotal, OracleTotal(tree.Root(), c.Filter));
+        EXPECT_EQ(counter.Count().RunningTotal, OracleTotal(tree.Root(), c.Filter));
+        // Every file is saved, whether the count's filter takes it or not.
+        ASSERT_TRUE(scan.Complete());
+        TFolderCount saved;
+        CountScanFolder(scan, 0, tree.Root(), "*", TMeasure::FileSize, saved);
+        EXPECT_EQ(saved.RunningTotal, everything);
     }
 }
 
