@@ -32,3 +32,15 @@ void ForgetPartlyRemoved(TFolderCacheMap &cache, const std::string &folder);
 // Undoes a cut when the folder is back where it was: its records return and
 // the folders above it gain its totals again, on the same terms.
 void PutFolderBackInCache(TFolderCacheMap &cache, TCacheCut cut);
+
+// A folder moved to another place that may lie in folders the cache knows
+// (a trash inside a folder that was counted). The folders above both places
+// still hold it and keep their totals; those above only the old place lose
+// it as a cut does; those above only the new place, and anything recorded
+// at or below the new place, are forgotten, to be counted again when asked
+// for. The cut keeps the folder's records for a move back.
+TCacheCut MoveFolderInCache(TFolderCacheMap &cache, const std::string &from, const std::string &to);
+
+// The folder moved back from `from` to where the cut took it: the reverse
+// of MoveFolderInCache.
+void MoveFolderBackInCache(TFolderCacheMap &cache, TCacheCut cut, const std::string &from);
