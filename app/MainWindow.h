@@ -38,6 +38,7 @@ class TFolderActions;
 class TLocationField;
 class TShellTreeView;
 class TWindowHistory;
+class TWindowScanCommands;
 enum class TFolderCheck;
 class QMimeData;
 struct TBarText;
@@ -143,9 +144,10 @@ public:
     // The pages beside the bars: the largest files and the file types.
     TFilesPage *FilesPage = nullptr;
 
-    // Saved scans (WindowScanCommands.cpp): the scan shown in place of the disk;
-    // none while the disk is shown.
-    std::unique_ptr<TScanSession> Scan;
+    // Saved scans (WindowScanCommands.h): the commands, and the scan they
+    // show in place of the disk; none while the disk is shown.
+    TWindowScanCommands *ScanCommands = nullptr;
+    TScanSession *Scan = nullptr;
     QToolBar *ToolBar2 = nullptr; // the Scans button, beside ToolBar1
     QToolButton *tbtnScan = nullptr;
     QMenu *pmnuScan = nullptr;
@@ -172,7 +174,7 @@ public:
     std::string ActiveFilterName() override { return GetActiveFilterName(); }
     bool AllFilesShown() const override { return ActiveFilterIndex == 0; }
     TMeasure ShownMeasure() const override { return Measure; }
-    const TScanSession *ShownScan() const override { return Scan.get(); }
+    const TScanSession *ShownScan() const override { return Scan; }
     FilterSet::FilterLines &FilterList() override { return Filters; }
     void ChooseFilter(int position) override;
     bool BeginWork(TRunState state) override { return run_.Begin(state); }
@@ -183,6 +185,13 @@ public:
     std::chrono::milliseconds StallLimit() const override { return Engine.StallTimeout; }
     TDiskActs &DiskActs() override { return diskActs_; }
     const TActPlaces &ActPlaces() const override;
+    const TFolderScanner &Scanner() const override { return Engine; }
+    void SetShownScan(TScanSession *scan) override { Scan = scan; }
+    TScanSession::TDiskState SwapPlace(TScanSession::TDiskState place) override;
+    bool WhileBusy(TRunState state, const QString &what,
+                   const std::function<void(const TBusyTick &tick)> &work) override;
+    bool ShowCountProgress(int percent, const QString &where, const QString &counts, bool showPanel) override;
+    void ClearCancel() override { Engine.CancelRequested = false; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -271,24 +280,16 @@ private:
     void AnalyseLocation(const std::string &path);
     void ShowArgumentMessage(const std::string &argument);
     void HideEmptyFoldersClick();
-    // Saved scans (WindowScanCommands.cpp).
+    // Saved scans: the window's handlers hand them to ScanCommands
+    // (WindowScanCommands.h); WindowPort.cpp.
     void BuildScanControls();
     void BuildScanTree(QWidget *pane);
     void OpenScanClick();
     void SaveScanClick();
-    void ScanTreeView1DblClick();
-    void ShowScan(std::unique_ptr<TScanSession> session);
     void LeaveScan();
-    void ShowScanState();
     void CountInScan(const std::string &path, const std::string &filter, TFolderCount &count,
                      const TCountHooks &hooks);
     void FollowInScanTree(const std::string &path);
-    // Runs work as a run goes: the controls off, the status panel with
-    // Cancel after a moment; tick shows its counts and lets the window
-    // answer, and says false once cancelled. False when cancelled.
-    using TBusyTick = std::function<bool(const QString &counts, const QString &where)>;
-    bool WhileBusy(TRunState state, const QString &what, const std::function<void(const TBusyTick &tick)> &work);
-    QString exploreHint_, refreshHint_; // while a scan turns them off
 
     void FilterClick(int position);
     void SizeOnDiskClick();

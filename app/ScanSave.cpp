@@ -1,11 +1,14 @@
 // Save Scan…: the working folder's subtree written as a scan, from the disk
 // or from the scan shown, put in its place only when whole.
-#include "MainWindow.h"
+#include "WindowScanCommands.h"
+
+#include "FolderScanner.h"
 
 #include "DisplayText.h"
 #include "HostName.h"
 #include "ParallelExportWalk.h"
 #include "RoutineTrail.h"
+#include "TDirspanApplication.h"
 #include "ScanSession.h"
 #include "ScanWriter.h"
 #include "SizeText.h"
@@ -70,25 +73,30 @@ private:
 
 } // namespace
 
-void TfrmDirspan::SaveScanClick()
+void TWindowScanCommands::SaveScanClick()
 {
     Trail::Set("SaveScanClick");
-    if (WorkingPath.empty() || !Allows(TCommand::SaveScan))
+    const std::string &WorkingPath = w_.WorkingFolder();
+    if (WorkingPath.empty() || !w_.Allows(TRunCommand::SaveScan))
         return;
     std::string name = WorkingPath == "/" ? std::string("root") : WorkingPath.substr(WorkingPath.rfind('/') + 1);
     const QString home = QDir::homePath();
     const std::string suggested = home.toLocal8Bit().toStdString() + '/' + name + ".json";
-    const std::string file = ChooseScanFile(true, suggested);
+    const std::string file = choose_(true, suggested);
     if (!file.empty())
         SaveScan(file);
 }
 
-void TfrmDirspan::SaveScan(const std::string &file)
+void TWindowScanCommands::SaveScan(const std::string &file)
 {
     Trail::Set("SaveScan");
-    if (!Allows(TCommand::SaveScan))
+    if (!w_.Allows(TRunCommand::SaveScan))
         return;
-    const std::string folder = WorkingPath;
+    const std::string folder = w_.WorkingFolder();
+    // The scan shown, and the window's counting settings, by the names the
+    // walk below has always read them by.
+    TScanSession *const Scan = session_.get();
+    const TFolderScanner &Engine = w_.Scanner();
     QString problem;
     TWriteProgress progress;
     // Written beside its place and put there only when whole: a half scan
@@ -100,9 +108,9 @@ void TfrmDirspan::SaveScan(const std::string &file)
     } else {
         ::fchmod(fd, 0644);
         bool whole = false;
-        const bool finished = WhileBusy(TRunState::SavingScan, tr("Saving %1").arg(DisplayText(folder)), [&](const TBusyTick &tick) {
+        const bool finished = w_.WhileBusy(TRunState::SavingScan, QCoreApplication::translate("TfrmDirspan", "Saving %1").arg(DisplayText(folder)), [&](const TWindowPort::TBusyTick &tick) {
             const auto keepGoing = [&] {
-                return tick(tr("%1 files · %2").arg(Number(progress.Files), SizeText(progress.Bytes)),
+                return tick(QCoreApplication::translate("TfrmDirspan", "%1 files · %2").arg(Number(progress.Files), SizeText(progress.Bytes)),
                             DisplayText(progress.Folder()));
             };
             try {
@@ -142,18 +150,10 @@ void TfrmDirspan::SaveScan(const std::string &file)
         }
     }
     if (!problem.isEmpty()) {
-        auto *message = new QMessageBox(QMessageBox::Warning, windowTitle(), tr("The scan could not be saved."),
-                                        QMessageBox::Ok, this);
-        message->setObjectName("ScanErrorMessage");
-        message->setInformativeText(DisplayText(file) + '\n' + problem);
-        message->setAttribute(Qt::WA_DeleteOnClose);
-        message->open();
+        ShowMessage("ScanErrorMessage", true, QCoreApplication::translate("TfrmDirspan", "The scan could not be saved."),
+                    DisplayText(file) + '\n' + problem);
         return;
     }
-    auto *message = new QMessageBox(QMessageBox::Information, windowTitle(), tr("The scan was saved."),
-                                    QMessageBox::Ok, this);
-    message->setObjectName("ScanSavedMessage");
-    message->setInformativeText(DisplayText(file));
-    message->setAttribute(Qt::WA_DeleteOnClose);
-    message->open();
+    ShowMessage("ScanSavedMessage", false, QCoreApplication::translate("TfrmDirspan", "The scan was saved."),
+                DisplayText(file));
 }

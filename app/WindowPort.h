@@ -2,9 +2,11 @@
 #include "Dirspan.h"
 #include "FilterLines.h"
 #include "RunController.h"
+#include "ScanSession.h"
 #include "Size.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,7 +14,9 @@
 class QWidget;
 class TBar;
 class TBarGraph;
+class QString;
 class TDiskActs;
+class TFolderScanner;
 class TScanSession;
 class TShellTreeView;
 struct TActPlaces;
@@ -87,4 +91,25 @@ public:
     // they did, and the places they act for.
     virtual TDiskActs &DiskActs() = 0;
     virtual const TActPlaces &ActPlaces() const = 0;
+    // The counting settings (one file system or all, the stall limit).
+    virtual const TFolderScanner &Scanner() const = 0;
+
+    // Saved scans: the scan now shown (null: the disk), which the window's
+    // runs count instead of the disk.
+    virtual void SetShownScan(TScanSession *scan) = 0;
+    // Puts another place in the window's: the working folder, Back and
+    // Forward; the count shown is forgotten. Gives the place it replaced.
+    virtual TScanSession::TDiskState SwapPlace(TScanSession::TDiskState place) = 0;
+    // Work that goes on as a run does, with the status panel and Cancel
+    // after a moment: the controls off; tick shows its counts and where it
+    // is, lets the window answer and says false once cancelled. False when
+    // it could not start or was cancelled.
+    using TBusyTick = std::function<bool(const QString &counts, const QString &where)>;
+    virtual bool WhileBusy(TRunState state, const QString &what,
+                           const std::function<void(const TBusyTick &tick)> &work) = 0;
+    // A run's progress on the status panel (percent < 0: as it is), the
+    // panel shown when asked; lets the window answer, and says false once
+    // Cancel was asked for. ClearCancel forgets an earlier Cancel.
+    virtual bool ShowCountProgress(int percent, const QString &where, const QString &counts, bool showPanel) = 0;
+    virtual void ClearCancel() = 0;
 };
