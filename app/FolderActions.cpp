@@ -292,7 +292,8 @@ std::string TFolderActions::WhyNot(const TTarget &target) const
 void TFolderActions::ShowMessage(const char *name, const QString &text, const std::string &path,
                                  const QString &details)
 {
-    auto *message = new QMessageBox(QMessageBox::Information, w_.Window().windowTitle(), text, QMessageBox::Ok, &w_.Window());
+    auto *message =
+        new QMessageBox(QMessageBox::Information, w_.Window().windowTitle(), text, QMessageBox::Ok, &w_.Window());
     message->setObjectName(name);
     message->setInformativeText(DisplayText(path));
     if (!details.isEmpty())
@@ -306,8 +307,9 @@ void TFolderActions::Analyse(const TTarget &target)
     Trail::Set("FolderMenuAnalyse");
     if (!w_.Allows(TRunCommand::OpenFolder))
         return;
-    const TFolderCheck look = w_.ShownScan() ? (w_.ShownScan()->HasFolder(target.Path) ? TFolderCheck::Folder : TFolderCheck::Missing)
-                                      : w_.LookAt(target.Path);
+    const TScanSession *scan = w_.ShownScan();
+    const TFolderCheck look = scan ? (scan->HasFolder(target.Path) ? TFolderCheck::Folder : TFolderCheck::Missing)
+                              : w_.LookAt(target.Path);
     if (look == TFolderCheck::Missing)
         return;
     w_.OpenFolder(target.Path, look);
@@ -388,7 +390,8 @@ void TFolderActions::TrashNow(const TTarget &target)
         }
         // No trash can take it: say so, and leave the choice of deleting
         // it for good to the user.
-        auto *message = new QMessageBox(QMessageBox::Information, w_.Window().windowTitle(), DisplayText(outcome.Message),
+        auto *message = new QMessageBox(QMessageBox::Information, w_.Window().windowTitle(),
+                                        DisplayText(outcome.Message),
                                         QMessageBox::Cancel, &w_.Window());
         message->setObjectName("NoTrashMessage");
         message->setInformativeText(DisplayText(target.Path));
@@ -438,7 +441,8 @@ void TFolderActions::Ask(const char *name, const QString &question, const QStrin
 {
     if (confirmation_)
         return; // one question at a time
-    confirmation_ = new QMessageBox(QMessageBox::Warning, w_.Window().windowTitle(), question, QMessageBox::Cancel, &w_.Window());
+    confirmation_ =
+        new QMessageBox(QMessageBox::Warning, w_.Window().windowTitle(), question, QMessageBox::Cancel, &w_.Window());
     confirmation_->setObjectName(name);
     confirmation_->setInformativeText(details);
     QPushButton *button = confirmation_->addButton(act, QMessageBox::DestructiveRole);

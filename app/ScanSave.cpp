@@ -108,9 +108,11 @@ void TWindowScanCommands::SaveScan(const std::string &file)
     } else {
         ::fchmod(fd, 0644);
         bool whole = false;
-        const bool finished = w_.WhileBusy(TRunState::SavingScan, QCoreApplication::translate("TfrmDirspan", "Saving %1").arg(DisplayText(folder)), [&](const TWindowPort::TBusyTick &tick) {
+        const QString saving = QCoreApplication::translate("TfrmDirspan", "Saving %1").arg(DisplayText(folder));
+        const bool finished = w_.WhileBusy(TRunState::SavingScan, saving, [&](const TWindowPort::TBusyTick &tick) {
             const auto keepGoing = [&] {
-                return tick(QCoreApplication::translate("TfrmDirspan", "%1 files · %2").arg(Number(progress.Files), SizeText(progress.Bytes)),
+                return tick(QCoreApplication::translate("TfrmDirspan", "%1 files · %2")
+                                .arg(Number(progress.Files), SizeText(progress.Bytes)),
                             DisplayText(progress.Folder()));
             };
             try {
@@ -150,7 +152,8 @@ void TWindowScanCommands::SaveScan(const std::string &file)
         }
     }
     if (!problem.isEmpty()) {
-        ShowMessage("ScanErrorMessage", true, QCoreApplication::translate("TfrmDirspan", "The scan could not be saved."),
+        ShowMessage("ScanErrorMessage", true,
+                    QCoreApplication::translate("TfrmDirspan", "The scan could not be saved."),
                     DisplayText(file) + '\n' + problem);
         return;
     }

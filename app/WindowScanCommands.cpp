@@ -45,7 +45,8 @@ QString Number(std::int64_t n)
 // The default file choice: a dialog.
 std::string AskForScanFile(QWidget *parent, bool save, const std::string &suggested)
 {
-    const QString filter = QCoreApplication::translate("TfrmDirspan", "Saved scans (*.json *.json.gz *.gz);;All files (*)");
+    const QString filter =
+        QCoreApplication::translate("TfrmDirspan", "Saved scans (*.json *.json.gz *.gz);;All files (*)");
     const QString file =
         save ? QFileDialog::getSaveFileName(parent, QCoreApplication::translate("TfrmDirspan", "Save Scan"),
                                             QString::fromLocal8Bit(suggested.c_str()), filter)
@@ -103,8 +104,8 @@ void TWindowScanCommands::BuildControls(const TParts &parts)
     tbtnScan = new QToolButton(ToolBar2);
     tbtnScan->setObjectName("tbtnScan");
     tbtnScan->setText(QCoreApplication::translate("TfrmDirspan", "&Scans"));
-    tbtnScan->setToolTip(
-        QCoreApplication::translate("TfrmDirspan", "Open a saved scan of any computer, or save this folder's (Ctrl+O, Ctrl+S)"));
+    tbtnScan->setToolTip(QCoreApplication::translate(
+        "TfrmDirspan", "Open a saved scan of any computer, or save this folder's (Ctrl+O, Ctrl+S)"));
     tbtnScan->setToolTipDuration(kHintStays);
     tbtnScan->setIcon(w_.Window().style()->standardIcon(QStyle::SP_DialogOpenButton));
     tbtnScan->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -220,7 +221,8 @@ void TWindowScanCommands::OpenScan(const std::string &file)
             }
         });
     if (!problem.isEmpty()) {
-        ShowMessage("ScanErrorMessage", true, QCoreApplication::translate("TfrmDirspan", "The scan could not be opened."),
+        ShowMessage("ScanErrorMessage", true,
+                    QCoreApplication::translate("TfrmDirspan", "The scan could not be opened."),
                     name + '\n' + problem);
         return;
     }

@@ -36,9 +36,10 @@ void PutFolderBackInCache(TFolderCacheMap &cache, TCacheCut cut);
 // A folder moved to another place that may lie in folders the cache knows
 // (a trash inside a folder that was counted). The folders above both places
 // still hold it and keep their totals; those above only the old place lose
-// it as a cut does; those above only the new place, and anything recorded
-// at or below the new place, are forgotten, to be counted again when asked
-// for. The cut keeps the folder's records for a move back.
+// its totals as a cut does, and those above only the new place gain them, on
+// the same terms (what cannot be corrected exactly is dropped). Anything
+// recorded at or below the new place is forgotten. The cut keeps the
+// folder's records for a move back.
 TCacheCut MoveFolderInCache(TFolderCacheMap &cache, const std::string &from, const std::string &to);
 
 // The folder moved back from `from` to where the cut took it: the reverse
