@@ -4,7 +4,7 @@
 #include "DisplayText.h"
 #include "FilesPageTable.h"
 #include "FilterLines.h"
-#include "MainWindow.h"
+#include "WindowPort.h"
 #include "RoutineTrail.h"
 #include "ShareBarDelegate.h"
 #include "SizeText.h"
@@ -94,9 +94,9 @@ QTableView *NewTable(QWidget *parent, const char *name, QStandardItemModel *mode
 
 } // namespace
 
-TFilesPage::TFilesPage(TfrmDirspan &window, QWidget *bars) : QObject(&window), w_(window)
+TFilesPage::TFilesPage(TWindowPort &window, QWidget *bars) : QObject(&window.Window()), w_(window)
 {
-    Pages = new QTabWidget(&window);
+    Pages = new QTabWidget(&window.Window());
     Pages->setObjectName("pgcRight");
     Pages->setDocumentMode(true);
     Pages->addTab(bars, tr("Bars"));
@@ -105,14 +105,14 @@ TFilesPage::TFilesPage(TfrmDirspan &window, QWidget *bars) : QObject(&window), w
     const QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_1), QKeySequence(Qt::CTRL | Qt::Key_2),
                                    QKeySequence(Qt::CTRL | Qt::Key_3)};
     for (int page = 0; page < keys.size(); ++page) {
-        auto *key = new QShortcut(keys[page], &window);
+        auto *key = new QShortcut(keys[page], &window.Window());
         connect(key, &QShortcut::activated, this, [this, page] { Pages->setCurrentIndex(page); });
     }
     Pages->setTabToolTip(BarsPage, tr("The bars of the subfolders (Ctrl+1)"));
     Pages->setTabToolTip(FilesPageIndex, tr("The largest matching files (Ctrl+2)"));
     Pages->setTabToolTip(TypesPage, tr("The matching files by type (Ctrl+3)"));
     ChooseExportFile = [this](const QString &suggested) {
-        return QFileDialog::getSaveFileName(&w_, tr("Export"), suggested, tr("CSV files (*.csv)"));
+        return QFileDialog::getSaveFileName(&w_.Window(), tr("Export"), suggested, tr("CSV files (*.csv)"));
     };
     FillFiles();
     FillTypes();
@@ -158,18 +158,18 @@ void TFilesPage::BuildFilesPage()
     Pages->addTab(page, tr("Files"));
 
     connect(btnShowMore, &QPushButton::clicked, this, [this] {
-        if (w_.Allows(TfrmDirspan::TCommand::BrowsePages))
+        if (w_.Allows(TRunCommand::BrowsePages))
             ShowMore();
     });
     connect(btnAllTypes, &QPushButton::clicked, this, [this] {
-        if (w_.Allows(TfrmDirspan::TCommand::BrowsePages))
+        if (w_.Allows(TRunCommand::BrowsePages))
             ShowType(std::nullopt);
     });
     connect(btnExportFiles, &QPushButton::clicked, this, [this] { ExportFiles(); });
     connect(btnCountFiles, &QPushButton::clicked, this, [this] {
         Trail::Set("CountFilesClick");
-        if (w_.Allows(TfrmDirspan::TCommand::CountFiles))
-            w_.CountWorkingFolder({.UseCache = false});
+        if (w_.Allows(TRunCommand::CountFiles))
+            w_.RequestRun({.UseCache = false});
     });
     connect(tblFiles, &QTableView::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = tblFiles->indexAt(at);
@@ -209,7 +209,7 @@ void TFilesPage::BuildTypesPage()
     Pages->addTab(page, tr("Types"));
 
     const auto showRow = [this](int row) {
-        if (!w_.Allows(TfrmDirspan::TCommand::BrowsePages) || row < 0 || row >= TypeRows->rowCount())
+        if (!w_.Allows(TRunCommand::BrowsePages) || row < 0 || row >= TypeRows->rowCount())
             return;
         const int index = TypeRows->item(row, TypeName)->data(kIndexRole).toInt();
         ShowType(files_.Types[static_cast<std::size_t>(index)].Extension);
@@ -228,7 +228,7 @@ bool TFilesPage::eventFilter(QObject *watched, QEvent *event)
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (watched == tblTypes && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             if (const QModelIndex current = tblTypes->currentIndex();
-                current.isValid() && w_.Allows(TfrmDirspan::TCommand::BrowsePages)) {
+                current.isValid() && w_.Allows(TRunCommand::BrowsePages)) {
                 const int index = TypeRows->item(current.row(), TypeName)->data(kIndexRole).toInt();
                 ShowType(files_.Types[static_cast<std::size_t>(index)].Extension);
             }
@@ -406,7 +406,7 @@ void TFilesPage::MakeFilter(int typeRow)
     Trail::Set("MakeFilterClick");
     // Its run could not start now, and the filter would stand chosen over
     // bars counted with another.
-    if (!w_.Allows(TfrmDirspan::TCommand::MakeFilter) || typeRow < 0 || typeRow >= TypeRows->rowCount())
+    if (!w_.Allows(TRunCommand::MakeFilter) || typeRow < 0 || typeRow >= TypeRows->rowCount())
         return;
     const TFileType &type = files_.Types[static_cast<std::size_t>(TypeRows->item(typeRow, TypeName)->data(kIndexRole).toInt())];
     const bool fits = !type.Spellings.empty() &&
@@ -433,15 +433,15 @@ void TFilesPage::MakeFilter(int typeRow)
     int position = 0;
     for (int n = 1; position == 0; ++n) {
         const std::string name = n == 1 ? base : base + " (" + std::to_string(n) + ")";
-        const auto found = std::find_if(w_.Filters.begin(), w_.Filters.end(), [&](const std::string &line) {
+        const auto found = std::find_if(w_.FilterList().begin(), w_.FilterList().end(), [&](const std::string &line) {
             return line.find('=') != std::string::npos && FilterSet::NamesEqual(FilterSet::NameOf(line), name);
         });
-        if (found == w_.Filters.end()) {
-            w_.Filters.push_back(name + "=" + pattern);
-            position = static_cast<int>(w_.Filters.size());
-        } else if (FilterSet::ValueForName(w_.Filters, name) == pattern) {
-            position = static_cast<int>(found - w_.Filters.begin()) + 1;
+        if (found == w_.FilterList().end()) {
+            w_.FilterList().push_back(name + "=" + pattern);
+            position = static_cast<int>(w_.FilterList().size());
+        } else if (FilterSet::ValueForName(w_.FilterList(), name) == pattern) {
+            position = static_cast<int>(found - w_.FilterList().begin()) + 1;
         }
     }
-    w_.FilterClick(position);
+    w_.ChooseFilter(position);
 }

@@ -16,7 +16,7 @@ class QPushButton;
 class QStandardItemModel;
 class QTabWidget;
 class QTableView;
-class TfrmDirspan;
+class TWindowPort;
 
 // The pages beside the bars: the largest matching files under the working
 // folder ("Files") and those files by extension ("Types"), as the run that
@@ -36,7 +36,7 @@ public:
     static constexpr int ShownChars = 2000;
 
     // bars: the page of the bars, which becomes the first tab.
-    TFilesPage(TfrmDirspan &window, QWidget *bars);
+    TFilesPage(TWindowPort &window, QWidget *bars);
 
     QTabWidget *Pages;   // "Bars", "Files", "Types"; Ctrl+1, Ctrl+2, Ctrl+3
     QLabel *lblFiles;    // what the list holds, or why it holds nothing
@@ -103,7 +103,8 @@ private:
     void Export(const std::string &text, const QString &suggested);
     QString FilesNote() const;
     // A file left the disk: its row and its share of the tables go, and the
-    // bars are counted again from the cache, which forgot the folders above it.
+    // bars are counted again from the cache, where the engine has made the
+    // folders above it forget their totals.
     void FileGone(const std::string &path);
     void SayWhy(const std::string &why, const std::string &path);
     void TrashFileNow(const struct TFolderIdentity &file);
@@ -115,7 +116,7 @@ private:
     // With the desktop's default application (the window's URL opener).
     void Open(const std::string &path);
 
-    TfrmDirspan &w_;
+    TWindowPort &w_;
     std::string folder_;
     TFileSummary files_;
     bool cancelled_ = false;

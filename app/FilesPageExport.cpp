@@ -4,7 +4,7 @@
 #include "CsvText.h"
 #include "DisplayText.h"
 #include "FilesPageTable.h"
-#include "MainWindow.h"
+#include "WindowPort.h"
 #include "RoutineTrail.h"
 #include "SizeText.h"
 
@@ -54,7 +54,7 @@ std::string TFilesPage::TypesCsv() const
 
 void TFilesPage::Export(const std::string &text, const QString &suggested)
 {
-    if (!w_.Allows(TfrmDirspan::TCommand::ExportList))
+    if (!w_.Allows(TRunCommand::ExportList))
         return;
     const QString file = ChooseExportFile ? ChooseExportFile(suggested) : QString();
     if (file.isEmpty())

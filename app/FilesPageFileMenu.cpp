@@ -3,16 +3,14 @@
 
 #include "CaseFold.h"
 #include "DisplayText.h"
-#include "FileRemoval.h"
+#include "DiskActs.h"
 #include "FilesPageTable.h"
-#include "FolderActions.h"
 #include "FolderIdentity.h"
 #include "FolderShower.h"
 #include "FolderUrl.h"
-#include "MainWindow.h"
+#include "WindowPort.h"
 #include "RoutineTrail.h"
 #include "RunsAsRoot.h"
-#include "Trash.h"
 #include "UrlOpener.h"
 
 #include <QAction>
@@ -48,7 +46,7 @@ void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
     item(tr("Open"), "actOpenFile", [this, path] { Open(path); });
     item(tr("Open Containing Folder"), "actOpenContainingFolder", [this, path] {
         Trail::Set("FileMenuOpenContainingFolder");
-        if (!w_.Allows(TfrmDirspan::TCommand::ShowOutside))
+        if (!w_.Allows(TRunCommand::ShowOutside))
             return;
         // The file manager shows the file selected in its folder.
         if (!ShowItem(path))
@@ -59,7 +57,7 @@ void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
     TFolderIdentity file;
     std::string why;
     const bool captured = CaptureFileIdentity(path, file, why);
-    const bool idle = w_.Allows(TfrmDirspan::TCommand::ChangeDisk);
+    const bool idle = w_.Allows(TRunCommand::ChangeDisk);
     QAction *trash = menu_->addAction(tr("Move to Trash"));
     trash->setObjectName("actTrashFile");
     connect(trash, &QAction::triggered, this, [this, file] { MoveFileToTrash(file); });
@@ -77,7 +75,7 @@ void TFilesPage::ShowFileMenu(int row, const QPoint &globalPos)
 void TFilesPage::Open(const std::string &path)
 {
     Trail::Set("FileMenuOpen");
-    if (!path.empty() && w_.Allows(TfrmDirspan::TCommand::ShowOutside) && !OpenUrl(FolderUrl(path)))
+    if (!path.empty() && w_.Allows(TRunCommand::ShowOutside) && !OpenUrl(FolderUrl(path)))
         SayWhy("Nothing on this desktop can open it.", path);
 }
 
@@ -89,7 +87,7 @@ void TFilesPage::SayWhy(const std::string &why, const std::string &path)
 void TFilesPage::MoveFileToTrash(const TFolderIdentity &file)
 {
     Trail::Set("FileMenuMoveToTrash");
-    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+    if (!w_.Allows(TRunCommand::ChangeDisk))
         return;
     if (!RunsAsRoot()) {
         TrashFileNow(file);
@@ -103,11 +101,11 @@ void TFilesPage::MoveFileToTrash(const TFolderIdentity &file)
 
 void TFilesPage::TrashFileNow(const TFolderIdentity &file)
 {
-    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+    if (!w_.Allows(TRunCommand::ChangeDisk))
         return;
-    const TTrashOutcome outcome = MoveToTrash(file, w_.Actions->Places);
-    if (!outcome.Done) {
-        SayWhy(outcome.Message, file.Path);
+    // The engine moves it, and brings the cache up to date from what it did.
+    if (const std::string why = w_.DiskActs().TrashFile(file, w_.ActPlaces()); !why.empty()) {
+        SayWhy(why, file.Path);
         return;
     }
     FileGone(file.Path);
@@ -116,7 +114,7 @@ void TFilesPage::TrashFileNow(const TFolderIdentity &file)
 void TFilesPage::AskDeleteFile(const TFolderIdentity &file)
 {
     Trail::Set("FileMenuDeletePermanently");
-    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+    if (!w_.Allows(TRunCommand::ChangeDisk))
         return;
     QString details = DisplayText(file.Path);
     if (RunsAsRoot())
@@ -124,7 +122,7 @@ void TFilesPage::AskDeleteFile(const TFolderIdentity &file)
     Ask("DeleteFileConfirmation", tr("Delete Permanently"),
         tr("Delete \u201c%1\u201d for good? It does not go to the trash.").arg(DisplayText(file.Name())), details,
         tr("Delete"), "btnDeleteFile", [this, file] {
-            if (const std::string why = RemoveFile(file, w_.Actions->Places); !why.empty()) {
+            if (const std::string why = w_.DiskActs().DeleteFile(file, w_.ActPlaces()); !why.empty()) {
                 SayWhy(why, file.Path);
                 return;
             }
@@ -135,7 +133,7 @@ void TFilesPage::AskDeleteFile(const TFolderIdentity &file)
 void TFilesPage::Ask(const char *name, const QString &title, const QString &question, const QString &details,
                      const QString &act, const char *actName, const std::function<void()> &yes)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, title, question, QMessageBox::Cancel, &w_);
+    auto *box = new QMessageBox(QMessageBox::Warning, title, question, QMessageBox::Cancel, &w_.Window());
     box->setObjectName(name);
     box->setInformativeText(details);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -148,7 +146,7 @@ void TFilesPage::Ask(const char *name, const QString &title, const QString &ques
         if (confirmation_ == box)
             confirmation_ = nullptr;
         // The disk may have become busy while the question stood open.
-        if (box->clickedButton() == button && w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+        if (box->clickedButton() == button && w_.Allows(TRunCommand::ChangeDisk))
             yes();
     });
     box->open();
@@ -171,10 +169,9 @@ void TFilesPage::FileGone(const std::string &path)
         files_.Bytes -= gone->Bytes;
         files_.Largest.erase(gone);
     }
-    w_.Engine.ForgetFoldersHolding(path);
     // A run that counted nothing (the folder is gone) leaves the list to
     // be shown here.
-    if (!w_.CountWorkingFolder({.KeepFiles = true})) {
+    if (!w_.RequestRun({.KeepFiles = true})) {
         FillFiles();
         FillTypes();
     }

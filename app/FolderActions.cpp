@@ -12,9 +12,10 @@
 #include "FolderPath.h"
 #include "FolderShower.h"
 #include "FolderUrl.h"
-#include "MainWindow.h"
+#include "WindowPort.h"
 #include "RoutineTrail.h"
 #include "RunsAsRoot.h"
+#include "ScanSession.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeView.h"
 #include "SizeText.h"
@@ -66,13 +67,14 @@ TCapture CaptureWithin(const std::string &path, std::chrono::milliseconds limit)
 
 } // namespace
 
-TFolderActions::TFolderActions(TfrmDirspan &window) : QObject(&window), Places(CurrentActPlaces()), w_(window)
+TFolderActions::TFolderActions(TWindowPort &window)
+    : QObject(&window.Window()), Places(CurrentActPlaces()), w_(window)
 {
     BuildNote();
     ConnectKeys();
     // A right click on a folder of the tree, which the tree's own press has
     // already selected.
-    w_.ShellTreeView1->viewport()->installEventFilter(this);
+    w_.FolderTree().viewport()->installEventFilter(this);
     poll_ = new QTimer(this);
     poll_->setInterval(kDeletePollMs);
     connect(poll_, &QTimer::timeout, this, Guarded([this] { PollJob(); }));
@@ -82,12 +84,12 @@ TFolderActions::TFolderActions(TfrmDirspan &window) : QObject(&window), Places(C
 // descends, as it always has, and no menu opens.
 bool TFolderActions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::ContextMenu || watched != w_.ShellTreeView1->viewport())
+    if (event->type() != QEvent::ContextMenu || watched != w_.FolderTree().viewport())
         return QObject::eventFilter(watched, event);
     auto *menuEvent = static_cast<QContextMenuEvent *>(event);
     if (menuEvent->reason() == QContextMenuEvent::Mouse) {
-        const QModelIndex index = w_.ShellTreeView1->indexAt(menuEvent->pos());
-        if (index.isValid() && index == w_.ShellTreeView1->currentIndex())
+        const QModelIndex index = w_.FolderTree().indexAt(menuEvent->pos());
+        if (index.isValid() && index == w_.FolderTree().currentIndex())
             if (const std::optional<TTarget> target = TreeTarget())
                 Guarded([&] { ShowMenu(*target, menuEvent->globalPos()); })();
     }
@@ -105,8 +107,8 @@ void TFolderActions::ConnectKeys()
     };
     const auto treeMenu = [this] {
         if (const std::optional<TTarget> target = TreeTarget()) {
-            const QRect row = w_.ShellTreeView1->visualRect(w_.ShellTreeView1->currentIndex());
-            ShowMenu(*target, w_.ShellTreeView1->viewport()->mapToGlobal(row.bottomLeft() + QPoint(16, 0)));
+            const QRect row = w_.FolderTree().visualRect(w_.FolderTree().currentIndex());
+            ShowMenu(*target, w_.FolderTree().viewport()->mapToGlobal(row.bottomLeft() + QPoint(16, 0)));
         }
     };
     const auto barMenu = [this] {
@@ -116,8 +118,8 @@ void TFolderActions::ConnectKeys()
         }
     };
     for (const QKeySequence &menuKey : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
-        key(menuKey, w_.ShellTreeView1, Qt::WidgetShortcut, treeMenu);
-        key(menuKey, w_.BarGraph1, Qt::WidgetWithChildrenShortcut, barMenu);
+        key(menuKey, &w_.FolderTree(), Qt::WidgetShortcut, treeMenu);
+        key(menuKey, &w_.Bars(), Qt::WidgetWithChildrenShortcut, barMenu);
     }
     const auto onTarget = [this](bool tree, void (TFolderActions::*act)(const TTarget &)) {
         return [this, tree, act] {
@@ -135,21 +137,21 @@ void TFolderActions::ConnectKeys()
                 QApplication::beep();
         };
     };
-    key(QKeySequence(Qt::Key_Delete), w_.ShellTreeView1, Qt::WidgetShortcut,
+    key(QKeySequence(Qt::Key_Delete), &w_.FolderTree(), Qt::WidgetShortcut,
         onTarget(true, &TFolderActions::MoveToTrash));
-    key(QKeySequence(Qt::SHIFT | Qt::Key_Delete), w_.ShellTreeView1, Qt::WidgetShortcut,
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Delete), &w_.FolderTree(), Qt::WidgetShortcut,
         onTarget(true, &TFolderActions::AskDeletePermanently));
-    key(QKeySequence(Qt::Key_Delete), w_.BarGraph1, Qt::WidgetWithChildrenShortcut,
+    key(QKeySequence(Qt::Key_Delete), &w_.Bars(), Qt::WidgetWithChildrenShortcut,
         onTarget(false, &TFolderActions::MoveToTrash));
-    key(QKeySequence(Qt::SHIFT | Qt::Key_Delete), w_.BarGraph1, Qt::WidgetWithChildrenShortcut,
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Delete), &w_.Bars(), Qt::WidgetWithChildrenShortcut,
         onTarget(false, &TFolderActions::AskDeletePermanently));
-    key(QKeySequence(Qt::CTRL | Qt::Key_Z), &w_, Qt::WindowShortcut, [this] { UndoTrash(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Z), &w_.Window(), Qt::WindowShortcut, [this] { UndoTrash(); });
 }
 
 // The note under the graph after a move to the trash, with its Undo.
 void TFolderActions::BuildNote()
 {
-    note_ = new QFrame(&w_);
+    note_ = new QFrame(&w_.Window());
     note_->setObjectName("panNote");
     note_->setFrameShape(QFrame::StyledPanel);
     note_->setAutoFillBackground(true);
@@ -176,9 +178,7 @@ void TFolderActions::BuildNote()
     row->addWidget(close);
     connect(undoButton_, &QToolButton::clicked, this, Guarded([this] { UndoTrash(); }));
     connect(close, &QToolButton::clicked, note_, &QWidget::hide);
-    // Between the graph and the status panel.
-    if (auto *column = qobject_cast<QVBoxLayout *>(w_.layout()))
-        column->insertWidget(column->indexOf(w_.panStatus), note_);
+    w_.PlaceNote(note_);
     note_->hide();
 }
 
@@ -192,13 +192,13 @@ void TFolderActions::ShowNote(const QString &text, bool undo)
 
 std::optional<TFolderActions::TTarget> TFolderActions::TreeTarget() const
 {
-    const std::string path = w_.ShellTreeView1->SelectedPath();
+    const std::string path = w_.FolderTree().SelectedPath();
     if (path.empty() || path.front() != '/')
         return std::nullopt; // the computer node
     TTarget target;
     target.Path = path;
     target.FromTree = true;
-    TCapture captured = CaptureWithin(path, w_.Engine.StallTimeout);
+    TCapture captured = CaptureWithin(path, w_.StallLimit());
     target.Captured = captured.Captured;
     target.Identity = std::move(captured.Identity);
     target.CaptureWhy = std::move(captured.Why);
@@ -207,13 +207,13 @@ std::optional<TFolderActions::TTarget> TFolderActions::TreeTarget() const
 
 std::optional<TFolderActions::TTarget> TFolderActions::FocusedBarTarget() const
 {
-    TBar *bar = w_.BarGraph1->FocusedBar();
-    if (!bar || w_.BarGraph1->Bars().IndexOf(bar) < 0)
+    TBar *bar = w_.Bars().FocusedBar();
+    if (!bar || w_.Bars().Bars().IndexOf(bar) < 0)
         return std::nullopt;
     TTarget target;
-    target.LooseFiles = bar->Obj() == TfrmDirspan::LooseFilesBarMark();
+    target.LooseFiles = w_.IsLooseFilesBar(*bar);
     target.Path = target.LooseFiles ? bar->StringData().substr(1) : bar->StringData();
-    TCapture captured = CaptureWithin(target.Path, w_.Engine.StallTimeout);
+    TCapture captured = CaptureWithin(target.Path, w_.StallLimit());
     target.Captured = captured.Captured;
     target.Identity = std::move(captured.Identity);
     target.CaptureWhy = std::move(captured.Why);
@@ -225,7 +225,7 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
     Trail::Set("ShowFolderMenu");
     if (menu_)
         menu_->close();
-    menu_ = new QMenu(&w_);
+    menu_ = new QMenu(&w_.Window());
     menu_->setObjectName("pmnuFolder");
     menu_->setAttribute(Qt::WA_DeleteOnClose);
     // Each item keeps its own copy of the target: whatever happens to the
@@ -239,7 +239,7 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
     if (!target.LooseFiles)
         item(tr("Analyse"), "actAnalyse", &TFolderActions::Analyse);
     // A saved scan's folders are not this disk's to open or change.
-    const bool scan = w_.Scan != nullptr;
+    const bool scan = w_.ShownScan() != nullptr;
     const QString savedScan = tr("This is a saved scan");
     const auto offInScan = [&](QAction *action) {
         if (scan) {
@@ -260,7 +260,7 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
         erase->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
         trash->setShortcutContext(Qt::WidgetShortcut);
         erase->setShortcutContext(Qt::WidgetShortcut);
-        const bool running = !w_.Allows(TfrmDirspan::TCommand::ChangeDisk);
+        const bool running = !w_.Allows(TRunCommand::ChangeDisk);
         trash->setEnabled(!running);
         erase->setEnabled(!running);
         offInScan(trash);
@@ -276,9 +276,9 @@ void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)
 std::string TFolderActions::WhyNot(const TTarget &target) const
 {
     // The window's own reasons in the user's language, as UTF-8 like the rest.
-    if (w_.Scan)
+    if (w_.ShownScan())
         return tr("This is a saved scan: its folders are not on this disk to change.").toStdString();
-    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk))
+    if (!w_.Allows(TRunCommand::ChangeDisk))
         return CountUnderWay().toStdString();
     if (target.LooseFiles)
         return tr("The loose files are not a folder of their own.").toStdString();
@@ -292,7 +292,8 @@ std::string TFolderActions::WhyNot(const TTarget &target) const
 void TFolderActions::ShowMessage(const char *name, const QString &text, const std::string &path,
                                  const QString &details)
 {
-    auto *message = new QMessageBox(QMessageBox::Information, w_.windowTitle(), text, QMessageBox::Ok, &w_);
+    auto *message =
+        new QMessageBox(QMessageBox::Information, w_.Window().windowTitle(), text, QMessageBox::Ok, &w_.Window());
     message->setObjectName(name);
     message->setInformativeText(DisplayText(path));
     if (!details.isEmpty())
@@ -304,25 +305,20 @@ void TFolderActions::ShowMessage(const char *name, const QString &text, const st
 void TFolderActions::Analyse(const TTarget &target)
 {
     Trail::Set("FolderMenuAnalyse");
-    if (!w_.Allows(TfrmDirspan::TCommand::OpenFolder))
+    if (!w_.Allows(TRunCommand::OpenFolder))
         return;
-    const TFolderCheck look = w_.Scan ? (w_.Scan->HasFolder(target.Path) ? TFolderCheck::Folder : TFolderCheck::Missing)
-                                      : w_.LookAtFolder(target.Path);
+    const TScanSession *scan = w_.ShownScan();
+    const TFolderCheck look = scan ? (scan->HasFolder(target.Path) ? TFolderCheck::Folder : TFolderCheck::Missing)
+                              : w_.LookAt(target.Path);
     if (look == TFolderCheck::Missing)
         return;
-    w_.actAddWorkingPathToHistory->trigger();
-    w_.WorkingPath = target.Path;
-    // Said at once: the run would look, and wait, again.
-    if (look == TFolderCheck::NotResponding)
-        w_.ShowNotResponding(target.Path);
-    else
-        w_.actFindSizes->trigger();
+    w_.OpenFolder(target.Path, look);
 }
 
 void TFolderActions::OpenInFileManager(const TTarget &target)
 {
     Trail::Set("FolderMenuOpenInFileManager");
-    if (w_.Scan || !w_.Allows(TfrmDirspan::TCommand::ShowOutside))
+    if (w_.ShownScan() || !w_.Allows(TRunCommand::ShowOutside))
         return;
     if (!ShowFolder(target.Path))
         ShowMessage("NoFileManagerMessage", "There is no application to open folders with.", target.Path);
@@ -331,7 +327,7 @@ void TFolderActions::OpenInFileManager(const TTarget &target)
 void TFolderActions::OpenTerminal(const TTarget &target)
 {
     Trail::Set("FolderMenuOpenTerminal");
-    if (w_.Scan || !w_.Allows(TfrmDirspan::TCommand::ShowOutside))
+    if (w_.ShownScan() || !w_.Allows(TRunCommand::ShowOutside))
         return;
     std::string error;
     switch (OpenTerminalIn(target.Path, error)) {
@@ -354,7 +350,7 @@ void TFolderActions::OpenTerminal(const TTarget &target)
 void TFolderActions::CopyPath(const TTarget &target)
 {
     Trail::Set("FolderMenuCopyPath");
-    if (!w_.Allows(TfrmDirspan::TCommand::ShowOutside))
+    if (!w_.Allows(TRunCommand::ShowOutside))
         return;
     QGuiApplication::clipboard()->setMimeData(PathMimeData(target.Path));
 }
@@ -384,7 +380,9 @@ void TFolderActions::TrashNow(const TTarget &target)
         ShowMessage("CannotActMessage", DisplayText(why), target.Path);
         return;
     }
-    const TTrashOutcome outcome = ::MoveToTrash(target.Identity, Places);
+    // The engine moves it, and brings the cache up to date from what it did.
+    TDiskActs::TTrashed trashed = w_.DiskActs().TrashFolder(target.Identity, Places);
+    const TTrashOutcome &outcome = trashed.Outcome;
     if (!outcome.Done) {
         if (!outcome.NoTrash) {
             ShowMessage("CannotActMessage", DisplayText(outcome.Message), target.Path);
@@ -392,8 +390,9 @@ void TFolderActions::TrashNow(const TTarget &target)
         }
         // No trash can take it: say so, and leave the choice of deleting
         // it for good to the user.
-        auto *message = new QMessageBox(QMessageBox::Information, w_.windowTitle(), DisplayText(outcome.Message),
-                                        QMessageBox::Cancel, &w_);
+        auto *message = new QMessageBox(QMessageBox::Information, w_.Window().windowTitle(),
+                                        DisplayText(outcome.Message),
+                                        QMessageBox::Cancel, &w_.Window());
         message->setObjectName("NoTrashMessage");
         message->setInformativeText(DisplayText(target.Path));
         QPushButton *erase = message->addButton(tr("Delete Permanently\u2026"), QMessageBox::DestructiveRole);
@@ -406,8 +405,8 @@ void TFolderActions::TrashNow(const TTarget &target)
         message->open();
         return;
     }
-    TCacheCut cut = FolderLeft(target.Path);
-    lastTrash_ = TLastTrash{outcome.Folder, std::move(cut)};
+    lastTrash_ = std::move(trashed);
+    FolderLeft(target.Path);
     ShowNote(tr("Moved \u201C%1\u201D to the trash.").arg(DisplayText(LastName(target.Path))), true);
 }
 
@@ -416,21 +415,20 @@ void TFolderActions::UndoTrash()
     Trail::Set("FolderMenuUndoTrash");
     if (!lastTrash_)
         return;
-    const std::string &path = lastTrash_->Folder.OriginalPath;
-    if (!w_.Allows(TfrmDirspan::TCommand::ChangeDisk)) {
+    const std::string &path = lastTrash_->Outcome.Folder.OriginalPath;
+    if (!w_.Allows(TRunCommand::ChangeDisk)) {
         ShowMessage("CannotActMessage", CountUnderWay(), path);
         return;
     }
-    const TTrashOutcome outcome = RestoreFromTrash(lastTrash_->Folder);
+    const TTrashOutcome outcome = w_.DiskActs().UndoTrash(*lastTrash_);
     if (!outcome.Done) {
         ShowMessage("CannotUndoMessage", DisplayText(outcome.Message), path);
         return;
     }
     const std::string restored = path;
-    w_.Engine.PutFolderBack(std::move(lastTrash_->Cut));
     lastTrash_.reset();
     ShowNote(tr("Put \u201C%1\u201D back where it was.").arg(DisplayText(LastName(restored))), false);
-    w_.actFindSizes->trigger();
+    w_.RequestRun({});
 }
 
 QString TFolderActions::CountUnderWay()
@@ -443,7 +441,8 @@ void TFolderActions::Ask(const char *name, const QString &question, const QStrin
 {
     if (confirmation_)
         return; // one question at a time
-    confirmation_ = new QMessageBox(QMessageBox::Warning, w_.windowTitle(), question, QMessageBox::Cancel, &w_);
+    confirmation_ =
+        new QMessageBox(QMessageBox::Warning, w_.Window().windowTitle(), question, QMessageBox::Cancel, &w_.Window());
     confirmation_->setObjectName(name);
     confirmation_->setInformativeText(details);
     QPushButton *button = confirmation_->addButton(act, QMessageBox::DestructiveRole);
@@ -462,13 +461,11 @@ void TFolderActions::Ask(const char *name, const QString &question, const QStrin
     confirmation_->open();
 }
 
-TCacheCut TFolderActions::FolderLeft(const std::string &path)
+void TFolderActions::FolderLeft(const std::string &path)
 {
-    TCacheCut cut = w_.Engine.CutFolder(path);
     // A working folder that went with it leaves the view to the folder
     // that held it.
-    if (IsInside(w_.WorkingPath, path))
-        w_.WorkingPath = ParentFolderPath(path);
-    w_.actFindSizes->trigger();
-    return cut;
+    if (IsInside(w_.WorkingFolder(), path))
+        w_.SetWorkingFolder(ParentFolderPath(path));
+    w_.RequestRun({});
 }

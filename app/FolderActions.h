@@ -1,5 +1,5 @@
 #pragma once
-#include "CacheCut.h"
+#include "DiskActs.h"
 #include "FolderIdentity.h"
 #include "StallTime.h"
 #include "Trash.h"
@@ -23,7 +23,7 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class TDeleteProgress;
-class TfrmDirspan;
+class TWindowPort;
 
 // What the user can do with a folder where Dirspan shows it: the context
 // menu of the tree's folders and of the focused bar, Delete, Shift+Delete,
@@ -37,7 +37,7 @@ class TFolderActions : public QObject {
     Q_OBJECT
 
 public:
-    explicit TFolderActions(TfrmDirspan &window);
+    explicit TFolderActions(TWindowPort &window);
 
     // The folder an action is for, taken when it was asked for.
     struct TTarget {
@@ -124,12 +124,12 @@ private:
     void AskWithTally(const TTarget &target, const TTreeTally &tally);
     void Removed(const TTarget &target, const TRemoveOutcome &outcome, std::int64_t names,
                  const std::string &notResponding);
-    // After the folder left the disk: the cache forgets it and the view is
-    // shown again, answered from the cache.
-    TCacheCut FolderLeft(const std::string &path);
+    // After the folder left the disk (the engine has brought the cache up
+    // to date): the view is shown again, answered from the cache.
+    void FolderLeft(const std::string &path);
     void ShowNote(const QString &text, bool undo);
 
-    TfrmDirspan &w_;
+    TWindowPort &w_;
     QPointer<QMenu> menu_;
     QPointer<QMessageBox> confirmation_;
     QFrame *note_ = nullptr;
@@ -137,11 +137,7 @@ private:
     QToolButton *undoButton_ = nullptr;
 
     // The last folder moved to the trash, for Undo.
-    struct TLastTrash {
-        TTrashedFolder Folder;
-        TCacheCut Cut;
-    };
-    std::optional<TLastTrash> lastTrash_;
+    std::optional<TDiskActs::TTrashed> lastTrash_;
 
     // The count or removal under way.
     std::unique_ptr<TTreeJob> job_;

@@ -9,7 +9,7 @@
 #include "FolderCheck.h"
 #include "FolderListing.h"
 #include "FolderPath.h"
-#include "MainWindow.h"
+#include "WindowPort.h"
 #include "RemoveTree.h"
 #include "RoutineTrail.h"
 #include "RunsAsRoot.h"
@@ -46,14 +46,14 @@ void TFolderActions::AskDeletePermanently(const TTarget &target)
 bool TFolderActions::StartJob(TPhase phase, const TTarget &target, std::int64_t names)
 {
     // No run, no other change to the disk, until it has ended.
-    if (job_ || !w_.run_.Begin(TRunState::ActingOnFiles))
+    if (job_ || !w_.BeginWork(TRunState::ActingOnFiles))
         return false;
     job_ = phase == TPhase::Tally
-               ? TTreeJob::StartTally(target.Identity, w_.GetActiveFilterString(), ThreadFactory, BeforeEntry,
-                                      w_.Measure)
+               ? TTreeJob::StartTally(target.Identity, w_.ActiveFilter(), ThreadFactory, BeforeEntry,
+                                      w_.ShownMeasure())
                : TTreeJob::StartRemoval(target.Identity, Places, ThreadFactory, BeforeEntry);
     if (!job_) {
-        w_.run_.End();
+        w_.EndWork();
         ShowMessage("CannotStartMessage",
                     phase == TPhase::Tally
                         ? tr("The folder could not be counted: no thread could be started for it. Nothing was "
@@ -66,7 +66,7 @@ bool TFolderActions::StartJob(TPhase phase, const TTarget &target, std::int64_t 
     phase_ = phase;
     jobTarget_ = target;
     jobNames_ = names;
-    progress_ = new TDeleteProgress(&w_);
+    progress_ = new TDeleteProgress(&w_.Window());
     progress_->SetWhat(phase == TPhase::Tally
                            ? tr("Counting what \u201C%1\u201D holds\u2026").arg(DisplayText(LastName(target.Path)))
                            : tr("Deleting \u201C%1\u201D\u2026").arg(DisplayText(LastName(target.Path))));
@@ -94,7 +94,7 @@ void TFolderActions::PollJob()
         return;
     }
     // The window's own stall setting; zero waits for ever.
-    const std::chrono::milliseconds limit = w_.Engine.StallTimeout;
+    const std::chrono::milliseconds limit = w_.StallLimit();
     if (limit.count() > 0 && job_->Stalled(limit)) {
         EndJob(true);
         return;
@@ -116,7 +116,7 @@ void TFolderActions::EndJob(bool stalled)
     Trail::Set("FolderMenuDeleteJobEnded");
     poll_->stop();
     std::unique_ptr<TTreeJob> job = std::move(job_);
-    w_.run_.End();
+    w_.EndWork();
     if (progress_)
         progress_->Finish();
     const TTarget target = jobTarget_;
@@ -151,7 +151,7 @@ void TFolderActions::StopForClose()
     poll_->stop();
     job_->Cancel();
     // Closing never waits for ever, whatever the setting.
-    const std::chrono::milliseconds limit = w_.Engine.StallTimeout;
+    const std::chrono::milliseconds limit = w_.StallLimit();
     const bool ended = job_->Wait(limit.count() > 0 ? limit : kStallTime);
     if (phase_ == TPhase::Removal) {
         TRemoveOutcome outcome;
@@ -161,7 +161,7 @@ void TFolderActions::StopForClose()
             outcome.Cancelled = true;
             outcome.Removed = job_->Done();
         }
-        w_.Engine.FolderRemoved(jobTarget_.Path, outcome);
+        w_.DiskActs().FolderDeleted(jobTarget_.Path, outcome);
         if (!outcome.Complete() && outcome.Refusal.empty())
             std::fprintf(stderr,
                          "dirspan: deleting %s stopped as the window closed: %lld of %lld removed%s; the rest is "
@@ -173,22 +173,22 @@ void TFolderActions::StopForClose()
     if (!ended)
         job_->Abandon();
     job_.reset();
-    w_.run_.End();
+    w_.EndWork();
     if (progress_)
         progress_->Finish();
 }
 
 void TFolderActions::AskWithTally(const TTarget &target, const TTreeTally &tally)
 {
-    const bool onDisk = w_.Measure == TMeasure::DiskUsage;
+    const bool onDisk = w_.ShownMeasure() == TMeasure::DiskUsage;
     const Size size = onDisk ? tally.DiskBytes : tally.Bytes;
     QString facts = tr("It holds %1, %2.")
                         .arg(tally.Files == 1 ? tr("1 file") : tr("%1 files").arg(Count(tally.Files)),
                              onDisk ? tr("%1 on disk").arg(SizeText(size)) : SizeText(size));
-    if (w_.ActiveFilterIndex != 0) {
+    if (!w_.AllFilesShown()) {
         const Size uncounted = onDisk ? tally.DiskBytes - tally.MatchedDiskBytes : tally.Bytes - tally.MatchedBytes;
         facts += '\n' + tr("This also deletes %1 of files that the filter %2 does not count.")
-                             .arg(SizeText(uncounted), DisplayText(w_.GetActiveFilterName()));
+                             .arg(SizeText(uncounted), DisplayText(w_.ActiveFilterName()));
     }
     if (tally.Unreadable > 0)
         facts += '\n' + tr("Some folders in it could not be read, so it may hold more.");
@@ -222,13 +222,14 @@ void TFolderActions::Removed(const TTarget &target, const TRemoveOutcome &outcom
     }
     // The engine brings the cache up to date from what was really removed;
     // the view goes up to the nearest folder still there.
-    w_.Engine.FolderRemoved(target.Path, outcome);
+    w_.DiskActs().FolderDeleted(target.Path, outcome);
     // A folder that gives no answer stops the walk up like one that is
     // there: the run then shows it marked as not responding.
-    if (IsInside(w_.WorkingPath, target.Path))
-        while (w_.LookAtFolder(w_.WorkingPath) == TFolderCheck::Missing && !ParentFolderPath(w_.WorkingPath).empty())
-            w_.WorkingPath = ParentFolderPath(w_.WorkingPath);
-    w_.actFindSizes->trigger();
+    if (IsInside(w_.WorkingFolder(), target.Path))
+        while (w_.LookAt(w_.WorkingFolder()) == TFolderCheck::Missing &&
+               !ParentFolderPath(w_.WorkingFolder()).empty())
+            w_.SetWorkingFolder(ParentFolderPath(w_.WorkingFolder()));
+    w_.RequestRun({});
     const QString name = Quoted(LastName(target.Path));
     if (outcome.Complete()) {
         ShowNote(tr("Deleted %1 permanently.").arg(name), false);

@@ -4,10 +4,12 @@
 #include "FilterStore.h"
 #include "FolderScanner.h"
 #include "HistoryClock.h"
+#include "DiskActs.h"
 #include "ImageList.h"
 #include "RunController.h"
 #include "ScanSession.h"
 #include "TDirspanApplication.h"
+#include "WindowPort.h"
 
 #include <QWidget>
 
@@ -36,6 +38,7 @@ class TFolderActions;
 class TLocationField;
 class TShellTreeView;
 class TWindowHistory;
+class TWindowScanCommands;
 enum class TFolderCheck;
 class QMimeData;
 struct TBarText;
@@ -45,7 +48,7 @@ struct TCountHooks;
 // The program's one window: the folder tree at the left, the bar graph of
 // the working folder at the right, the tool bar above and, while a run
 // counts, the status panel below.
-class TfrmDirspan : public QWidget {
+class TfrmDirspan : public QWidget, public TWindowPort {
     Q_OBJECT
 
 public:
@@ -114,22 +117,8 @@ public:
 
     std::string GetActiveFilterString();
     std::string GetActiveFilterName();
-    // What one run is asked for: the folder and filter it counts, and what
-    // the command that asked for it wants besides. The run keeps its own
-    // copy: it handles events, whose handlers may move WorkingPath on.
-    struct TRunRequest {
-        std::string Path;
-        std::string Filter;
-        std::string FilterName;
-        bool UseCache = true; // false: Count Files walks every folder
-        // The folder a Back left: after the run its bar, or the bar leading
-        // to it, takes the focus if a bar had it.
-        std::string FocusAfter;
-        // Refresh: the bars' hints tell the change since these sizes.
-        std::optional<std::map<std::string, Size>> LastCount;
-        // After a file went: the pages keep their list, corrected by hand.
-        bool KeepFiles = false;
-    };
+    // What one run is asked for (WindowPort.h).
+    using TRunRequest = ::TRunRequest;
     // False when it counted nothing: refused, or the folder is not there.
     bool RefreshForFolder(const TRunRequest &request);
     void RefreshFilterList();
@@ -155,9 +144,10 @@ public:
     // The pages beside the bars: the largest files and the file types.
     TFilesPage *FilesPage = nullptr;
 
-    // Saved scans (WindowScanCommands.cpp): the scan shown in place of the disk;
-    // none while the disk is shown.
-    std::unique_ptr<TScanSession> Scan;
+    // Saved scans (WindowScanCommands.h): the commands, and the scan they
+    // show in place of the disk; none while the disk is shown.
+    TWindowScanCommands *ScanCommands = nullptr;
+    TScanSession *Scan = nullptr;
     QToolBar *ToolBar2 = nullptr; // the Scans button, beside ToolBar1
     QToolButton *tbtnScan = nullptr;
     QMenu *pmnuScan = nullptr;
@@ -171,9 +161,39 @@ public:
     void SaveScan(const std::string &file);
     void CloseScan();
 
+    // What the folder actions, the pages and the saved scans ask of the
+    // window (WindowPort.h); WindowPort.cpp answers.
+    QWidget &Window() override { return *this; }
+    TShellTreeView &FolderTree() override { return *ShellTreeView1; }
+    TBarGraph &Bars() override { return *BarGraph1; }
+    bool IsLooseFilesBar(const TBar &bar) const override;
+    void PlaceNote(QWidget *note) override;
+    const std::string &WorkingFolder() const override { return WorkingPath; }
+    void SetWorkingFolder(const std::string &path) override { WorkingPath = path; }
+    std::string ActiveFilter() override { return GetActiveFilterString(); }
+    std::string ActiveFilterName() override { return GetActiveFilterName(); }
+    bool AllFilesShown() const override { return ActiveFilterIndex == 0; }
+    TMeasure ShownMeasure() const override { return Measure; }
+    const TScanSession *ShownScan() const override { return Scan; }
+    FilterSet::FilterLines &FilterList() override { return Filters; }
+    void ChooseFilter(int position) override;
+    bool BeginWork(TRunState state) override { return run_.Begin(state); }
+    void EndWork() override { run_.End(); }
+    bool RequestRun(TRunRequest request) override { return CountWorkingFolder(std::move(request)); }
+    void OpenFolder(const std::string &path, TFolderCheck look) override;
+    TFolderCheck LookAt(const std::string &path) const override { return LookAtFolder(path); }
+    std::chrono::milliseconds StallLimit() const override { return Engine.StallTimeout; }
+    TDiskActs &DiskActs() override { return diskActs_; }
+    const TActPlaces &ActPlaces() const override;
+    const TFolderScanner &Scanner() const override { return Engine; }
+    void SetShownScan(TScanSession *scan) override { Scan = scan; }
+    TScanSession::TDiskState SwapPlace(TScanSession::TDiskState place) override;
+    bool WhileBusy(TRunState state, const QString &what,
+                   const std::function<void(const TBusyTick &tick)> &work) override;
+    bool ShowCountProgress(int percent, const QString &where, const QString &counts, bool showPanel) override;
+    void ClearCancel() override { Engine.CancelRequested = false; }
+
 protected:
-    friend class TFolderActions;
-    friend class TFilesPage;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -222,7 +242,7 @@ private:
     // Whether a command may act now: the one gate every command passes
     // (RunController.h holds the table).
     using TCommand = TRunCommand;
-    bool Allows(TCommand command) const { return run_.Allows(command); }
+    bool Allows(TCommand command) const override { return run_.Allows(command); }
     // Turns every command's controls on or off as the run state allows.
     void ShowRunState();
     void ShowVanishedFolder(const std::string &path, const QString &why = {});
@@ -260,24 +280,16 @@ private:
     void AnalyseLocation(const std::string &path);
     void ShowArgumentMessage(const std::string &argument);
     void HideEmptyFoldersClick();
-    // Saved scans (WindowScanCommands.cpp).
+    // Saved scans: the window's handlers hand them to ScanCommands
+    // (WindowScanCommands.h); WindowPort.cpp.
     void BuildScanControls();
     void BuildScanTree(QWidget *pane);
     void OpenScanClick();
     void SaveScanClick();
-    void ScanTreeView1DblClick();
-    void ShowScan(std::unique_ptr<TScanSession> session);
     void LeaveScan();
-    void ShowScanState();
     void CountInScan(const std::string &path, const std::string &filter, TFolderCount &count,
                      const TCountHooks &hooks);
     void FollowInScanTree(const std::string &path);
-    // Runs work as a run goes: the controls off, the status panel with
-    // Cancel after a moment; tick shows its counts and lets the window
-    // answer, and says false once cancelled. False when cancelled.
-    using TBusyTick = std::function<bool(const QString &counts, const QString &where)>;
-    bool WhileBusy(TRunState state, const QString &what, const std::function<void(const TBusyTick &tick)> &work);
-    QString exploreHint_, refreshHint_; // while a scan turns them off
 
     void FilterClick(int position);
     void SizeOnDiskClick();
@@ -303,6 +315,8 @@ private:
     // What the window is doing: a count, a scan loading or being saved, a
     // delete; every command asks it, and the controls follow it.
     TRunController run_;
+    // The actions on the disk, which keep Engine's cache true to it.
+    TDiskActs diskActs_{Engine};
     QShortcut *cancelKey_ = nullptr; // Escape, live during a run
     // The earlier count chosen with Compare With…, for one folder, filter
     // and measure; otherwise the last one.

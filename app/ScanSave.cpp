@@ -1,11 +1,14 @@
 // Save Scan…: the working folder's subtree written as a scan, from the disk
 // or from the scan shown, put in its place only when whole.
-#include "MainWindow.h"
+#include "WindowScanCommands.h"
+
+#include "FolderScanner.h"
 
 #include "DisplayText.h"
 #include "HostName.h"
 #include "RoutineTrail.h"
 #include "ScanExport.h"
+#include "TDirspanApplication.h"
 #include "ScanSession.h"
 #include "ScanWriter.h"
 #include "SizeText.h"
@@ -69,25 +72,28 @@ private:
 
 } // namespace
 
-void TfrmDirspan::SaveScanClick()
+void TWindowScanCommands::SaveScanClick()
 {
     Trail::Set("SaveScanClick");
-    if (WorkingPath.empty() || !Allows(TCommand::SaveScan))
+    const std::string &WorkingPath = w_.WorkingFolder();
+    if (WorkingPath.empty() || !w_.Allows(TRunCommand::SaveScan))
         return;
     std::string name = WorkingPath == "/" ? std::string("root") : WorkingPath.substr(WorkingPath.rfind('/') + 1);
     const QString home = QDir::homePath();
     const std::string suggested = home.toLocal8Bit().toStdString() + '/' + name + ".json";
-    const std::string file = ChooseScanFile(true, suggested);
+    const std::string file = choose_(true, suggested);
     if (!file.empty())
         SaveScan(file);
 }
 
-void TfrmDirspan::SaveScan(const std::string &file)
+void TWindowScanCommands::SaveScan(const std::string &file)
 {
     Trail::Set("SaveScan");
-    if (!Allows(TCommand::SaveScan))
+    if (!w_.Allows(TRunCommand::SaveScan))
         return;
-    const std::string folder = WorkingPath;
+    const std::string folder = w_.WorkingFolder();
+    TScanSession *const scan = session_.get();
+    const TFolderScanner &scanner = w_.Scanner();
     QString problem;
     TWriteProgress progress;
     // Written beside its place and put there only when whole: a half scan
@@ -99,17 +105,19 @@ void TfrmDirspan::SaveScan(const std::string &file)
     } else {
         ::fchmod(fd, 0644);
         bool whole = false;
-        const bool finished = WhileBusy(TRunState::SavingScan, tr("Saving %1").arg(DisplayText(folder)), [&](const TBusyTick &tick) {
+        const QString saving = QCoreApplication::translate("TfrmDirspan", "Saving %1").arg(DisplayText(folder));
+        const bool finished = w_.WhileBusy(TRunState::SavingScan, saving, [&](const TWindowPort::TBusyTick &tick) {
             const auto keepGoing = [&] {
-                return tick(tr("%1 files · %2").arg(Number(progress.Files), SizeText(progress.Bytes)),
+                return tick(QCoreApplication::translate("TfrmDirspan", "%1 files · %2")
+                                .arg(Number(progress.Files), SizeText(progress.Bytes)),
                             DisplayText(progress.Folder()));
             };
             try {
-                if (Scan) {
+                if (scan) {
                     // Part of a scan saved on its own keeps where and when it was taken.
-                    const TScanTree &tree = Scan->Tree();
+                    const TScanTree &tree = scan->Tree();
                     TScanWriter writer(fd, "dirspan", DIRSPAN_VERSION, tree.Timestamp, tree.Host);
-                    Scan->Feed(folder, writer);
+                    scan->Feed(folder, writer);
                     writer.Finish();
                     whole = true;
                 } else {
@@ -118,8 +126,8 @@ void TfrmDirspan::SaveScan(const std::string &file)
                     TScanExportOptions walk;
                     walk.ShouldStop = [&] { return !keepGoing(); };
                     // As the window counts: other file systems left out when it stays on one.
-                    walk.OneFileSystem = Engine.OneFileSystem;
-                    walk.StallTimeout = Engine.StallTimeout;
+                    walk.OneFileSystem = scanner.OneFileSystem;
+                    walk.StallTimeout = scanner.StallTimeout;
                     if (ExportScan(folder, writer, &progress, walk)) {
                         writer.Finish();
                         whole = true;
@@ -142,18 +150,11 @@ void TfrmDirspan::SaveScan(const std::string &file)
         }
     }
     if (!problem.isEmpty()) {
-        auto *message = new QMessageBox(QMessageBox::Warning, windowTitle(), tr("The scan could not be saved."),
-                                        QMessageBox::Ok, this);
-        message->setObjectName("ScanErrorMessage");
-        message->setInformativeText(DisplayText(file) + '\n' + problem);
-        message->setAttribute(Qt::WA_DeleteOnClose);
-        message->open();
+        ShowMessage("ScanErrorMessage", true,
+                    QCoreApplication::translate("TfrmDirspan", "The scan could not be saved."),
+                    DisplayText(file) + '\n' + problem);
         return;
     }
-    auto *message = new QMessageBox(QMessageBox::Information, windowTitle(), tr("The scan was saved."),
-                                    QMessageBox::Ok, this);
-    message->setObjectName("ScanSavedMessage");
-    message->setInformativeText(DisplayText(file));
-    message->setAttribute(Qt::WA_DeleteOnClose);
-    message->open();
+    ShowMessage("ScanSavedMessage", false, QCoreApplication::translate("TfrmDirspan", "The scan was saved."),
+                DisplayText(file));
 }

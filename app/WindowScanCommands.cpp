@@ -1,42 +1,28 @@
-// Saved scans in the window: Open Scan… (also a scan file on the command
-// line or dropped on the window) shows a scan in place of the disk, with its
-// folders in the folder pane; Close Scan goes back to the disk as it was
-// left; Save Scan… writes the working folder's subtree as a scan.
-//
-// A scan is read only: the commands that act on the disk (Explore, Refresh,
-// the terminal, the trash) are off while it is shown.
-#include "MainWindow.h"
+// Saved scans in the window (WindowScanCommands.h): the Scans button and
+// menu, the scan's folder pane, opening, showing and closing a scan, and a
+// run's count of one of its folders. Save Scan… is in ScanSave.cpp.
+#include "WindowScanCommands.h"
 
+#include "AnalysisCount.h"
 #include "BarGraph.h"
-#include "DesktopFont.h"
 #include "DisplayText.h"
-#include "FilesPage.h"
-#include "FolderListing.h"
-#include "OnExit.h"
+#include "FolderCheck.h"
 #include "RoutineTrail.h"
-#include "ScanFile.h"
-#include "ScanReader.h"
-#include "ScanSession.h"
 #include "ScanTreeModel.h"
-#include "ShellTreeView.h"
 #include "HintTiming.h"
+#include "TDirspanApplication.h"
 #include "ToolButtonFit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressBar>
-#include <QScrollArea>
 #include <QShortcut>
-#include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -48,22 +34,19 @@
 
 namespace {
 
-// Events are handled at most this often while a scan loads or is written.
-constexpr qint64 kDispatchMs = 5;
 // The panel shows only for work that takes a moment.
 constexpr qint64 kPanelDelayMs = 30;
-// How often the counts in the panel change.
-constexpr qint64 kCountsIntervalMs = 250;
 
 QString Number(std::int64_t n)
 {
     return QLocale().toString(static_cast<qlonglong>(n));
 }
 
-// The default file choice: a dialog, or what a test put in its place.
+// The default file choice: a dialog.
 std::string AskForScanFile(QWidget *parent, bool save, const std::string &suggested)
 {
-    const QString filter = QCoreApplication::translate("TfrmDirspan", "Saved scans (*.json *.json.gz *.gz);;All files (*)");
+    const QString filter =
+        QCoreApplication::translate("TfrmDirspan", "Saved scans (*.json *.json.gz *.gz);;All files (*)");
     const QString file =
         save ? QFileDialog::getSaveFileName(parent, QCoreApplication::translate("TfrmDirspan", "Save Scan"),
                                             QString::fromLocal8Bit(suggested.c_str()), filter)
@@ -74,81 +57,23 @@ std::string AskForScanFile(QWidget *parent, bool save, const std::string &sugges
 
 } // namespace
 
-// Beside the designed tool bar, in a bar of its own, so that the designed
-// one keeps its four buttons and its width.
-void TfrmDirspan::BuildScanControls()
+TWindowScanCommands::TWindowScanCommands(TWindowPort &window, QWidget *treePane, QWidget *diskTree,
+                                         const TChooseFile &choose)
+    : QObject(&window.Window()), w_(window), diskTree_(diskTree), choose_(choose)
 {
-    ToolBar2 = new QToolBar(Panel1);
-    ToolBar2->setObjectName("ToolBar2");
-    ToolBar2->setFont(ToolBar1->font());
-    ToolBar2->setIconSize(ToolBar1->iconSize());
-    ToolBar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ToolBar2->setMovable(false);
-    ToolBar2->setStyleSheet(ToolBar1->styleSheet());
-    tbtnScan = new QToolButton(ToolBar2);
-    tbtnScan->setObjectName("tbtnScan");
-    tbtnScan->setText(tr("&Scans"));
-    tbtnScan->setToolTip(tr("Open a saved scan of any computer, or save this folder's (Ctrl+O, Ctrl+S)"));
-    tbtnScan->setToolTipDuration(kHintStays);
-    tbtnScan->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    tbtnScan->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tbtnScan->setFont(ToolBar1->font());
-    tbtnScan->setIconSize(ToolBar1->iconSize());
-    tbtnScan->setAutoRaise(true);
-    tbtnScan->setPopupMode(QToolButton::InstantPopup);
-    tbtnScan->setFixedSize(FittedToolButtonSize(*tbtnScan, QSize(53, 53), 0));
-    auto *divider = new QWidget(ToolBar2);
-    divider->setFixedWidth(8);
-    ToolBar2->addWidget(divider);
-    ToolBar2->addWidget(tbtnScan);
-    if (auto *row = qobject_cast<QHBoxLayout *>(Panel1->layout()))
-        row->insertWidget(row->indexOf(ToolBar1) + 1, ToolBar2, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    // Tab comes to it after the other buttons, not between the tree and the bars.
-    setTabOrder(tbtnRefresh, tbtnScan);
-    pmnuScan = new QMenu(this);
-    pmnuScan->setObjectName("pmnuScan");
-    tbtnScan->setMenu(pmnuScan);
-    auto item = [this](const QString &caption, const char *name, const QKeySequence &key, auto command) {
-        QAction *action = pmnuScan->addAction(caption);
-        action->setObjectName(name);
-        // Shown for the key; the tool bar's shortcut does the work, and is
-        // off during a run with the tool bar.
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetShortcut);
-        connect(action, &QAction::triggered, this, Guarded(command));
-        auto *shortcut = new QShortcut(key, ToolBar1);
-        shortcut->setContext(Qt::WindowShortcut);
-        shortcut->setAutoRepeat(false);
-        connect(shortcut, &QShortcut::activated, this, Guarded(command));
-        return action;
-    };
-    actOpenScan = item(tr("Open Scan\u2026"), "actOpenScan", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OpenScanClick(); });
-    actSaveScan = item(tr("Save Scan\u2026"), "actSaveScan", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveScanClick(); });
-    pmnuScan->addSeparator();
-    actCloseScan = item(tr("Close Scan"), "actCloseScan", QKeySequence(Qt::CTRL | Qt::Key_W), [this] { CloseScan(); });
-    actCloseScan->setEnabled(false);
-    connect(pmnuScan, &QMenu::aboutToShow, this, [this] {
-        actSaveScan->setEnabled(!WorkingPath.empty());
-        actCloseScan->setEnabled(Scan != nullptr);
-    });
-    ChooseScanFile = [this](bool save, const std::string &suggested) { return AskForScanFile(this, save, suggested); };
-}
-
-// The folder pane of a scan takes the place of the disk's tree while a scan
-// is shown; both live in one pane of the splitter, which keeps its two, and
-// it follows the disk's tree in the order of Tab.
-void TfrmDirspan::BuildScanTree(QWidget *pane)
-{
-    pane->setObjectName("panTrees");
-    pane->setMinimumWidth(1);
-    auto *stack = new QVBoxLayout(pane);
+    // The folder pane of a scan takes the place of the disk's tree while a
+    // scan is shown; both live in one pane of the splitter, which keeps its
+    // two, and it follows the disk's tree in the order of Tab.
+    treePane->setObjectName("panTrees");
+    treePane->setMinimumWidth(1);
+    auto *stack = new QVBoxLayout(treePane);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    stack->addWidget(ShellTreeView1);
-    ScanTreeView1 = new QTreeView(pane);
+    stack->addWidget(diskTree);
+    ScanTreeView1 = new QTreeView(treePane);
     ScanTreeView1->setObjectName("ScanTreeView1");
     ScanTreeView1->setHeaderHidden(true);
-    ScanTreeView1->setFont(ShellTreeView1->font());
+    ScanTreeView1->setFont(diskTree->font());
     ScanTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ScanTreeView1->setUniformRowHeights(true);
     ScanTreeView1->setMinimumWidth(1);
@@ -163,10 +88,80 @@ void TfrmDirspan::BuildScanTree(QWidget *pane)
     }
 }
 
-void TfrmDirspan::ScanTreeView1DblClick()
+// Beside the designed tool bar, in a bar of its own, so that the designed
+// one keeps its four buttons and its width.
+void TWindowScanCommands::BuildControls(const TParts &parts)
+{
+    parts_ = parts;
+    QToolBar *toolBar1 = parts.ToolBar;
+    ToolBar2 = new QToolBar(parts.ToolRow);
+    ToolBar2->setObjectName("ToolBar2");
+    ToolBar2->setFont(toolBar1->font());
+    ToolBar2->setIconSize(toolBar1->iconSize());
+    ToolBar2->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar2->setMovable(false);
+    ToolBar2->setStyleSheet(toolBar1->styleSheet());
+    tbtnScan = new QToolButton(ToolBar2);
+    tbtnScan->setObjectName("tbtnScan");
+    tbtnScan->setText(QCoreApplication::translate("TfrmDirspan", "&Scans"));
+    tbtnScan->setToolTip(QCoreApplication::translate(
+        "TfrmDirspan", "Open a saved scan of any computer, or save this folder's (Ctrl+O, Ctrl+S)"));
+    tbtnScan->setToolTipDuration(kHintStays);
+    tbtnScan->setIcon(w_.Window().style()->standardIcon(QStyle::SP_DialogOpenButton));
+    tbtnScan->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbtnScan->setFont(toolBar1->font());
+    tbtnScan->setIconSize(toolBar1->iconSize());
+    tbtnScan->setAutoRaise(true);
+    tbtnScan->setPopupMode(QToolButton::InstantPopup);
+    tbtnScan->setFixedSize(FittedToolButtonSize(*tbtnScan, QSize(53, 53), 0));
+    auto *divider = new QWidget(ToolBar2);
+    divider->setFixedWidth(8);
+    ToolBar2->addWidget(divider);
+    ToolBar2->addWidget(tbtnScan);
+    if (auto *row = qobject_cast<QHBoxLayout *>(parts.ToolRow->layout()))
+        row->insertWidget(row->indexOf(toolBar1) + 1, ToolBar2, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // Tab comes to it after the other buttons, not between the tree and the bars.
+    QWidget::setTabOrder(parts.Refresh, tbtnScan);
+    pmnuScan = new QMenu(&w_.Window());
+    pmnuScan->setObjectName("pmnuScan");
+    tbtnScan->setMenu(pmnuScan);
+    auto item = [this, toolBar1](const QString &caption, const char *name, const QKeySequence &key, auto command) {
+        QAction *action = pmnuScan->addAction(caption);
+        action->setObjectName(name);
+        // Shown for the key; the tool bar's shortcut does the work, and is
+        // off during a run with the tool bar.
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, Guarded(command));
+        auto *shortcut = new QShortcut(key, toolBar1);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, Guarded(command));
+        return action;
+    };
+    actOpenScan = item(QCoreApplication::translate("TfrmDirspan", "Open Scan\u2026"), "actOpenScan",
+                       QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OpenScanClick(); });
+    actSaveScan = item(QCoreApplication::translate("TfrmDirspan", "Save Scan\u2026"), "actSaveScan",
+                       QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveScanClick(); });
+    pmnuScan->addSeparator();
+    actCloseScan = item(QCoreApplication::translate("TfrmDirspan", "Close Scan"), "actCloseScan",
+                        QKeySequence(Qt::CTRL | Qt::Key_W), [this] { CloseScan(); });
+    actCloseScan->setEnabled(false);
+    connect(pmnuScan, &QMenu::aboutToShow, this, [this] {
+        actSaveScan->setEnabled(!w_.WorkingFolder().empty());
+        actCloseScan->setEnabled(session_ != nullptr);
+    });
+}
+
+TWindowScanCommands::TChooseFile TWindowScanCommands::DefaultChooser(QWidget *parent)
+{
+    return [parent](bool save, const std::string &suggested) { return AskForScanFile(parent, save, suggested); };
+}
+
+void TWindowScanCommands::ScanTreeView1DblClick()
 {
     Trail::Set("ScanTreeView1DblClick");
-    if (!Scan || !Allows(TCommand::OpenFolder))
+    if (!session_ || !w_.Allows(TRunCommand::OpenFolder))
         return;
     auto *model = static_cast<TScanTreeModel *>(ScanTreeView1->model());
     const QModelIndex index = ScanTreeView1->currentIndex();
@@ -177,86 +172,58 @@ void TfrmDirspan::ScanTreeView1DblClick()
     const std::string path = model->PathOf(index);
     if (path.empty())
         return;
-    actAddWorkingPathToHistory->trigger();
-    WorkingPath = path;
     ScanTreeView1->expand(index);
-    actFindSizes->trigger();
+    w_.OpenFolder(path, TFolderCheck::Folder);
 }
 
-void TfrmDirspan::OpenScanClick()
+void TWindowScanCommands::OpenScanClick()
 {
     Trail::Set("OpenScanClick");
-    if (!Allows(TCommand::OpenScan))
+    if (!w_.Allows(TRunCommand::OpenScan))
         return;
-    const std::string file = ChooseScanFile(false, {});
+    const std::string file = choose_(false, {});
     if (!file.empty())
         OpenScan(file);
 }
 
-bool TfrmDirspan::WhileBusy(TRunState state, const QString &what,
-                            const std::function<void(const TBusyTick &tick)> &work)
+void TWindowScanCommands::ShowMessage(const char *name, bool warning, const QString &text, const QString &details)
 {
-    if (!run_.Begin(state))
-        return false;
-    Engine.CancelRequested = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TOnExit restore{[this] {
-        panStatus->hide();
-        QApplication::restoreOverrideCursor();
-        run_.End();
-    }};
-    ProgressBar1->setRange(0, 0);
-    lblCurrentFolder->setText(what);
-    lblRunCounts->clear();
-    QElapsedTimer started;
-    started.start();
-    qint64 dispatchedAt = -kDispatchMs, countsAt = -kCountsIntervalMs;
-    const TBusyTick tick = [&](const QString &counts, const QString &where) {
-        if (started.elapsed() - dispatchedAt < kDispatchMs)
-            return !Engine.CancelRequested;
-        if (started.elapsed() - countsAt >= kCountsIntervalMs) {
-            countsAt = started.elapsed();
-            lblRunCounts->setText(counts);
-            if (!where.isEmpty())
-                lblCurrentFolder->setText(where);
-        }
-        if (panStatus->isHidden() && started.elapsed() >= kPanelDelayMs)
-            panStatus->show();
-        QCoreApplication::processEvents();
-        dispatchedAt = started.elapsed();
-        return !Engine.CancelRequested;
-    };
-    work(tick);
-    return !Engine.CancelRequested;
+    auto *message = new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information,
+                                    w_.Window().windowTitle(), text, QMessageBox::Ok, &w_.Window());
+    message->setObjectName(name);
+    message->setInformativeText(details);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->open();
 }
 
-void TfrmDirspan::OpenScan(const std::string &file)
+void TWindowScanCommands::OpenScan(const std::string &file)
 {
     Trail::Set("OpenScan");
-    if (!Allows(TCommand::OpenScan))
+    if (!w_.Allows(TRunCommand::OpenScan))
         return;
     std::unique_ptr<TScanSession> session;
     QString problem;
     const QString name = DisplayText(file);
-    const bool finished = WhileBusy(TRunState::LoadingScan, tr("Opening %1").arg(name), [&](const TBusyTick &tick) {
-        try {
-            session = TScanSession::Load(file, [&](std::uint64_t entries) {
-                return tick(tr("%1 entries").arg(Number(static_cast<std::int64_t>(entries))), {});
-            });
-        } catch (const TScanSession::TStopped &) {
-        } catch (const std::system_error &e) {
-            problem = QString::fromLocal8Bit(std::strerror(e.code().value()));
-        } catch (const std::exception &e) {
-            problem = DisplayText(e.what());
-        }
-    });
+    const bool finished = w_.WhileBusy(
+        TRunState::LoadingScan, QCoreApplication::translate("TfrmDirspan", "Opening %1").arg(name),
+        [&](const TWindowPort::TBusyTick &tick) {
+            try {
+                session = TScanSession::Load(file, [&](std::uint64_t entries) {
+                    return tick(QCoreApplication::translate("TfrmDirspan", "%1 entries")
+                                    .arg(Number(static_cast<std::int64_t>(entries))),
+                                {});
+                });
+            } catch (const TScanSession::TStopped &) {
+            } catch (const std::system_error &e) {
+                problem = QString::fromLocal8Bit(std::strerror(e.code().value()));
+            } catch (const std::exception &e) {
+                problem = DisplayText(e.what());
+            }
+        });
     if (!problem.isEmpty()) {
-        auto *message = new QMessageBox(QMessageBox::Warning, windowTitle(), tr("The scan could not be opened."),
-                                        QMessageBox::Ok, this);
-        message->setObjectName("ScanErrorMessage");
-        message->setInformativeText(name + '\n' + problem);
-        message->setAttribute(Qt::WA_DeleteOnClose);
-        message->open();
+        ShowMessage("ScanErrorMessage", true,
+                    QCoreApplication::translate("TfrmDirspan", "The scan could not be opened."),
+                    name + '\n' + problem);
         return;
     }
     if (!finished || !session)
@@ -264,84 +231,76 @@ void TfrmDirspan::OpenScan(const std::string &file)
     ShowScan(std::move(session));
 }
 
-void TfrmDirspan::ShowScan(std::unique_ptr<TScanSession> session)
+void TWindowScanCommands::ShowScan(std::unique_ptr<TScanSession> session)
 {
-    // The disk's place is kept once, however many scans are opened in turn.
-    if (Scan)
-        session->Disk = std::move(Scan->Disk);
-    else
-        session->Disk = {WorkingPath, History, Forward};
     // The old model goes before the session it reads.
     QAbstractItemModel *old = ScanTreeView1->model();
     ScanTreeView1->setModel(nullptr);
     delete old;
-    Scan = std::move(session);
-    auto *model = new TScanTreeModel(*Scan, ScanTreeView1);
+    std::unique_ptr<TScanSession> before = std::move(session_);
+    session_ = std::move(session);
+    w_.SetShownScan(session_.get());
+    auto *model = new TScanTreeModel(*session_, ScanTreeView1);
     ScanTreeView1->setModel(model);
-    const bool treeHadFocus = ShellTreeView1->hasFocus();
-    ShellTreeView1->hide();
+    const bool treeHadFocus = diskTree_->hasFocus();
+    diskTree_->hide();
     ScanTreeView1->show();
     if (treeHadFocus)
         ScanTreeView1->setFocus();
     ScanTreeView1->expand(model->RootIndex());
     ShowScanState();
-    History.clear();
-    Forward.clear();
-    UpdateBackButton();
-    shown_ = TShownCount{};
-    WorkingPath = Scan->RootPath();
-    actFindSizes->trigger();
+    // The disk's place is kept once, however many scans are opened in turn.
+    TScanSession::TDiskState disk = w_.SwapPlace({session_->RootPath(), {}, {}});
+    session_->Disk = before ? std::move(before->Disk) : std::move(disk);
+    before.reset();
+    w_.RequestRun({});
 }
 
-void TfrmDirspan::CloseScan()
+void TWindowScanCommands::CloseScan()
 {
     Trail::Set("CloseScan");
-    if (!Scan || !Allows(TCommand::CloseScan))
+    if (!session_ || !w_.Allows(TRunCommand::CloseScan))
         return;
     LeaveScan();
-    if (!WorkingPath.empty()) {
-        actFindSizes->trigger();
+    if (!w_.WorkingFolder().empty()) {
+        w_.RequestRun({});
         return;
     }
-    BarGraph1->ClearBars();
-    BarGraph1->WriteTitle({tr("Double click a location on the left")});
+    w_.Bars().ClearBars();
+    w_.Bars().WriteTitle({QCoreApplication::translate("TfrmDirspan", "Double click a location on the left")});
 }
 
-// Back to the disk's folder, Back and Forward as the scan found them; the
-// caller shows what it wants.
-void TfrmDirspan::LeaveScan()
+void TWindowScanCommands::LeaveScan()
 {
-    const TScanSession::TDiskState disk = std::move(Scan->Disk);
+    TScanSession::TDiskState disk = std::move(session_->Disk);
     const bool treeHadFocus = ScanTreeView1->hasFocus();
     ScanTreeView1->hide();
-    ShellTreeView1->show();
+    diskTree_->show();
     QAbstractItemModel *model = ScanTreeView1->model();
     ScanTreeView1->setModel(nullptr);
     delete model;
-    Scan.reset();
+    w_.SetShownScan(nullptr);
+    session_.reset();
     ShowScanState();
-    shown_ = TShownCount{};
-    WorkingPath = disk.WorkingPath;
-    History = disk.History;
-    Forward = disk.Forward;
-    UpdateBackButton();
+    w_.SwapPlace(std::move(disk));
     if (treeHadFocus)
-        ShellTreeView1->setFocus();
+        diskTree_->setFocus();
 }
 
 // The commands that act on the disk say why they are off.
-void TfrmDirspan::ShowScanState()
+void TWindowScanCommands::ShowScanState()
 {
-    const bool scan = Scan != nullptr;
+    const bool scan = session_ != nullptr;
+    QToolButton *explore = parts_.Explore, *refresh = parts_.Refresh;
     if (scan && exploreHint_.isEmpty()) {
-        exploreHint_ = tbtnExplore->toolTip();
-        refreshHint_ = tbtnRefresh->toolTip();
+        exploreHint_ = explore->toolTip();
+        refreshHint_ = refresh->toolTip();
     }
-    const QString why = tr("This is a saved scan");
-    tbtnExplore->setEnabled(!scan);
-    tbtnRefresh->setEnabled(!scan);
-    tbtnExplore->setToolTip(scan ? why : exploreHint_);
-    tbtnRefresh->setToolTip(scan ? why : refreshHint_);
+    const QString why = QCoreApplication::translate("TfrmDirspan", "This is a saved scan");
+    explore->setEnabled(!scan);
+    refresh->setEnabled(!scan);
+    explore->setToolTip(scan ? why : exploreHint_);
+    refresh->setToolTip(scan ? why : refreshHint_);
     actCloseScan->setEnabled(scan);
     if (!scan) {
         exploreHint_.clear();
@@ -349,38 +308,31 @@ void TfrmDirspan::ShowScanState()
     }
 }
 
-// Counts a folder of the scan for a run, handling events now and then so
-// that Cancel is heard.
-void TfrmDirspan::CountInScan(const std::string &path, const std::string &filter, TFolderCount &count,
-                              const TCountHooks &hooks)
+void TWindowScanCommands::CountInScan(const std::string &path, const std::string &filter, TFolderCount &count,
+                                      const TCountHooks &hooks)
 {
-    Engine.CancelRequested = false;
+    w_.ClearCancel();
     if (hooks.Listed)
         hooks.Listed();
     QElapsedTimer started;
     started.start();
     int shownPercent = -1;
-    Scan->Count(path, filter, Measure, count, [&](std::uint64_t done, std::uint64_t entries) {
+    session_->Count(path, filter, w_.ShownMeasure(), count, [&](std::uint64_t done, std::uint64_t entries) {
         // The share of the scan's entries counted, rather than the files
         // and bytes a walk shows: a scan is counted far faster than a disk.
         const int percent = static_cast<int>(done * 100 / std::max<std::uint64_t>(entries, 1));
+        QString counts;
         if (percent != shownPercent) {
             shownPercent = percent;
-            ProgressBar1->setRange(0, 100);
-            ProgressBar1->setValue(percent);
-            lblCurrentFolder->setText(DisplayText(path));
-            lblRunCounts->setText(tr("%1 of %2 entries")
-                                      .arg(Number(static_cast<std::int64_t>(done)),
-                                           Number(static_cast<std::int64_t>(entries))));
+            counts = QCoreApplication::translate("TfrmDirspan", "%1 of %2 entries")
+                         .arg(Number(static_cast<std::int64_t>(done)), Number(static_cast<std::int64_t>(entries)));
         }
-        if (panStatus->isHidden() && started.elapsed() >= kPanelDelayMs)
-            panStatus->show();
-        QCoreApplication::processEvents();
-        return !Engine.CancelRequested;
+        return w_.ShowCountProgress(counts.isEmpty() ? -1 : percent, DisplayText(path), counts,
+                                    started.elapsed() >= kPanelDelayMs);
     });
 }
 
-void TfrmDirspan::FollowInScanTree(const std::string &path)
+void TWindowScanCommands::FollowInScanTree(const std::string &path)
 {
     auto *model = static_cast<TScanTreeModel *>(ScanTreeView1->model());
     const QModelIndex index = model->IndexOfFolder(path);

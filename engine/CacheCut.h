@@ -32,3 +32,16 @@ void ForgetPartlyRemoved(TFolderCacheMap &cache, const std::string &folder);
 // Undoes a cut when the folder is back where it was: its records return and
 // the folders above it gain its totals again, on the same terms.
 void PutFolderBackInCache(TFolderCacheMap &cache, TCacheCut cut);
+
+// A folder moved to another place that may lie in folders the cache knows
+// (a trash inside a folder that was counted). The folders above both places
+// still hold it and keep their totals; those above only the old place lose
+// its totals as a cut does, and those above only the new place gain them, on
+// the same terms (what cannot be corrected exactly is dropped). Anything
+// recorded at or below the new place is forgotten. The cut keeps the
+// folder's records for a move back.
+TCacheCut MoveFolderInCache(TFolderCacheMap &cache, const std::string &from, const std::string &to);
+
+// The folder moved back from `from` to where the cut took it: the reverse
+// of MoveFolderInCache.
+void MoveFolderBackInCache(TFolderCacheMap &cache, TCacheCut cut, const std::string &from);

@@ -95,6 +95,11 @@ public:
     // something in it stayed, it and the folders above and below it forget
     // their totals (ForgetPartlyRemoved), so that none is left too low.
     TCacheCut FolderRemoved(const std::string &folder, const TRemoveOutcome &outcome);
+    // A folder moved within what the cache may know (to a trash, and back
+    // from it): see MoveFolderInCache. The actions on the disk call these
+    // from what they did (DiskActs.h).
+    TCacheCut FolderMoved(const std::string &from, const std::string &to);
+    void FolderMovedBack(TCacheCut cut, const std::string &from);
 
     // Folder path ending in "/" -> its totals. Keys compare byte for byte:
     // Linux names are case-sensitive, and /d/Photos and /d/photos are two

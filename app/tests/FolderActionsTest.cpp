@@ -127,6 +127,41 @@ TEST_F(FolderActionsTest, TrashInsideTheWorkingFolderFromTheTreeKeepsTheViewRigh
     EXPECT_EQ(Bars(*w), FreshBars(root));
 }
 
+// The trash may lie inside a folder that was counted (the home folder holds
+// the home trash): what goes there, and comes back from there, moves within
+// that folder's total rather than leaving it.
+TEST_F(FolderActionsTest, ATrashInsideTheCountedFoldersKeepsTheirTotalsTrueThroughTrashAndUndo)
+{
+    tree.File("home/.local/share/Trash/files/old.bin", 5);
+    auto w = OpenOnData();
+    const auto barOf = [&](const std::map<std::string, double> &bars, const char *name) {
+        const auto found = bars.find(tree.Path(name));
+        return found == bars.end() ? -1.0 : found->second;
+    };
+    const auto expectTheDisk = [&] {
+        // The whole tree, answered from the cache where it can be.
+        RunOn(*w, tree.Root());
+        const std::map<std::string, double> fresh = FreshBars(tree.Root());
+        for (const char *name : {"home", "data"})
+            EXPECT_EQ(barOf(Bars(*w), name), barOf(fresh, name)) << name;
+    };
+    RunOn(*w, tree.Root());
+    RunOn(*w, root);
+    FocusBar(*w, "big");
+    Press(Qt::Key_Delete);
+    ASSERT_TRUE(Exists(Trash() + "/files/big/deep/a.bin"));
+    {
+        SCOPED_TRACE("in the trash");
+        expectTheDisk();
+    }
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(Exists(tree.Path("data/big/deep/a.bin")));
+    {
+        SCOPED_TRACE("back from the trash");
+        expectTheDisk();
+    }
+}
+
 TEST_F(FolderActionsTest, BackToAFolderThatWentToTheTrashSaysItIsGone)
 {
     auto w = OpenOnData();
