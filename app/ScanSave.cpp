@@ -4,13 +4,12 @@
 
 #include "DisplayText.h"
 #include "HostName.h"
-#include "ParallelExportWalk.h"
 #include "RoutineTrail.h"
+#include "ScanExport.h"
 #include "ScanSession.h"
 #include "ScanWriter.h"
 #include "SizeText.h"
 #include "Version.h"
-#include "WalkThreads.h"
 
 #include <QDir>
 #include <QLocale>
@@ -116,11 +115,12 @@ void TfrmDirspan::SaveScan(const std::string &file)
                 } else {
                     TScanWriter writer(fd, "dirspan", DIRSPAN_VERSION, static_cast<std::int64_t>(std::time(nullptr)),
                                        ThisHostName());
-                    TParallelExportWalk walk(writer, &progress, DefaultWalkThreads(folder));
+                    TScanExportOptions walk;
                     walk.ShouldStop = [&] { return !keepGoing(); };
                     // As the window counts: other file systems left out when it stays on one.
                     walk.OneFileSystem = Engine.OneFileSystem;
-                    if (walk.Run(folder)) {
+                    walk.StallTimeout = Engine.StallTimeout;
+                    if (ExportScan(folder, writer, &progress, walk)) {
                         writer.Finish();
                         whole = true;
                     }

@@ -54,5 +54,7 @@ struct TWalkBuffers {
     std::string FolderNames; // NUL-separated
     std::string FileNames;   // NUL-separated, matching files only
     std::vector<TWalkNode *> Children;
+    // The sink's that takes entries, for the folder under way (TWalkSink).
+    std::string SinkScratch;
     TWorkerWatch Watch;
 };

@@ -71,11 +71,14 @@ Size TWalkJob::FileSize(TWalkNode *node, const struct stat &st)
 
 Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable)
 {
-    return shared_.BeforeEntry ? StatEachFile<true>(fd, buffers, node, count, stoppable)
-                               : StatEachFile<false>(fd, buffers, node, count, stoppable);
+    if (entries_)
+        return shared_.BeforeEntry ? StatEachFile<true, true>(fd, buffers, node, count, stoppable)
+                                   : StatEachFile<false, true>(fd, buffers, node, count, stoppable);
+    return shared_.BeforeEntry ? StatEachFile<true, false>(fd, buffers, node, count, stoppable)
+                               : StatEachFile<false, false>(fd, buffers, node, count, stoppable);
 }
 
-template <bool Seam>
+template <bool Seam, bool Entries>
 Size TWalkJob::StatEachFile(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable)
 {
     Size total = 0, reported = 0;
@@ -92,6 +95,10 @@ Size TWalkJob::StatEachFile(int fd, TWalkBuffers &buffers, TWalkNode *node, std:
     ForEachName(buffers.FileNames, [&](const char *name) {
         if (node->Incomplete.load(std::memory_order_relaxed))
             return;
+        [[maybe_unused]] bool counts = true;
+        if constexpr (Entries) {
+            counts = *name++ == kCounts;
+        }
         if (stoppable && Stopping()) {
             node->Incomplete.store(true, std::memory_order_relaxed);
             return;
@@ -102,6 +109,14 @@ Size TWalkJob::StatEachFile(int fd, TWalkBuffers &buffers, TWalkNode *node, std:
         // A folder swapped in since the listing is not a file of this one.
         const bool stated = StatAtRetry(fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
         buffers.Watch.Tick();
+        if constexpr (Entries) {
+            const int error = stated ? 0 : errno;
+            if (stated ? !S_ISDIR(st.st_mode) : IsReadFailure(error))
+                entries_->Entry(buffers.SinkScratch, name, stated ? &st : nullptr, error);
+            if (!counts)
+                return;
+            errno = error;
+        }
         if (stated) {
             if (!S_ISDIR(st.st_mode)) {
                 total += FileSize(node, st);

@@ -33,7 +33,9 @@ void TWalkJob::Process(TWalkNode *node, TWalkBuffers &buffers) noexcept
         } catch (...) {
             // Out of memory, or a failure of the system: the folder's total
             // is marked as short, as an unreadable folder's is.
-            job.AddFault(node, FaultError());
+            const int error = FaultError();
+            job.AddFault(node, error);
+            job.TellLeftOut(node, TWalkLeftOut::Unreadable, nullptr, error);
         }
         if (!watch.Leave(node)) {
             // Given up while this worker was in it: its share above is
@@ -59,6 +61,9 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
         // Below a folder given up nothing counts any more.
         if (Stopping() || (node->Parent && node->Parent->Orphaned.load(std::memory_order_relaxed))) {
             node->Incomplete.store(true, std::memory_order_relaxed);
+            // Its parent was given up after a sink heard of it whole.
+            if (!Stopping())
+                TellLeftOut(node, TWalkLeftOut::NotResponding, nullptr, kNotResponding);
             return;
         }
         if (shared_.BeforeListing)
@@ -68,23 +73,29 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
             // Gone, not a folder any more (a link put in its place), or not
             // readable: it counts 0, unless the cache holds a total for it.
             const int error = errno;
+            const int at = node->Above ? node->Above->Fd.load(std::memory_order_acquire) : -1;
             if (IsChange(error)) {
                 if (node->Above)
                     AddChanged(node);
+                TellNotOpened(node, at, error);
                 return;
             }
             // A kernel file system may refuse to be listed: not counted, as
             // when it can be.
-            const int at = node->Above ? node->Above->Fd.load(std::memory_order_acquire) : -1;
             struct stat st;
             if (shared_.OneFileSystem && !top && at >= 0 &&
-                Beyond(at, std::string(node->NameInAbove()).c_str(), st, node->ParentDevice))
+                Beyond(at, std::string(node->NameInAbove()).c_str(), st, node->ParentDevice)) {
+                TellLeftOut(node, TWalkLeftOut::OtherFileSystem, &st, 0);
                 return;
+            }
             if (at >= 0 && StatAtRetry(at, std::string(node->NameInAbove()).c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                st.st_dev != node->ParentDevice && shared_.Pseudo->IsPseudo(ShownPath(node).c_str(), st.st_dev))
+                st.st_dev != node->ParentDevice && shared_.Pseudo->IsPseudo(ShownPath(node).c_str(), st.st_dev)) {
+                TellLeftOut(node, TWalkLeftOut::KernelFileSystem, &st, 0);
                 return;
+            }
             if (!AnswerFromCache(node) && IsReadFailure(error))
                 AddUnreadable(node, error);
+            TellNotOpened(node, at, error);
             return;
         }
     }
@@ -95,30 +106,42 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
     if (shared_.OneFileSystem && !top) {
         // Asked of the open folder in place of the plain stat: no call more.
         if (!StatMountAware(fd, "", st, mountRoot)) {
-            AddUnreadable(node, errno);
+            const int error = errno;
+            AddUnreadable(node, error);
+            TellLeftOut(node, TWalkLeftOut::Unreadable, nullptr, error);
             return;
         }
-        if (st.st_dev != node->ParentDevice || mountRoot)
+        if (st.st_dev != node->ParentDevice || mountRoot) {
+            TellLeftOut(node, TWalkLeftOut::OtherFileSystem, &st, 0);
             return; // another file system: not counted, as asked
+        }
     } else if (!reader.Stat(st)) {
-        AddUnreadable(node, errno);
+        const int error = errno;
+        AddUnreadable(node, error);
+        TellLeftOut(node, TWalkLeftOut::Unreadable, nullptr, error);
         return;
     }
     node->Device = st.st_dev;
     node->Inode = st.st_ino;
-    if ((top || st.st_dev != node->ParentDevice) && shared_.Pseudo->IsPseudoFd(fd, st.st_dev))
+    if ((top || st.st_dev != node->ParentDevice) && shared_.Pseudo->IsPseudoFd(fd, st.st_dev)) {
+        TellLeftOut(node, TWalkLeftOut::KernelFileSystem, &st, 0);
         return;
+    }
     if (AnswerFromCache(node))
-        return;
+        return; // never with a sink that takes entries: the cache is not asked
 
-    ReadListing(reader, node, buffers, true, true);
+    if (entries_ && node->Number)
+        entries_->FolderOpened(buffers.SinkScratch, node->Number, EntryName(node), st);
+    const int listError = ReadListing(reader, node, buffers, true, true);
     if (node->Incomplete.load(std::memory_order_relaxed))
         return;
     if (countFolderBlocks_)
         node->Total.fetch_add(Allocated(st), std::memory_order_relaxed);
     // Subfolders first, so the other workers start on them while this one
     // counts the files.
-    next = PushChildren(node, buffers, reader);
+    std::uint64_t firstNumber = 0;
+    std::size_t subfolders = 0;
+    next = PushChildren(node, buffers, reader, firstNumber, subfolders);
     struct TReleaseOwn {
         TWalkJob *job;
         TWalkNode *node;
@@ -132,10 +155,20 @@ void TWalkJob::WalkFolder(TWalkNode *node, TWalkBuffers &buffers, TWalkNode *&ne
     std::int64_t count = 0;
     const int listed = releaseOwn.kept ? node->Fd.load(std::memory_order_relaxed) : reader.Fd();
     node->Total.fetch_add(StatFiles(listed, buffers, node, count, true), std::memory_order_relaxed);
+    if (!node->Incomplete.load(std::memory_order_relaxed) && Tell(node))
+        entries_->FolderWalked(buffers.SinkScratch, listError, firstNumber, subfolders);
 }
 
-void TWalkJob::ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles,
-                           bool stoppable)
+int TWalkJob::ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles,
+                          bool stoppable)
+{
+    return entries_ ? ReadEntries<true>(reader, node, buffers, countFiles, stoppable)
+                    : ReadEntries<false>(reader, node, buffers, countFiles, stoppable);
+}
+
+template <bool Entries>
+int TWalkJob::ReadEntries(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles,
+                          bool stoppable)
 {
     shared_.FoldersListed->fetch_add(1, std::memory_order_relaxed);
     buffers.FolderNames.clear();
@@ -146,22 +179,32 @@ void TWalkJob::ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers 
         buffers.Watch.Tick();
         if (stoppable && Stopping()) {
             node->Incomplete.store(true, std::memory_order_relaxed);
-            return;
+            return 0;
         }
         if (++entries % kProgressEvery == 0)
             progress_.fetch_add(1, std::memory_order_relaxed);
         if (entry.IsFolder) {
             if (!IsDotOrDotDot(entry.Name.data()))
                 buffers.FolderNames.append(entry.Name.data(), entry.Name.size() + 1);
+        } else if constexpr (Entries) {
+            // Every file is seen, each marked with whether it counts.
+            if (countFiles) {
+                buffers.FileNames.push_back(matchAll_ || FileMatchesFilter(entry.Name, filter_) ? kCounts : kSeen);
+                buffers.FileNames.append(entry.Name.data(), entry.Name.size() + 1);
+            }
         } else if (countFiles && (matchAll_ || FileMatchesFilter(entry.Name, filter_))) {
             buffers.FileNames.append(entry.Name.data(), entry.Name.size() + 1);
         }
     }
-    if (IsReadFailure(reader.Error()))
-        AddUnreadable(node, reader.Error());
+    const int error = reader.Error();
+    if (!IsReadFailure(error))
+        return 0;
+    AddUnreadable(node, error);
+    return error;
 }
 
-TWalkNode *TWalkJob::PushChildren(TWalkNode *parent, TWalkBuffers &buffers, TFolderReader &reader)
+TWalkNode *TWalkJob::PushChildren(TWalkNode *parent, TWalkBuffers &buffers, TFolderReader &reader,
+                                   std::uint64_t &firstNumber, std::size_t &numbered)
 {
     buffers.Children.clear();
     const auto dropChildren = [&] {
@@ -192,6 +235,12 @@ TWalkNode *TWalkJob::PushChildren(TWalkNode *parent, TWalkBuffers &buffers, TFol
     }
     if (buffers.Children.empty())
         return nullptr;
+    if (entries_) {
+        numbered = buffers.Children.size();
+        firstNumber = entries_->FolderNumbers(numbered);
+        for (std::size_t i = 0; i < numbered; ++i)
+            buffers.Children[i]->Number = firstNumber + i;
+    }
     const int children = static_cast<int>(buffers.Children.size());
     // The folder stays open for its subfolders to be opened in, while the
     // process has descriptors to spare; otherwise they are reached from the
@@ -220,7 +269,7 @@ TWalkNode *TWalkJob::PushChildren(TWalkNode *parent, TWalkBuffers &buffers, TFol
     return buffers.Children.front();
 }
 
-void TWalkJob::GlanceAtSubfolders(TWalkNode *node, TWalkBuffers &buffers)
+void TWalkJob::GlanceAtSubfolders(TWalkNode *node, TWalkBuffers &buffers, std::uint64_t firstNumber)
 {
     // folders_ is written once, before this, and only read after.
     const std::vector<std::string> &folders = folders_;
@@ -237,12 +286,19 @@ void TWalkJob::GlanceAtSubfolders(TWalkNode *node, TWalkBuffers &buffers)
             for (std::size_t i = start; i < end; ++i) {
                 buffers.Watch.Tick();
                 TWalkAnswer answer;
+                struct stat seen;
+                bool found = false;
                 if (listing_ != TListing::Everything || runFd < 0 ||
-                    AnswerSubfolder(runFd, node->Device, name, folders[i], answer)) {
+                    AnswerSubfolder(runFd, node->Device, name, folders[i], answer, seen, found)) {
                     answered.emplace_back(i, std::move(answer));
+                    if (firstNumber)
+                        TellAnswered(firstNumber + i, name, answered.back().second, found ? &seen : nullptr,
+                                     node->Device);
                 } else {
                     tops.push_back(NewTop(WithDelimiter(folders[i]), i, node));
                     tops.back()->ParentDevice = node->Device;
+                    if (firstNumber)
+                        tops.back()->Number = firstNumber + i;
                 }
                 name += std::strlen(name) + 1;
             }
@@ -261,19 +317,35 @@ void TWalkJob::GlanceAtSubfolders(TWalkNode *node, TWalkBuffers &buffers)
     } catch (...) {
         // The subfolders not handed in cannot be walked: each answers as a
         // folder that could not be read.
+        std::vector<std::size_t> unread;
         {
             std::lock_guard lock(mutex_);
+            for (auto &[i, answer] : answered) // a sink has heard of them
+                if (!results_[i].Done)
+                    results_[i] = {std::move(answer), true, false};
             for (TWalkNode *top : tops)
                 results_[top->Index].Handed = false; // never pushed
-            for (TResult &result : results_)
+            for (std::size_t i = 0; i < results_.size(); ++i) {
+                TResult &result = results_[i];
                 if (!result.Done && !result.Handed) {
                     result.Answer.Unreadable.Count = 1;
                     result.Done = true;
+                    if (firstNumber) {
+                        try {
+                            unread.push_back(i);
+                        } catch (...) {
+                        }
+                    }
                 }
+            }
         }
         for (TWalkNode *top : tops)
             delete top;
         changed_.notify_all();
+        for (const std::size_t i : unread) {
+            const std::string &path = folders[i];
+            TellUnread(firstNumber + i, std::string_view(path).substr(path.rfind('/') + 1), node->Device);
+        }
         throw;
     }
 }
@@ -292,22 +364,32 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
         buffers.FolderNames.clear();
         buffers.FileNames.clear();
         bool countFiles = false;
+        int listError = 0;
         if (!folder.empty() && StatAnyLength(folder.c_str(), st, true) && S_ISDIR(st.st_mode)) {
             countFiles = listing_ != TListing::FoldersOnly && !shared_.Pseudo->IsPseudo(folder.c_str(), st.st_dev);
             const std::string prefix = WithDelimiter(folder);
             // The run's folder is the one the user chose: a link to it is
             // followed; nothing below it is.
             if (reader.Open(prefix.c_str(), true)) {
-                ReadListing(reader, node, buffers, countFiles, false);
+                if (entries_ && node->Number)
+                    entries_->FolderOpened(buffers.SinkScratch, node->Number, folder, st);
+                listError = ReadListing(reader, node, buffers, countFiles, false);
                 reader.Stat(st);
                 node->Device = st.st_dev;
                 node->Inode = st.st_ino;
                 node->Fd.store(reader.Release(), std::memory_order_release);
             } else if (IsReadFailure(reader.Error())) {
                 AddUnreadable(node, reader.Error());
+                TellLeftOut(node, TWalkLeftOut::Unreadable, &st, reader.Error());
+            } else {
+                TellLeftOut(node, TWalkLeftOut::Changed, nullptr, reader.Error());
             }
             ForEachName(buffers.FolderNames, [&](const char *name) { folders.push_back(prefix + name); });
+        } else {
+            TellLeftOut(node, TWalkLeftOut::Changed, nullptr, ENOENT);
         }
+        const std::size_t subfolders = folders.size();
+        const std::uint64_t firstNumber = entries_ && subfolders ? entries_->FolderNumbers(subfolders) : 0;
 
         // The names go in first: a subfolder that does not answer holds up
         // none of the others. Those the cache or a glance can answer are
@@ -316,10 +398,12 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
         published = Publish(std::move(folders));
         if (!published)
             return; // given up
-        GlanceAtSubfolders(node, buffers);
+        GlanceAtSubfolders(node, buffers, firstNumber);
 
         std::int64_t count = 0;
         const Size loose = StatFiles(node->Fd.load(std::memory_order_relaxed), buffers, node, count, false);
+        if (Tell(node))
+            entries_->FolderWalked(buffers.SinkScratch, listError, firstNumber, subfolders);
         TUnreadable unreadable;
         TSharedLinkedFiles linked;
         {
@@ -336,6 +420,7 @@ void TWalkJob::ListRunFolder(TWalkNode *node, TWalkBuffers &buffers)
     } catch (...) {
         const int error = FaultError();
         AddFault(node, error);
+        TellLeftOut(node, TWalkLeftOut::Unreadable, nullptr, error);
         if (!published)
             Publish({});
         if (!loosePublished) {

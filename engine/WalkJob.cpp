@@ -10,10 +10,24 @@
 
 using namespace WalkJobPrivate;
 
+namespace {
+
+TWalkSink *EntrySinkOf(const TWalkShared &shared)
+{
+    for (const std::shared_ptr<TWalkSink> &sink : shared.Sinks)
+        if (sink && sink->WantsEntries())
+            return sink.get();
+    return nullptr;
+}
+
+} // namespace
+
 TWalkJob::TWalkJob(const TWalkShared &shared, std::shared_ptr<TWalkPool> pool, std::string filter, bool useCache,
                    TMeasure measure)
     : shared_(shared), pool_(std::move(pool)), filter_(std::move(filter)),
-      cacheKey_(shared.OneFileSystem ? OneFileSystemKey(filter_) : filter_), useCache_(useCache),
+      cacheKey_(shared.OneFileSystem ? OneFileSystemKey(filter_) : filter_), entries_(EntrySinkOf(shared)),
+      // Every entry is to be seen: no total is taken from the cache.
+      useCache_(useCache && !entries_),
       matchAll_(filter_ == "*"), measure_(measure),
       countFolderBlocks_(measure == TMeasure::DiskUsage && filter_ == "*")
 {
@@ -88,6 +102,8 @@ void TWalkJob::StartListing(const std::string &folder, TListing what)
     runFolder_->Kind = TWalkNode::TKind::Listing;
     runFolder_->Anchor = true;
     try {
+        if (entries_)
+            runFolder_->Number = entries_->FolderNumbers(1);
         pool_->Push(runFolder_);
     } catch (...) {
         runFolder_->Owner.reset();
@@ -129,16 +145,16 @@ bool TWalkJob::AnswerWithoutListing(const std::string &path, TWalkAnswer &answer
 }
 
 bool TWalkJob::AnswerSubfolder(int runFd, dev_t runDevice, const char *name, const std::string &path,
-                               TWalkAnswer &answer) const
+                               TWalkAnswer &answer, struct stat &st, bool &found) const
 {
     answer = {};
-    struct stat st;
     // A subfolder of the run is looked at as listed: a link in its place
     // is a link, not the folder it points to. The glance asks no file
     // system that may have stopped answering (a hung mount on a subfolder):
     // that is for the worker that opens it, which a watch can give up.
     bool mountRoot = false;
-    if (!GlanceAt(runFd, name, st, mountRoot) || !S_ISDIR(st.st_mode))
+    found = GlanceAt(runFd, name, st, mountRoot);
+    if (!found || !S_ISDIR(st.st_mode))
         return true;
     if (shared_.OneFileSystem && (st.st_dev != runDevice || mountRoot)) {
         answer.OtherFileSystem = true;

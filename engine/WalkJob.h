@@ -73,6 +73,10 @@ struct TWalkNode {
     // Above a folder that was given up, whose worker may still reach it:
     // kept, not freed, until the job ends.
     std::atomic<bool> Held{false};
+    // For a sink that takes entries: the folder's number there (0: none),
+    // and whether it was told, by its worker or by a watcher giving it up.
+    std::uint64_t Number = 0;
+    std::atomic<bool> Told{false};
 
     std::string_view NameInAbove() const;
 };
@@ -218,8 +222,9 @@ private:
     // For a folder the caller asked about: the answer when no listing is
     // needed (not a folder, a pseudo file system, or held by the cache).
     bool AnswerWithoutListing(const std::string &path, TWalkAnswer &answer) const;
+    // seen receives what the glance found, when it found anything.
     bool AnswerSubfolder(int runFd, dev_t runDevice, const char *name, const std::string &path,
-                         TWalkAnswer &answer) const;
+                         TWalkAnswer &answer, struct stat &seen, bool &found) const;
     // Whether a folder, opened or to be opened in the folder at, is one a
     // walk on one file system leaves out.
     bool Beyond(int at, const char *name, struct stat &st, dev_t parentDevice) const;
@@ -234,13 +239,29 @@ private:
     Size FileSize(TWalkNode *node, const struct stat &st);
     // Reads the open folder's entries into buffers: subfolder names, and
     // the names of matching files when countFiles.
-    void ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles, bool stoppable);
+    // Gives why the listing was cut short, 0 when it was not.
+    int ReadListing(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles, bool stoppable);
+    template <bool Entries>
+    int ReadEntries(TFolderReader &reader, TWalkNode *node, TWalkBuffers &buffers, bool countFiles, bool stoppable);
     // Queues the subfolders listed but the first, which it gives back.
-    TWalkNode *PushChildren(TWalkNode *parent, TWalkBuffers &buffers, TFolderReader &reader);
+    // Numbers them for a sink that takes entries: firstNumber on, numbered.
+    TWalkNode *PushChildren(TWalkNode *parent, TWalkBuffers &buffers, TFolderReader &reader,
+                            std::uint64_t &firstNumber, std::size_t &numbered);
     Size StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable);
     // StatFiles, with or without the BeforeEntry seam: chosen per folder.
-    template <bool Seam>
+    template <bool Seam, bool Entries>
     Size StatEachFile(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable);
+    // The sink that takes entries, told of a folder once: true for the
+    // caller that is to tell it.
+    bool Tell(TWalkNode *node) noexcept
+    {
+        return entries_ && node->Number && !node->Told.exchange(true, std::memory_order_acq_rel);
+    }
+    // Tells the sink the folder is left out, unless it was told already.
+    void TellLeftOut(TWalkNode *node, TWalkLeftOut why, const struct stat *st, int error) noexcept;
+    // For a folder whose opening failed: what it is left out as.
+    void TellNotOpened(TWalkNode *node, int at, int error) noexcept;
+    std::string_view EntryName(const TWalkNode *node) const;
     static void Finish(TWalkNode *node) noexcept;
     void MergeExtra(TWalkNode *child, TWalkNode *parent);
     void FolderDone(std::size_t index, TWalkAnswer answer);
@@ -252,7 +273,13 @@ private:
     bool PublishLoose(Size total, std::int64_t count, TUnreadable &&unreadable, TSharedLinkedFiles linked, Size own);
     // Answers the run's subfolders at a glance where it can, in batches,
     // and hands the others to the workers.
-    void GlanceAtSubfolders(TWalkNode *node, TWalkBuffers &buffers);
+    // firstNumber: the first subfolder's for a sink that takes entries, or 0.
+    void GlanceAtSubfolders(TWalkNode *node, TWalkBuffers &buffers, std::uint64_t firstNumber);
+    // A subfolder of the run answered at a glance, told as the answer says.
+    void TellAnswered(std::uint64_t number, std::string_view name, const TWalkAnswer &answer, const struct stat *seen,
+                      dev_t runDevice) noexcept;
+    // One that could not be handed to the workers.
+    void TellUnread(std::uint64_t number, std::string_view name, dev_t runDevice) noexcept;
     void GiveUpFolder(TWalkNode *node) noexcept;
     void GiveUpListing(TWalkNode *node) noexcept;
     // The mark of a folder that did not answer, whatever memory is left.
@@ -266,6 +293,8 @@ private:
     std::shared_ptr<TWalkPool> pool_;
     const std::string filter_;
     const std::string cacheKey_;
+    // A sink that takes every entry, if one asked (the first).
+    TWalkSink *const entries_;
     const bool useCache_;
     const bool matchAll_; // the filter "*": no name needs matching
     const TMeasure measure_;

@@ -21,6 +21,11 @@ constexpr std::int64_t kProgressEvery = 4096;
 constexpr std::size_t kMaxKeptPath = PATH_MAX;
 constexpr std::size_t kMaxChanged = 1000;
 
+// A file's mark in a listing for a sink that takes entries: whether it
+// matches the filter, and so counts, or is only seen.
+constexpr char kCounts = '+';
+constexpr char kSeen = '-';
+
 constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 inline bool IsDotOrDotDot(const char *name)

@@ -233,6 +233,7 @@ void TWalkJob::GiveUpFolder(TWalkNode *node) noexcept
         path = ShownPath(node);
     } catch (...) {
     }
+    TellLeftOut(node, TWalkLeftOut::NotResponding, nullptr, kNotResponding);
     node->Orphaned.store(true, std::memory_order_relaxed);
     for (TWalkNode *above = node->Parent; above; above = above->Parent)
         above->Held.store(true, std::memory_order_relaxed);
@@ -269,6 +270,7 @@ void TWalkJob::GiveUpFolder(TWalkNode *node) noexcept
 void TWalkJob::GiveUpListing(TWalkNode *node) noexcept
 {
     // The worker still has the job; what it hands in later is dropped.
+    TellLeftOut(node, TWalkLeftOut::NotResponding, nullptr, kNotResponding);
     TUnreadable mark;
     AddNotResponding(mark, WithoutDelimiter(node->Path));
     {

@@ -2,7 +2,20 @@
 #include "Dirspan.h"
 #include "Size.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+// Why a walk tells a sink of a folder without its entries.
+enum class TWalkLeftOut : std::uint8_t {
+    OtherFileSystem,  // staying on one file system: not entered
+    KernelFileSystem, // on a kernel pseudo file system: not entered
+    NotResponding,    // its file system gave no answer in time: given up
+    Unreadable,       // could not be opened or looked at
+    Changed,          // listed as a folder, now something else (st) or gone (no st)
+};
 
 // What a walk tells those that listen to it besides the counter: another
 // capability is one more sink on the same walk, never a walk of its own.
@@ -17,5 +30,52 @@ public:
     // A folder below the run's subfolders whose whole subtree was counted.
     // path is the run's own spelling, ending in "/"; folders too deep to
     // keep a path for (a chain thousands deep) are not told.
-    virtual void FolderCounted(const std::string &path, Size total, const TUnreadable &unreadable) = 0;
+    virtual void FolderCounted(const std::string &path, Size total, const TUnreadable &unreadable)
+    {
+        (void)path, (void)total, (void)unreadable;
+    }
+
+    // Every entry, for a sink that asks: asked once as a walk starts. Such
+    // a walk looks at every file, matching or not (only the matching count
+    // toward totals), and asks no cache. Each folder it reaches, the run's
+    // own first, has a number the sink gave it (FolderNumbers), and is told
+    // once, in one of two ways:
+    // - walked: FolderOpened, then Entry for each of its files, then
+    //   FolderWalked, all on one worker, with that worker's scratch, which
+    //   the sink may fill as it likes from FolderOpened on;
+    // - FolderLeftOut, on any thread: not listed, for the reason given.
+    // A folder's subfolders are numbered before its files are told.
+    virtual bool WantsEntries() const { return false; }
+    // count consecutive numbers, the first returned; never 0.
+    virtual std::uint64_t FolderNumbers(std::size_t count)
+    {
+        (void)count;
+        return 0;
+    }
+    // name: in the folder above; the run's folder's is its path as given.
+    virtual void FolderOpened(std::string &scratch, std::uint64_t number, std::string_view name,
+                              const struct stat &st)
+    {
+        (void)scratch, (void)number, (void)name, (void)st;
+    }
+    // st is null when the file could not be looked at (error, an errno).
+    virtual void Entry(std::string &scratch, std::string_view name, const struct stat *st, int error)
+    {
+        (void)scratch, (void)name, (void)st, (void)error;
+    }
+    // readError: why the listing was cut short, 0 when it was not. The
+    // subfolders are numbered firstSubfolder on, in listing order.
+    virtual void FolderWalked(std::string &scratch, int readError, std::uint64_t firstSubfolder,
+                              std::size_t subfolders)
+    {
+        (void)scratch, (void)readError, (void)firstSubfolder, (void)subfolders;
+    }
+    // st: its attributes where they were read, else null; parentDevice is
+    // that of the folder it was listed in; error: an errno, or
+    // kNotResponding.
+    virtual void FolderLeftOut(std::uint64_t number, std::string_view name, const struct stat *st,
+                               dev_t parentDevice, TWalkLeftOut why, int error)
+    {
+        (void)number, (void)name, (void)st, (void)parentDevice, (void)why, (void)error;
+    }
 };

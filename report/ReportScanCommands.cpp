@@ -1,14 +1,11 @@
 #include "ReportScanCommands.h"
 
-#include "ExportWalk.h"
 #include "HostName.h"
-#include "ParallelExportWalk.h"
-#include "ScanCounter.h"
+#include "ScanExport.h"
 #include "ScanQuery.h"
 #include "ScanReader.h"
 #include "ScanWriter.h"
 #include "Version.h"
-#include "WalkThreads.h"
 
 #include <cerrno>
 #include <cstring>
@@ -89,31 +86,20 @@ bool ExportFolder(const std::string &folder, const std::string &file, const std:
     try {
         TScanWriter writer(fd, "dirspan", DIRSPAN_VERSION, static_cast<std::int64_t>(std::time(nullptr)),
                            ThisHostName());
-        TScanCounter counter(folder, filter, measure);
-        if (threads == 0)
-            threads = DefaultWalkThreads(folder);
-        bool done;
-        // Only workers can be given up on: the caller's thread must stay free.
-        if (threads <= 1 && stallLimit.count() == 0) {
-            TExportWalk walk(writer, &counter);
-            walk.ShouldStop = stop;
-            walk.OneFileSystem = oneFileSystem;
-            done = walk.Run(folder);
-        } else {
-            TParallelExportWalk walk(writer, &counter, threads);
-            walk.ShouldStop = stop;
-            walk.OneFileSystem = oneFileSystem;
-            walk.StallTimeout = stallLimit;
-            done = walk.Run(folder);
-        }
-        if (!done) {
-            count = std::move(counter.Count());
+        TScanExportOptions walk;
+        walk.Threads = threads;
+        walk.OneFileSystem = oneFileSystem;
+        walk.StallTimeout = stallLimit;
+        walk.Filter = filter;
+        walk.Measure = measure;
+        walk.ShouldStop = stop;
+        // The walk counts as it saves: the table's figures are its own.
+        if (!ExportScan(folder, writer, nullptr, walk, &count)) {
             count.Cancelled = true;
             abandon();
             return true;
         }
         writer.Finish();
-        count = std::move(counter.Count());
     } catch (const std::system_error &e) {
         error = std::string(e.what());
         abandon();

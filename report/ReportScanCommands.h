@@ -19,15 +19,14 @@ bool CountScan(const std::string &file, const std::string &folderInScan, const s
                std::vector<std::string> &notes);
 
 // Walks folder, saving every entry to file ("-" for standard output), and
-// counts it on the way as the report's own walk does. When stop says so
+// counts it on the same walk, as the report does without saving. When stop says so
 // the walk ends with count.Cancelled and a named file is removed, as it is
 // on an error: a half scan is never left looking whole. False, with a
 // message, when the folder or the file cannot be used or written. threads:
-// worker threads that list ahead of the writer; 0 chooses by the disk, as a
-// walk does; 1 walks on the caller's thread alone, or with one worker when
-// stallLimit is not 0. A folder that gives no answer for stallLimit is
-// saved without its contents, as one that could not be read, and counted
-// as not responding (TParallelExportWalk::StallTimeout); 0 waits for ever.
+// the walk's worker threads; 0 chooses by the disk, as a count does. A
+// folder that gives no answer for stallLimit is saved without its contents,
+// as one that could not be read, and counted as not responding
+// (TScanExportOptions::StallTimeout); 0 waits for ever.
 bool ExportFolder(const std::string &folder, const std::string &file, const std::string &filter, TMeasure measure,
                   unsigned threads, bool oneFileSystem, std::chrono::milliseconds stallLimit,
                   const std::function<bool()> &stop, TFolderCount &count, std::string &error);

@@ -2,11 +2,10 @@
 // device and no mount point, which catches the bind mounts that keep their
 // source's device and that a device check alone would count twice.
 #include "AnalysisCount.h"
-#include "ExportWalk.h"
 #include "FolderScanner.h"
 #include "MountRoot.h"
-#include "ParallelExportWalk.h"
 #include "ScanCounter.h"
+#include "ScanExport.h"
 #include "TempTree.h"
 #include "TestMount.h"
 
@@ -151,15 +150,10 @@ TEST_F(OneFileSystem, ExportWalksMarkOtherFileSystemsLeftOut)
         for (const bool one : {false, true}) {
             SCOPED_TRACE(std::to_string(workers) + (one ? " workers, one file system" : " workers, crossing"));
             TScanCounter counter(tree_.Root(), "*", TMeasure::FileSize);
-            if (workers == 1) {
-                TExportWalk walk(counter);
-                walk.OneFileSystem = one;
-                ASSERT_TRUE(walk.Run(tree_.Root()));
-            } else {
-                TParallelExportWalk walk(counter, nullptr, workers);
-                walk.OneFileSystem = one;
-                ASSERT_TRUE(walk.Run(tree_.Root()));
-            }
+            TScanExportOptions walk;
+            walk.Threads = workers;
+            walk.OneFileSystem = one;
+            ASSERT_TRUE(ExportScan(tree_.Root(), counter, nullptr, walk));
             ASSERT_TRUE(counter.Done());
             const TFolderCount &count = counter.Count();
             const TRowKind other = one ? TRowKind::OtherFileSystem : TRowKind::Subfolder;

@@ -1,11 +1,11 @@
-// A saved scan answers as the walk does: the export walk's own count, and a
-// scan written by it and read back, against CountFolder on the same tree.
+// A saved scan answers as the walk does: the scan's entries counted as they
+// are saved, and a scan written and read back, against CountFolder on the
+// same tree.
 #include "AnalysisCount.h"
 #include "AsNobody.h"
-#include "ExportWalk.h"
-#include "ParallelExportWalk.h"
 #include "FolderScanner.h"
 #include "ScanCounter.h"
+#include "ScanExport.h"
 #include "ScanQuery.h"
 #include "ScanReader.h"
 #include "ScanWriter.h"
@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,14 @@ void MakeTree(const TempTree &tree, unsigned seed)
     tree.Link("x.jpg0", folders[2] + "/link.jpg");
     tree.Link(folders[4], "link-to-folder");
     tree.Chain("deep", 300, 3);
+}
+
+// A saved scan's walk on this many worker threads; 0 chooses by the disk.
+TScanExportOptions Workers(unsigned threads)
+{
+    TScanExportOptions options;
+    options.Threads = threads;
+    return options;
 }
 
 std::string ReadAll(const std::string &path)
@@ -81,7 +90,7 @@ void ExpectSameCount(const TFolderCount &walk, const TFolderCount &scan, const s
     EXPECT_FALSE(scan.Cancelled) << what;
 }
 
-// Exports the folder, checking the export walk's own count on the way, then
+// Exports the folder, counting the entries saved on the way, then
 // reads the scan back and checks its count of the folder and of a few
 // folders inside it.
 void CheckRoundTrip(const TempTree &tree, const std::string &scanPath, const std::vector<std::string> &inside)
@@ -93,19 +102,13 @@ void CheckRoundTrip(const TempTree &tree, const std::string &scanPath, const std
             TFolderCount walk;
             CountFolder(scanner, tree.Root(), false, filter, walk, {}, measure);
 
-            // One thread alone, and workers listing ahead.
+            // As many workers as the disk calls for, one alone, and several.
             for (const unsigned workers : {0u, 1u, 3u}) {
                 const int fd = ::open(scanPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
                 ASSERT_GE(fd, 0);
                 TScanWriter writer(fd, "dirspan", "test", 1);
                 TScanCounter counter(tree.Root(), filter, measure);
-                if (workers == 0) {
-                    TExportWalk exportWalk(writer, &counter);
-                    ASSERT_TRUE(exportWalk.Run(tree.Root()));
-                } else {
-                    TParallelExportWalk exportWalk(writer, &counter, workers);
-                    ASSERT_TRUE(exportWalk.Run(tree.Root()));
-                }
+                ASSERT_TRUE(ExportScan(tree.Root(), writer, &counter, Workers(workers)));
                 writer.Finish();
                 ::close(fd);
                 ASSERT_TRUE(counter.Done());
@@ -272,7 +275,7 @@ TEST(ScanWriter, WritesWhatTheFormatAsks)
 
 // The same entries in the same order whatever the number of workers, and
 // a stop that leaves nothing behind.
-TEST(ExportWalk, WorkersFeedInTheWalksOrder)
+TEST(ExportScan, WorkersFeedInTheWalksOrder)
 {
     TempTree tree;
     MakeTree(tree, 13);
@@ -283,13 +286,7 @@ TEST(ExportWalk, WorkersFeedInTheWalksOrder)
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         TScanWriter writer(fd, "dirspan", "test", 1);
-        if (workers == 0) {
-            TExportWalk walk(writer);
-            ASSERT_TRUE(walk.Run(tree.Root()));
-        } else {
-            TParallelExportWalk walk(writer, nullptr, workers);
-            ASSERT_TRUE(walk.Run(tree.Root()));
-        }
+        ASSERT_TRUE(ExportScan(tree.Root(), writer, nullptr, Workers(workers)));
         writer.Finish();
         ::close(fd);
         texts.push_back(ReadAll(path));
@@ -298,31 +295,32 @@ TEST(ExportWalk, WorkersFeedInTheWalksOrder)
         EXPECT_EQ(texts[i], texts[0]) << i;
     for (const int after : {1, 10, 40}) {
         TScanTree scan;
-        TParallelExportWalk walk(scan, nullptr, 3);
+        TScanExportOptions walk = Workers(3);
         int asked = 0;
         walk.ShouldStop = [&] { return ++asked > after; };
-        EXPECT_FALSE(walk.Run(tree.Root()));
+        EXPECT_FALSE(ExportScan(tree.Root(), scan, nullptr, walk));
         EXPECT_FALSE(scan.Complete());
     }
 }
 
-TEST(ExportWalk, OpensFoldersPastTheDescriptorWindow)
+TEST(ExportScan, OpensFoldersPastTheDescriptorWindow)
 {
-    // Deeper than the descriptors it keeps: folders are reopened name by
-    // name on the way back up, and every level is still listed once.
+    // Deeper than the descriptors the walk may keep: folders are reached
+    // from an anchor name by name, and every level is still listed once.
     TempTree tree;
-    const int depth = static_cast<int>(TExportWalk::MaxOpen) * 3 + 7;
+    const int depth = 128 * 3 + 7;
     tree.Chain("d", depth, 2);
     tree.File("d/side/f", 5); // a second subfolder at the top, walked after the chain
-    for (const unsigned workers : {0u, 2u}) {
+    struct rlimit saved;
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 64; // far fewer than the tree's levels
+    for (const unsigned workers : {1u, 2u}) {
         TScanTree scan;
-        if (workers == 0) {
-            TExportWalk walk(scan);
-            ASSERT_TRUE(walk.Run(tree.Root()));
-        } else {
-            TParallelExportWalk walk(scan, nullptr, workers);
-            ASSERT_TRUE(walk.Run(tree.Root()));
-        }
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+        const bool done = ExportScan(tree.Root(), scan, nullptr, Workers(workers));
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        ASSERT_TRUE(done);
         std::size_t folders = 0, files = 0;
         for (std::uint32_t i = 0; i < scan.Size(); ++i)
             (scan.Folder(i) ? folders : files)++;

@@ -4,8 +4,8 @@
 // the rest as it is, and the walk ends.
 #include "Dirspan.h"
 #include "HungMount.h"
-#include "ParallelExportWalk.h"
 #include "ScanCounter.h"
+#include "ScanExport.h"
 #include "ScanReader.h"
 #include "ScanWriter.h"
 #include "TempTree.h"
@@ -59,10 +59,11 @@ TEST(StalledExport, SilentFoldersAreSavedAsUnreadableAndTheWalkEnds)
             ASSERT_GE(fd, 0);
             TScanWriter writer(fd, "dirspan", "test", 0);
             TScanCounter counter(tree.Root(), "*", TMeasure::FileSize);
-            TParallelExportWalk walk(writer, &counter, workers);
+            TScanExportOptions walk;
+            walk.Threads = workers;
             walk.StallTimeout = kStall;
             const auto started = Clock::now();
-            EXPECT_TRUE(walk.Run(tree.Root()));
+            EXPECT_TRUE(ExportScan(tree.Root(), writer, &counter, walk));
             const Clock::duration took = Clock::now() - started;
             std::printf("the export took %.2f s (stall limit 1 s)\n", std::chrono::duration<double>(took).count());
             EXPECT_LT(took, kStall + kMargin);
