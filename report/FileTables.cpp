@@ -9,12 +9,6 @@
 
 namespace {
 
-std::size_t Columns(const std::string &text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 std::string PadLeft(const std::string &text, std::size_t width)
 {
     const std::size_t columns = Columns(text);

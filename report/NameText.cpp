@@ -2,6 +2,8 @@
 
 #include "Utf8.h"
 
+#include <algorithm>
+
 namespace {
 
 // The escape for a byte that both forms write as a letter, or 0.
@@ -68,4 +70,10 @@ std::string TerminalText(std::string_view name)
         i += length;
     }
     return out;
+}
+
+std::size_t Columns(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,3 +22,6 @@ std::string TsvPath(std::string_view path);
 // report writes names this way when they go to a terminal, --tsv and
 // --null too; a record stays one line with one tab per field.
 std::string TerminalText(std::string_view name);
+
+// The width a terminal gives a text: one column per UTF-8 character.
+std::size_t Columns(std::string_view text);

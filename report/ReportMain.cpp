@@ -94,13 +94,6 @@ void FinishOutput()
         throw TWriteError{errno};
 }
 
-// The width a terminal gives a text: one column per UTF-8 character.
-std::size_t Columns(const std::string &text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // A name or path for standard error, escaped when that is a terminal.
 std::string ForStderr(const std::string &name)
 {

@@ -42,12 +42,23 @@ dirspan_install_missing() {
 # dirspan_build BUILD_DIR [cmake options...]
 # A new build folder uses Ninja where it is installed (it is not needed); a
 # folder configured before keeps its generator, which cmake cannot change.
+# These builds are made whole, once: each target's files are compiled a few
+# at a time as one (a unity build), which parses Qt's and GoogleTest's
+# headers once per batch instead of once per file. DIRSPAN_UNITY_BUILD=OFF
+# compiles file by file, as a developer's own build folder does. ccache,
+# where it is installed, keeps the objects for the next build of any clone
+# (CCACHE_BASEDIR makes the paths inside the clone the key, not the clone's
+# own folder).
 dirspan_build() {
     local dir=$1; shift
-    local generator=()
+    local options=("-DCMAKE_UNITY_BUILD=${DIRSPAN_UNITY_BUILD:-ON}")
     if [ ! -e "$DIRSPAN_ROOT/$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
-        generator=(-G Ninja)
+        options+=(-G Ninja)
     fi
-    cmake -S "$DIRSPAN_ROOT" -B "$DIRSPAN_ROOT/$dir" "${generator[@]}" "$@" >/dev/null
+    if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+        options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+        export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$DIRSPAN_ROOT}
+    fi
+    cmake -S "$DIRSPAN_ROOT" -B "$DIRSPAN_ROOT/$dir" "${options[@]}" "$@" >/dev/null
     cmake --build "$DIRSPAN_ROOT/$dir" --parallel "$(nproc)"
 }
