@@ -1,5 +1,7 @@
 #include "ScanExportSink.h"
 
+#include "ReadFailure.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -73,11 +75,6 @@ void PutSubfolders(std::string &out, std::uint64_t first, std::uint64_t count)
     const TSubfolders s{first, count};
     out.push_back(kSubfolders);
     out.append(reinterpret_cast<const char *>(&s), sizeof s);
-}
-
-bool IsReadFailure(int error)
-{
-    return error != 0 && error != ENOENT && error != ENOTDIR && error != ELOOP;
 }
 
 int TemporaryFile()

@@ -1,6 +1,7 @@
 // What the files of TWalkJob share and nothing else includes: the walk's
 // limits, how names and keys are written, and how a failure is classed.
 #pragma once
+#include "ReadFailure.h"
 #include "Size.h"
 
 #include <cerrno>
@@ -52,18 +53,6 @@ template <class F> void ForEachName(const std::string &names, F f)
         f(p);
 }
 
-// Failures that leave a total short. A folder gone since its parent was
-// listed, or a link put in its place, simply holds nothing.
-inline bool IsReadFailure(int error)
-{
-    return error != 0 && error != ENOENT && error != ENOTDIR && error != ELOOP;
-}
-
-// A folder listed as a folder that is now something else, or gone.
-inline bool IsChange(int error)
-{
-    return error == ENOENT || error == ENOTDIR || error == ELOOP;
-}
 
 inline Size Allocated(const struct stat &st)
 {
