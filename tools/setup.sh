@@ -22,6 +22,10 @@ DIRSPAN_PACKAGES=(cmake g++ make pkg-config libgtest-dev qt6-base-dev libgl-dev
 # of their own. qt6-base-dev brings the D-Bus library, and the daemon only as
 # a recommendation, which these installs leave out.
 DIRSPAN_PACKAGES+=(dbus-daemon)
+# ninja-build and ccache only make builds faster: ninja schedules the build
+# better than make, and ccache hands a later build of any clone the objects
+# an earlier one compiled (see dirspan_build).
+DIRSPAN_PACKAGES+=(ninja-build ccache)
 
 dirspan_install_missing() {
     local missing=()
