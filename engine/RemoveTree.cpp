@@ -1,5 +1,7 @@
 #include "RemoveTree.h"
 
+#include "OwnedFd.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -246,15 +248,6 @@ private:
     std::vector<Frame> stack_;
 };
 
-struct TFd {
-    int Fd;
-    ~TFd()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-};
-
 // Opens the captured folder relative to its parent, checking it is the
 // same; -1 with why set otherwise.
 int OpenCaptured(const TFolderIdentity &folder, int &parentFd, TEntryStat &root, std::string &why)
@@ -290,7 +283,7 @@ TRemoveOutcome RemoveTree(const TFolderIdentity &folder, const TActPlaces &place
     int parentFd = -1;
     TEntryStat root;
     const int rootFd = OpenCaptured(folder, parentFd, root, outcome.Refusal);
-    const TFd parent{parentFd};
+    const TOwnedFd parent{parentFd};
     if (rootFd < 0)
         return outcome;
 

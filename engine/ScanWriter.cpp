@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kWriteBufferSize = 256 * 1024;
 
 std::string Quoted(const std::string &text)
 {
@@ -26,7 +26,7 @@ std::string Quoted(const std::string &text)
 
 TScanWriter::TScanWriter(int fd, const std::string &programName, const std::string &programVersion,
                          std::int64_t timestamp, const std::string &host)
-    : fd_(fd), buffer_(kBufferSize)
+    : fd_(fd), buffer_(kWriteBufferSize)
 {
     Put("[1,2,{\"progname\":");
     Put(Quoted(programName).c_str());

@@ -1,6 +1,7 @@
 #include "Trash.h"
 
 #include "LinkFreeOpen.h"
+#include "OwnedFd.h"
 #include "Utf8.h"
 
 #include <cerrno>
@@ -19,20 +20,6 @@ namespace {
 
 constexpr const char *kInfoSuffix = ".trashinfo";
 constexpr std::size_t kInfoSuffixLength = 10;
-
-// A descriptor closed when it goes out of scope.
-struct TFd {
-    int Fd = -1;
-    explicit TFd(int fd) : Fd(fd) {}
-    ~TFd()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    TFd(const TFd &) = delete;
-    TFd &operator=(const TFd &) = delete;
-    explicit operator bool() const { return Fd >= 0; }
-};
 
 std::string Reason(int error)
 {
@@ -268,9 +255,9 @@ TTrashOutcome MoveToTrash(const TFolderIdentity &folder, const TActPlaces &place
         outcome.NoTrash = place.NoTrash;
         return outcome;
     }
-    const TFd files(::open((place.TrashFolder + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const TFd info(::open((place.TrashFolder + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const TFd parent(::open(folder.ParentPath().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const TOwnedFd files(::open((place.TrashFolder + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const TOwnedFd info(::open((place.TrashFolder + "/info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const TOwnedFd parent(::open(folder.ParentPath().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!files || !info) {
         outcome.Message = "Cannot open the trash " + place.TrashFolder + ": " + Reason(errno) + ".";
         return outcome;
@@ -373,7 +360,7 @@ TTrashOutcome RestoreFromTrash(const TTrashedFolder &trashed)
     outcome.Folder = trashed;
     TFolderIdentity original;
     original.Path = trashed.OriginalPath;
-    const TFd files(::open((trashed.TrashFolder + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const TOwnedFd files(::open((trashed.TrashFolder + "/files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!files || !SameInode(files.Fd, trashed.Name, trashed.Device, trashed.Inode)) {
         outcome.Message = "The folder is no longer in the trash.";
         return outcome;
@@ -381,7 +368,7 @@ TTrashOutcome RestoreFromTrash(const TTrashedFolder &trashed)
     // The folder it came from, reached without following a link: one put
     // on the way since would lead it somewhere else.
     const std::string parentPath = trashed.ParentFolder.empty() ? original.ParentPath() : trashed.ParentFolder;
-    const TFd parent(OpenFolderWithoutLinks(parentPath));
+    const TOwnedFd parent(OpenFolderWithoutLinks(parentPath));
     if (!parent) {
         if (errno == ENOENT)
             outcome.Message = "The folder it came from no longer exists; it stays in the trash.";

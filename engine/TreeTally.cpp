@@ -5,6 +5,7 @@
 #include "RemoveTree.h"
 
 #include "FolderListing.h"
+#include "OwnedFd.h"
 #include "WalkJob.h"
 #include "WalkPool.h"
 
@@ -25,15 +26,6 @@ constexpr std::chrono::milliseconds kSlice{3};
 // as a delete does, the rest of the process's left to the window's walks.
 constexpr int kDescriptorBudget = 64;
 
-struct TFd {
-    int Fd = -1;
-    ~TFd()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-};
-
 bool SameFolder(const struct stat &st, const TFolderIdentity &folder)
 {
     return S_ISDIR(st.st_mode) && st.st_dev == folder.Device && st.st_ino == folder.Inode;
@@ -48,7 +40,7 @@ int OpenCaptured(const TFolderIdentity &folder)
     if (parentPath.empty()) {
         fd = ::open(folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } else {
-        const TFd parent{::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+        const TOwnedFd parent{::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
         if (parent.Fd >= 0)
             fd = ::openat(parent.Fd, folder.Name().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
@@ -84,7 +76,7 @@ TTreeTally TallyTree(const TFolderIdentity &folder, const std::string &filter, T
                      TMeasure measure)
 {
     TTreeTally tally;
-    const TFd root{OpenCaptured(folder)};
+    const TOwnedFd root{OpenCaptured(folder)};
     if (root.Fd < 0)
         return tally;
     // The walk goes through the very folder opened, whatever happens to its
