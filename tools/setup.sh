@@ -62,6 +62,9 @@ dirspan_build() {
     if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
         options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
         export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$DIRSPAN_ROOT}
+        # With debug information ccache would also key on the build folder's
+        # full path, which differs from clone to clone.
+        export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
     fi
     cmake -S "$DIRSPAN_ROOT" -B "$DIRSPAN_ROOT/$dir" "${options[@]}" "$@" >/dev/null
     cmake --build "$DIRSPAN_ROOT/$dir" --parallel "$(nproc)"
