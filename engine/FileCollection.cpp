@@ -1,14 +1,14 @@
 #include "FileCollection.h"
 
+#include <algorithm>
 #include <limits>
 #include <sys/stat.h>
 
-namespace {
-
-// One worker's file types of the folder it is statting: a few extensions
-// looked up by a short scan, reused from folder to folder so that a known
-// extension costs no allocation.
-struct TTypeScratch {
+// What a worker has gathered of the folder it is statting for one
+// collection: its counts, and its file types, a few extensions looked up by
+// a short scan, reused from folder to folder so that a known extension costs
+// no allocation.
+struct TFileGathering {
     struct TEntry {
         std::string Spelling;
         std::int64_t Count = 0;
@@ -16,10 +16,20 @@ struct TTypeScratch {
     };
     // A folder of more extensions than this hands in a part early.
     static constexpr std::size_t MaxEntries = 64;
+
+    const TFileCollection *Owner = nullptr; // none: free for the next folder
+    std::string_view Relative; // the folder's path relative to the folder walked
+    std::int64_t Files = 0;
+    Size Bytes = 0;
     std::vector<TEntry> Entries;
     std::size_t Used = 0;
 };
-thread_local TTypeScratch t_types;
+
+namespace {
+
+// One gathering per collection that a worker's folder is told to at once:
+// mostly one, so that finding it costs a compare.
+thread_local std::vector<TFileGathering> t_gathered;
 
 std::string WithDelimiter(std::string path)
 {
@@ -73,71 +83,93 @@ TFileSummary TFileCollection::Summary() const
     return summary;
 }
 
-TFileCollection::TFolder::TFolder(TFileCollection &collection, std::string_view relative) noexcept
-    : collection_(collection), relative_(relative)
+TFileGathering *TFileCollection::Gathered() const noexcept
 {
-    t_types.Used = 0;
+    for (TFileGathering &gathered : t_gathered)
+        if (gathered.Owner == this)
+            return &gathered;
+    return nullptr;
 }
 
-TFileCollection::TFolder::~TFolder()
+void TFileCollection::FilesOf(std::string_view path)
 {
-    HandIn();
+    TFileGathering *gathered = Gathered();
+    if (!gathered) {
+        const auto free = std::find_if(t_gathered.begin(), t_gathered.end(),
+                                       [](const TFileGathering &g) { return g.Owner == nullptr; });
+        gathered = free != t_gathered.end() ? &*free : &t_gathered.emplace_back();
+    }
+    gathered->Owner = this;
+    gathered->Relative = Relative(path);
+    gathered->Files = 0;
+    gathered->Bytes = 0;
+    gathered->Used = 0;
 }
 
-void TFileCollection::TFolder::HandIn() noexcept
+void TFileCollection::FilesDone() noexcept
 {
-    TTypeScratch &scratch = t_types;
-    if (files_ == 0 && scratch.Used == 0)
+    if (TFileGathering *gathered = Gathered()) {
+        HandIn(*gathered);
+        gathered->Owner = nullptr;
+    }
+}
+
+void TFileCollection::HandIn(TFileGathering &gathered) noexcept
+{
+    if (gathered.Files == 0 && gathered.Used == 0)
         return; // a folder without matching files costs no lock
     try {
-        std::lock_guard lock(collection_.mutex_);
-        collection_.files_ += files_;
-        collection_.bytes_ += bytes_;
-        for (std::size_t i = 0; i < scratch.Used; ++i)
-            collection_.types_.Add(scratch.Entries[i].Spelling, scratch.Entries[i].Count, scratch.Entries[i].Bytes);
+        std::lock_guard lock(mutex_);
+        files_ += gathered.Files;
+        bytes_ += gathered.Bytes;
+        for (std::size_t i = 0; i < gathered.Used; ++i)
+            types_.Add(gathered.Entries[i].Spelling, gathered.Entries[i].Count, gathered.Entries[i].Bytes);
     } catch (...) {
         // Out of memory for a new row: the table is short of these files.
-        collection_.MarkIncomplete();
+        MarkIncomplete();
     }
-    files_ = 0;
-    bytes_ = 0;
-    scratch.Used = 0;
+    gathered.Files = 0;
+    gathered.Bytes = 0;
+    gathered.Used = 0;
 }
 
-void TFileCollection::TFolder::Add(std::string_view name, const struct stat &st)
+void TFileCollection::File(std::string_view name, const struct stat &st)
 {
+    TFileGathering *found = Gathered();
+    if (!found)
+        return; // told of no folder: the walk never does so
+    TFileGathering &gathered = *found;
     Size bytes;
-    if (collection_.measure_ == TMeasure::FileSize) {
+    if (measure_ == TMeasure::FileSize) {
         bytes = static_cast<Size>(st.st_size);
     } else {
         // Another name of a file already counted anywhere in the walk.
-        if (st.st_nlink > 1 && !collection_.FirstLink(st))
+        if (st.st_nlink > 1 && !FirstLink(st))
             return;
         bytes = static_cast<Size>(st.st_blocks) * 512;
     }
-    ++files_;
-    bytes_ += bytes;
-    if (collection_.request_.Types) {
-        TTypeScratch &scratch = t_types;
+    ++gathered.Files;
+    gathered.Bytes += bytes;
+    if (request_.Types) {
         const std::string_view extension = ExtensionOf(name);
         std::size_t i = 0;
-        while (i < scratch.Used && scratch.Entries[i].Spelling != extension)
+        while (i < gathered.Used && gathered.Entries[i].Spelling != extension)
             ++i;
-        if (i == scratch.Used) {
-            if (scratch.Used == TTypeScratch::MaxEntries) {
-                HandIn();
+        if (i == gathered.Used) {
+            if (gathered.Used == TFileGathering::MaxEntries) {
+                HandIn(gathered);
                 i = 0;
             }
-            if (i == scratch.Entries.size())
-                scratch.Entries.emplace_back();
-            scratch.Entries[i].Spelling.assign(extension);
-            scratch.Entries[i].Count = 0;
-            scratch.Entries[i].Bytes = 0;
-            scratch.Used = i + 1;
+            if (i == gathered.Entries.size())
+                gathered.Entries.emplace_back();
+            gathered.Entries[i].Spelling.assign(extension);
+            gathered.Entries[i].Count = 0;
+            gathered.Entries[i].Bytes = 0;
+            gathered.Used = i + 1;
         }
-        ++scratch.Entries[i].Count;
-        scratch.Entries[i].Bytes += bytes;
+        ++gathered.Entries[i].Count;
+        gathered.Entries[i].Bytes += bytes;
     }
-    if (bytes >= collection_.least_.load(std::memory_order_relaxed))
-        collection_.Offer(relative_, name, bytes, static_cast<std::int64_t>(st.st_mtim.tv_sec));
+    if (bytes >= least_.load(std::memory_order_relaxed))
+        Offer(gathered.Relative, name, bytes, static_cast<std::int64_t>(st.st_mtim.tv_sec));
 }

@@ -3,6 +3,7 @@
 #include "FileTypes.h"
 #include "LargestFiles.h"
 #include "Size.h"
+#include "WalkSink.h"
 
 #include <atomic>
 #include <cstddef>
@@ -12,8 +13,6 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
-
-struct stat;
 
 // What a walk collects about single files besides its totals.
 struct TFileCollectionRequest {
@@ -34,47 +33,44 @@ struct TFileSummary {
     std::vector<TFileType> Types;    // most bytes first
 };
 
-// The largest files and the file types of one walk, filled by all its
-// workers at once. Each worker gathers a folder's types on its own and hands
-// them in once per folder; a file is offered for the largest list only when
-// it is at least as large as the smallest one kept, which a relaxed atomic
-// tells without a lock, so that most files cost a compare.
-class TFileCollection {
+// What one worker has gathered of the folder under way for one collection.
+struct TFileGathering;
+
+// The largest files and the file types of one walk: a sink on it, filled by
+// all its workers at once. Each worker gathers a folder's types on its own
+// and hands them in once per folder; a file is offered for the largest list
+// only when it is at least as large as the smallest one kept, which a
+// relaxed atomic tells without a lock, so that most files cost a compare.
+class TFileCollection : public TWalkSink {
 public:
     // folder: the folder walked; the files' paths are relative to it.
     TFileCollection(TFileCollectionRequest request, TMeasure measure, const std::string &folder);
     TFileCollection(const TFileCollection &) = delete;
     TFileCollection &operator=(const TFileCollection &) = delete;
 
-    // The matching files of one folder, as one worker stats them. Hands in
-    // what it gathered when it goes out of scope.
-    class TFolder {
-    public:
-        // relative: the folder's path relative to the folder walked, ending
-        // in "/", or empty for that folder itself. Must outlive this.
-        TFolder(TFileCollection &collection, std::string_view relative) noexcept;
-        ~TFolder();
-        TFolder(const TFolder &) = delete;
-        TFolder &operator=(const TFolder &) = delete;
-        void Add(std::string_view name, const struct stat &st);
-
-    private:
-        void HandIn() noexcept;
-        TFileCollection &collection_;
-        std::string_view relative_;
-        std::int64_t files_ = 0;
-        Size bytes_ = 0;
-    };
+    bool WantsFiles() const override { return true; }
+    void FilesOf(std::string_view path) override;
+    void File(std::string_view name, const struct stat &st) override;
+    void FilesDone() noexcept override;
+    // Its files are not seen: the lists cover only part.
+    void FolderFromCache(std::string_view path) noexcept override
+    {
+        (void)path;
+        MarkIncomplete();
+    }
 
     // A folder's path (ending in "/", or the walked folder as given) made
     // relative to the walked folder.
     std::string_view Relative(std::string_view path) const noexcept;
-    // Some files will not be seen: a folder was answered by the cache.
     void MarkIncomplete() noexcept { complete_.store(false, std::memory_order_relaxed); }
 
     TFileSummary Summary() const;
 
 private:
+    // This worker's gathering of the folder under way for this collection;
+    // null when none was begun.
+    TFileGathering *Gathered() const noexcept;
+    void HandIn(TFileGathering &gathered) noexcept;
     bool FirstLink(const struct stat &st);
     void Offer(std::string_view folder, std::string_view name, Size bytes, std::int64_t modified);
 

@@ -45,7 +45,7 @@ TFolderScanner::~TFolderScanner()
 }
 
 std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, const std::string &filter, bool useCache,
-                                                 TMeasure measure)
+                                                 TMeasure measure, std::shared_ptr<TWalkSink> own)
 {
     std::erase_if(jobs_, [](const std::weak_ptr<TWalkJob> &job) { return job.expired(); });
     unsigned threads = std::max(1u, Threads ? Threads : DefaultWalkThreads(folder));
@@ -70,6 +70,8 @@ std::shared_ptr<TWalkJob> TFolderScanner::NewJob(const std::string &folder, cons
     shared.OneFileSystem = OneFileSystem;
     shared.KeepTotals = KeepTotals;
     shared.Sinks = Sinks;
+    if (own)
+        shared.Sinks.push_back(std::move(own));
     shared.CancelRequested = &state_->Cancel;
     shared.FoldersListed = &state_->FoldersListed;
     shared.KeptDescriptors = &state_->KeptDescriptors;
@@ -153,11 +155,14 @@ TFolderWalk TFolderScanner::StartFolderWalk(const std::string &path, bool useCac
                                             TMeasure measure)
 {
     Trail::Set("GetDirspan");
-    std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache, measure);
+    // The collection is this walk's own sink: the other walks of the
+    // scanner, and one started while this one runs, are not its folder's.
+    std::shared_ptr<TFileCollection> files;
     if (CollectFiles.Any())
-        job->CollectFiles(std::make_shared<TFileCollection>(CollectFiles, measure, path));
+        files = std::make_shared<TFileCollection>(CollectFiles, measure, path);
+    std::shared_ptr<TWalkJob> job = NewJob(path, filter, useCache, measure, files);
     job->StartListing(path);
-    return TFolderWalk(*this, std::move(job));
+    return TFolderWalk(*this, std::move(job), std::move(files));
 }
 
 std::string TFolderScanner::CacheFilter(const std::string &filter) const
@@ -199,8 +204,9 @@ void TFolderScanner::ForgetFoldersHolding(const std::string &file)
         FolderCache.erase(file.substr(0, slash + 1));
 }
 
-TFolderWalk::TFolderWalk(TFolderScanner &scanner, std::shared_ptr<TWalkJob> job)
-    : scanner_(&scanner), job_(std::move(job))
+TFolderWalk::TFolderWalk(TFolderScanner &scanner, std::shared_ptr<TWalkJob> job,
+                         std::shared_ptr<TFileCollection> files)
+    : scanner_(&scanner), job_(std::move(job)), files_(std::move(files))
 {
 }
 

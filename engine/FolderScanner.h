@@ -1,6 +1,7 @@
 #pragma once
 #include "CacheCut.h"
 #include "Dirspan.h"
+#include "FileCollection.h"
 #include "FolderListing.h"
 #include "Size.h"
 #include "StallTime.h"
@@ -157,8 +158,9 @@ public:
 private:
     friend class TFolderWalk;
 
+    // own: sinks of this job alone, besides Sinks.
     std::shared_ptr<TWalkJob> NewJob(const std::string &folder, const std::string &filter, bool useCache,
-                                     TMeasure measure);
+                                     TMeasure measure, std::shared_ptr<TWalkSink> own = {});
     // Moves the totals the job completed into the cache.
     void Record(TWalkJob &job, bool last);
 
@@ -171,7 +173,8 @@ private:
 // of scope, stops what is left and records the subfolder totals completed.
 class TFolderWalk {
 public:
-    TFolderWalk(TFolderScanner &scanner, std::shared_ptr<TWalkJob> job);
+    // files: the collection the walk feeds as one of its sinks, if any.
+    TFolderWalk(TFolderScanner &scanner, std::shared_ptr<TWalkJob> job, std::shared_ptr<TFileCollection> files = {});
     TFolderWalk(TFolderWalk &&) noexcept = default;
     ~TFolderWalk();
 
@@ -203,10 +206,7 @@ public:
     Size OwnBlocks() const { return job_->OwnBlocks(); }
     std::vector<std::string> Changed() const { return job_->Changed(); }
     // The largest files and types collected, when the scanner asked for them.
-    TFileSummary Files() const
-    {
-        return job_->Collection() ? job_->Collection()->Summary() : TFileSummary{};
-    }
+    TFileSummary Files() const { return files_ ? files_->Summary() : TFileSummary{}; }
     std::int64_t Progress() const noexcept { return job_->Progress(); }
     Size FolderTotal(std::size_t i) const { return job_->FolderTotal(i); }
     TWalkAnswer FolderAnswer(std::size_t i) const { return job_->FolderAnswer(i); }
@@ -240,4 +240,5 @@ private:
 
     TFolderScanner *scanner_;
     std::shared_ptr<TWalkJob> job_;
+    std::shared_ptr<TFileCollection> files_;
 };

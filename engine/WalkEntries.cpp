@@ -7,13 +7,15 @@
 #include "WalkJobPrivate.h"
 
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 using namespace WalkJobPrivate;
 
 namespace {
 
 // The path of a folder past the length kept, with a "/" after it, for the
-// files it hands to a collection; valid until this worker asks again. Made
+// sinks that take its files; valid until this worker asks again. Made
 // from its parent's path when this worker made that one last, as it does
 // going down a chain: one name per folder, where a walk up the whole depth
 // for each folder made a chain 60,000 deep take minutes. The parent is
@@ -46,6 +48,45 @@ const std::string &LongPathOf(const void *job, const TWalkNode *node, const TFul
     return last.Path;
 }
 
+// Tells the sinks that take files of one folder's files: FilesOf as it
+// begins, FilesDone however it ends.
+class TFilesTold {
+public:
+    TFilesTold(const std::vector<TWalkSink *> &sinks, std::string_view path) : sinks_(sinks)
+    {
+        try {
+            for (TWalkSink *sink : sinks_) {
+                sink->FilesOf(path);
+                ++begun_;
+            }
+        } catch (...) {
+            End();
+            throw;
+        }
+    }
+    ~TFilesTold() { End(); }
+    TFilesTold(const TFilesTold &) = delete;
+    TFilesTold &operator=(const TFilesTold &) = delete;
+
+    void File(std::string_view name, const struct stat &st) const
+    {
+        for (TWalkSink *sink : sinks_)
+            sink->File(name, st);
+    }
+
+private:
+    void End() noexcept
+    {
+        for (std::size_t i = 0; i < begun_; ++i)
+            sinks_[i]->FilesDone();
+        begun_ = 0;
+    }
+    const std::vector<TWalkSink *> &sinks_;
+    std::size_t begun_ = 0;
+};
+
+struct TNoFilesTold {};
+
 } // namespace
 
 bool TWalkJob::Beyond(int at, const char *name, struct stat &st, dev_t parentDevice) const
@@ -71,26 +112,32 @@ Size TWalkJob::FileSize(TWalkNode *node, const struct stat &st)
 
 Size TWalkJob::StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable)
 {
-    if (entries_)
-        return shared_.BeforeEntry ? StatEachFile<true, true>(fd, buffers, node, count, stoppable)
-                                   : StatEachFile<false, true>(fd, buffers, node, count, stoppable);
-    return shared_.BeforeEntry ? StatEachFile<true, false>(fd, buffers, node, count, stoppable)
-                               : StatEachFile<false, false>(fd, buffers, node, count, stoppable);
+    const auto stat = [&](auto seam, auto entries, auto files) {
+        return StatEachFile<decltype(seam)::value, decltype(entries)::value, decltype(files)::value>(
+            fd, buffers, node, count, stoppable);
+    };
+    const auto withSeam = [&](auto entries, auto files) {
+        return shared_.BeforeEntry ? stat(std::true_type{}, entries, files) : stat(std::false_type{}, entries, files);
+    };
+    const auto withFiles = [&](auto entries) {
+        return fileSinks_.empty() ? withSeam(entries, std::false_type{}) : withSeam(entries, std::true_type{});
+    };
+    return entries_ ? withFiles(std::true_type{}) : withFiles(std::false_type{});
 }
 
-template <bool Seam, bool Entries>
+template <bool Seam, bool Entries, bool Files>
 Size TWalkJob::StatEachFile(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable)
 {
     Size total = 0, reported = 0;
     std::int64_t countReported = 0;
     int failure = 0;
     count = 0;
-    std::optional<TFileCollection::TFolder> collected;
-    std::string_view longPath;
-    if (collect_) {
-        if (node->Path.empty())
-            longPath = LongPathOf(this, node, [&] { return ShownPath(node); });
-        collected.emplace(*collect_, collect_->Relative(node->Path.empty() ? longPath : std::string_view(node->Path)));
+    std::conditional_t<Files, std::optional<TFilesTold>, TNoFilesTold> told;
+    if constexpr (Files) {
+        std::string_view path = node->Path;
+        if (path.empty())
+            path = LongPathOf(this, node, [&] { return ShownPath(node); });
+        told.emplace(fileSinks_, path);
     }
     ForEachName(buffers.FileNames, [&](const char *name) {
         if (node->Incomplete.load(std::memory_order_relaxed))
@@ -120,8 +167,8 @@ Size TWalkJob::StatEachFile(int fd, TWalkBuffers &buffers, TWalkNode *node, std:
         if (stated) {
             if (!S_ISDIR(st.st_mode)) {
                 total += FileSize(node, st);
-                if (collected)
-                    collected->Add(name, st);
+                if constexpr (Files)
+                    told->File(name, st);
             }
         }
         else if (IsReadFailure(errno))

@@ -20,12 +20,22 @@ TWalkSink *EntrySinkOf(const TWalkShared &shared)
     return nullptr;
 }
 
+std::vector<TWalkSink *> FileSinksOf(const TWalkShared &shared)
+{
+    std::vector<TWalkSink *> sinks;
+    for (const std::shared_ptr<TWalkSink> &sink : shared.Sinks)
+        if (sink && sink->WantsFiles())
+            sinks.push_back(sink.get());
+    return sinks;
+}
+
 } // namespace
 
 TWalkJob::TWalkJob(const TWalkShared &shared, std::shared_ptr<TWalkPool> pool, std::string filter, bool useCache,
                    TMeasure measure)
     : shared_(shared), pool_(std::move(pool)), filter_(std::move(filter)),
       cacheKey_(shared.OneFileSystem ? OneFileSystemKey(filter_) : filter_), entries_(EntrySinkOf(shared)),
+      fileSinks_(FileSinksOf(shared)),
       // Every entry is to be seen: no total is taken from the cache.
       useCache_(useCache && !entries_),
       matchAll_(filter_ == "*"), measure_(measure),
@@ -125,8 +135,8 @@ bool TWalkJob::LookUp(std::string_view key, TWalkAnswer &answer) const
     answer.Total = size->Value;
     answer.Unreadable = size->Unreadable();
     answer.Linked = size->Linked();
-    if (collect_)
-        collect_->MarkIncomplete(); // its files are not seen
+    for (TWalkSink *sink : fileSinks_)
+        sink->FolderFromCache(key);
     return true;
 }
 

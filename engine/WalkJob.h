@@ -1,6 +1,5 @@
 #pragma once
 #include "Dirspan.h"
-#include "FileCollection.h"
 #include "FolderListing.h"
 #include "Size.h"
 #include "WalkBuffers.h"
@@ -146,10 +145,6 @@ public:
     TMeasure Measure() const noexcept { return measure_; }
     TWalkPool &Pool() const noexcept { return *pool_; }
 
-    // Set before the job starts: the largest files and types to collect.
-    void CollectFiles(std::shared_ptr<TFileCollection> collection) { collect_ = std::move(collection); }
-    const std::shared_ptr<TFileCollection> &Collection() const noexcept { return collect_; }
-
     void StartFolders(const std::vector<std::string> &paths);
     // What a listing job does besides listing the run's folder.
     enum class TListing : std::uint8_t { Everything, LooseFiles, FoldersOnly };
@@ -248,8 +243,9 @@ private:
     TWalkNode *PushChildren(TWalkNode *parent, TWalkBuffers &buffers, TFolderReader &reader,
                             std::uint64_t &firstNumber, std::size_t &numbered);
     Size StatFiles(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable);
-    // StatFiles, with or without the BeforeEntry seam: chosen per folder.
-    template <bool Seam, bool Entries>
+    // StatFiles, with or without the BeforeEntry seam, the sink that takes
+    // entries and those that take files: chosen per folder.
+    template <bool Seam, bool Entries, bool Files>
     Size StatEachFile(int fd, TWalkBuffers &buffers, TWalkNode *node, std::int64_t &count, bool stoppable);
     // The sink that takes entries, told of a folder once: true for the
     // caller that is to tell it.
@@ -295,6 +291,8 @@ private:
     const std::string cacheKey_;
     // A sink that takes every entry, if one asked (the first).
     TWalkSink *const entries_;
+    // The sinks that take the matching files, if any asked.
+    const std::vector<TWalkSink *> fileSinks_;
     const bool useCache_;
     const bool matchAll_; // the filter "*": no name needs matching
     const TMeasure measure_;
@@ -308,7 +306,6 @@ private:
     // are reached from when their parents' descriptors were not kept.
     TWalkNode *runFolder_ = nullptr;
     TListing listing_ = TListing::Everything;
-    std::shared_ptr<TFileCollection> collect_; // none unless asked for
 
     // Three locks, so that the caller waiting on changed_ never queues
     // behind workers recording totals: mutex_ for what the caller waits

@@ -35,6 +35,22 @@ public:
         (void)path, (void)total, (void)unreadable;
     }
 
+    // The matching files, for a sink that asks: asked once as a walk
+    // starts; a walk without such a sink pays nothing for it. Each folder
+    // whose files are counted (the run's own included) is told on one
+    // worker: FilesOf, then File for each of its files that counts toward
+    // the totals (matching the filter, not a folder, looked at), then
+    // FilesDone, also when the folder was cut short or failed. path: the
+    // folder's path with a "/" after it (the run's folder as given), valid
+    // until FilesDone.
+    virtual bool WantsFiles() const { return false; }
+    virtual void FilesOf(std::string_view path) { (void)path; }
+    virtual void File(std::string_view name, const struct stat &st) { (void)name, (void)st; }
+    virtual void FilesDone() noexcept {}
+    // A folder whose total the cache gave, on any thread: its files are
+    // not told. path: as the cache holds it, ending in "/".
+    virtual void FolderFromCache(std::string_view path) noexcept { (void)path; }
+
     // Every entry, for a sink that asks: asked once as a walk starts. Such
     // a walk looks at every file, matching or not (only the matching count
     // toward totals), and asks no cache. Each folder it reaches, the run's
