@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fnmatch.h>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,13 +39,15 @@ struct TFilesBelow {
 TFilesBelow FilesBelow(const std::string &root, const std::string &patterns, TMeasure measure, const std::string &leftOut)
 {
     std::vector<std::string> list;
-    for (std::size_t start = 0;;) {
-        const std::size_t at = patterns.find(';', start);
-        list.push_back(patterns.substr(start, at - start));
-        if (at == std::string::npos)
-            break;
-        start = at + 1;
-    }
+    std::istringstream split(patterns);
+    for (std::string pattern; std::getline(split, pattern, ';');)
+        list.push_back(pattern);
+    const auto matches = [&](const fs::path &path) {
+        const std::string name = path.filename().string();
+        return std::any_of(list.begin(), list.end(), [&](const std::string &p) {
+            return p == "*" || fnmatch(p.c_str(), name.c_str(), 0) == 0;
+        });
+    };
     TFilesBelow oracle;
     std::set<std::pair<dev_t, ino_t>> linked;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
@@ -51,14 +55,9 @@ TFilesBelow FilesBelow(const std::string &root, const std::string &patterns, TMe
             it.disable_recursion_pending();
             continue;
         }
-        if (it->is_directory() && !it->is_symlink())
-            continue;
-        const std::string name = it->path().filename().string();
-        bool matches = false;
-        for (const std::string &p : list)
-            matches = matches || p == "*" || fnmatch(p.c_str(), name.c_str(), 0) == 0;
         struct stat st;
-        if (!matches || ::lstat(it->path().c_str(), &st) != 0)
+        if ((it->is_directory() && !it->is_symlink()) || !matches(it->path()) ||
+            ::lstat(it->path().c_str(), &st) != 0)
             continue;
         oracle.Paths.insert(it->path().string());
         if (measure == TMeasure::FileSize) {
