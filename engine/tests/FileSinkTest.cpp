@@ -36,7 +36,8 @@ struct TFilesBelow {
     Size Bytes = 0;
 };
 
-TFilesBelow FilesBelow(const std::string &root, const std::string &patterns, TMeasure measure, const std::string &leftOut)
+TFilesBelow FilesBelow(const std::string &root, const std::string &patterns, TMeasure measure,
+                       const std::string &leftOut)
 {
     std::vector<std::string> list;
     std::istringstream split(patterns);
@@ -202,10 +203,12 @@ TEST_F(FileSinks, TheCollectionSeesTheFilesAndBytesTheCounterCounts)
         // The counter's own figures: every matching name, and (but for the
         // folders' own blocks under the size on disk) the same bytes.
         EXPECT_EQ(count.FilesSeen, static_cast<std::int64_t>(oracle.Paths.size())) << what;
-        if (c.Measure == TMeasure::FileSize || std::string(c.Filter) != "*")
+        if (c.Measure == TMeasure::FileSize || std::string(c.Filter) != "*") {
             EXPECT_EQ(files.Bytes, count.RunningTotal) << what;
-        if (c.Measure == TMeasure::FileSize && !c.OneFileSystem)
+        }
+        if (c.Measure == TMeasure::FileSize && !c.OneFileSystem) {
             EXPECT_EQ(files.Bytes, OracleTotal(tree_.Root(), c.Filter)) << what;
+        }
         std::int64_t typed = 0;
         for (const TFileType &type : files.Types)
             typed += type.Count;
