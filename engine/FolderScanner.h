@@ -158,7 +158,7 @@ public:
 private:
     friend class TFolderWalk;
 
-    // own: sinks of this job alone, besides Sinks.
+    // own: a sink of this job alone, besides Sinks.
     std::shared_ptr<TWalkJob> NewJob(const std::string &folder, const std::string &filter, bool useCache,
                                      TMeasure measure, std::shared_ptr<TWalkSink> own = {});
     // Moves the totals the job completed into the cache.
