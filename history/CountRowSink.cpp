@@ -58,12 +58,23 @@ std::optional<std::string> TCountRowSink::Finish(const TFolderCount &count)
     } catch (const std::bad_alloc &) {
     }
     chunk_ = {};
+    try {
+        writer->DropRun();
+    } catch (const std::bad_alloc &) {
+        // Left for the writer's next run or its end, which drop it.
+    }
     return std::string("Count history not saved: out of memory");
 }
 
 void TCountRowSink::Drop()
 {
     std::lock_guard lock(mutex_);
-    writer_ = nullptr;
     chunk_ = {};
+    if (THistoryWriter *writer = std::exchange(writer_, nullptr)) {
+        try {
+            writer->DropRun(); // what it wrote ahead goes too
+        } catch (const std::bad_alloc &) {
+            // Left for the writer's next run or its end, which drop it.
+        }
+    }
 }

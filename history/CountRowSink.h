@@ -18,9 +18,11 @@ class THistoryWriter;
 // table of every folder is held besides the rows themselves.
 class TCountRowSink final : public TWalkSink {
 public:
-    // Rows handed to the writer at a time: few enough that the writer
-    // finds them while the walk goes on, enough that its queue stays short.
-    static constexpr std::size_t DefaultChunkRows = 4096;
+    // Rows handed to the writer at a time. The writer writes each while the
+    // walk goes on, so the last is what is left to write at the end: few,
+    // so that the end is short; enough that each write's own cost (a
+    // transaction) stays small beside its rows'.
+    static constexpr std::size_t DefaultChunkRows = 2048;
 
     // The writer must outlive the sink's Finish or Drop; nothing reaches it
     // after them.
@@ -34,7 +36,7 @@ public:
     // lost to a lack of memory: a count with holes would mislead a later
     // comparison).
     std::optional<std::string> Finish(const TFolderCount &count);
-    // The run is over and not kept.
+    // The run is over and not kept: nothing of it stays in the history.
     void Drop();
 
 private:

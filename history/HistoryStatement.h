@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -92,14 +91,6 @@ private:
 };
 
 namespace HistoryFiles {
-
-// A mark new to the whole process, for each opening of a connection and
-// each of its writes: folder ids found under one mark hold under it only.
-inline std::uint64_t NewConnectionMark()
-{
-    static std::atomic<std::uint64_t> last{0};
-    return ++last;
-}
 
 // Path order with "/" before every other byte, so that a folder's subfolders
 // follow it and one another directly ("a", "a/b", "a-b" rather than "a",
