@@ -31,6 +31,11 @@ void TCountRowSink::FolderCounted(const std::string &path, Size total, const TUn
         if (chunk_.capacity() == 0)
             chunk_.reserve(chunkRows_);
         chunk_.push_back(TCountRow{paths_.Absolute(path), total, unreadable.Count});
+        // One of the run's own subfolders: its row is written now, not
+        // again with the run's answers at the end.
+        const std::string &prefix = paths_.Prefix();
+        if (path.size() > prefix.size() && path.starts_with(prefix) && path.find('/', prefix.size()) == path.size() - 1)
+            toldOwn_.insert(chunk_.back().Path);
         if (chunk_.size() >= chunkRows_)
             Flush(*writer_);
     } catch (const std::bad_alloc &) {
@@ -52,12 +57,16 @@ std::optional<std::string> TCountRowSink::Finish(const TFolderCount &count)
     try {
         if (!lost_) {
             Flush(*writer);
-            writer->EndRun(OwnRows(count, paths_));
+            std::vector<TCountRow> own = OwnRows(count, paths_);
+            std::erase_if(own, [this](const TCountRow &row) { return toldOwn_.contains(row.Path); });
+            toldOwn_.clear();
+            writer->EndRun(std::move(own));
             return std::nullopt;
         }
     } catch (const std::bad_alloc &) {
     }
     chunk_ = {};
+    toldOwn_.clear();
     try {
         writer->DropRun();
     } catch (const std::bad_alloc &) {
@@ -70,6 +79,7 @@ void TCountRowSink::Drop()
 {
     std::lock_guard lock(mutex_);
     chunk_ = {};
+    toldOwn_.clear();
     if (THistoryWriter *writer = std::exchange(writer_, nullptr)) {
         try {
             writer->DropRun(); // what it wrote ahead goes too

@@ -8,13 +8,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class THistoryWriter;
 
-// A run's count kept as its walk goes: every folder below the run's
-// subfolders is handed to the writer in chunks as it completes, and the
-// run's own answers close it. Nothing waits for the walk to end, and no
+// A run's count kept as its walk goes: every folder the walk completes,
+// the run's own subfolders among them, is handed to the writer in chunks as
+// it completes, and the run's own answers close it. Nothing waits for the walk to end, and no
 // table of every folder is held besides the rows themselves.
 class TCountRowSink final : public TWalkSink {
 public:
@@ -48,5 +49,6 @@ private:
     std::mutex mutex_;
     THistoryWriter *writer_;
     std::vector<TCountRow> chunk_;
+    std::unordered_set<std::string> toldOwn_; // the run's subfolders told so far, absolute
     bool lost_ = false;
 };
