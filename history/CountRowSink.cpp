@@ -56,11 +56,12 @@ std::optional<std::string> TCountRowSink::Finish(const TFolderCount &count)
         return std::nullopt;
     try {
         if (!lost_) {
-            Flush(*writer);
-            std::vector<TCountRow> own = OwnRows(count, paths_);
-            std::erase_if(own, [this](const TCountRow &row) { return toldOwn_.contains(row.Path); });
+            // The last rows and the run's answers in one write: the end's.
+            for (TCountRow &row : OwnRows(count, paths_))
+                if (!toldOwn_.contains(row.Path))
+                    chunk_.push_back(std::move(row));
             toldOwn_.clear();
-            writer->EndRun(std::move(own));
+            writer->EndRun(std::exchange(chunk_, {}));
             return std::nullopt;
         }
     } catch (const std::bad_alloc &) {

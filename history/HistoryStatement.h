@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 struct THistoryDatabase::TError {
@@ -38,6 +39,12 @@ public:
     TStatement &Bind(int i, const std::string &bytes)
     {
         owner_.Check(sqlite3_bind_blob64(statement_, i, bytes.data(), bytes.size(), SQLITE_TRANSIENT), "bind");
+        return *this;
+    }
+    // Bytes the caller keeps unchanged until Reset.
+    TStatement &BindKept(int i, std::string_view bytes)
+    {
+        owner_.Check(sqlite3_bind_blob64(statement_, i, bytes.data(), bytes.size(), SQLITE_STATIC), "bind");
         return *this;
     }
     // True while there is a row to read.

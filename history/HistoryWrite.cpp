@@ -38,8 +38,10 @@ std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
         std::size_t end = at == 0 ? 1 : path.find('/', start);
         if (end == std::string::npos)
             end = path.size();
-        const std::string name = at == 0 ? std::string() : path.substr(start, end - start);
-        find_.Bind(1, id).Bind(2, name);
+        // The root's name is empty, not null: bound from "" rather than from
+        // no bytes at all.
+        const std::string_view name = at == 0 ? std::string_view("") : std::string_view(path).substr(start, end - start);
+        find_.Bind(1, id).BindKept(2, name);
         std::int64_t found = find_.Step() ? find_.Int(0) : 0;
         find_.Reset();
         if (found == 0) {
@@ -47,7 +49,7 @@ std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
                 return 0;
             if (!insert_)
                 insert_ = std::make_unique<TStatement>(owner_, "INSERT INTO folders(parent, name) VALUES(?1, ?2)");
-            insert_->Bind(1, id).Bind(2, name);
+            insert_->Bind(1, id).BindKept(2, name);
             insert_->Step();
             insert_->Reset();
             found = sqlite3_last_insert_rowid(owner_.db_);
