@@ -70,7 +70,10 @@ TEST(StreamedRun, ItsRowsAreWrittenAheadButNoQueryFindsItUntilItEnds)
     CountFolder(scanner, tree.Root(), true, "*", count, {});
     writer.WaitIdle();
 
-    EXPECT_GE(Rows(file), static_cast<long long>(kFewRows)); // written ahead
+    // Written ahead: every folder but the run's own, whose total is the
+    // run's answer. The run's subfolders are told as each is done, not with
+    // that answer.
+    EXPECT_EQ(Rows(file), 12);
     THistoryDatabase reader(file);
     EXPECT_TRUE(reader.CountTimes(tree.Root(), "*", TMeasure::FileSize).empty());
     EXPECT_FALSE(reader.FolderTotal(tree.Path("a/x"), "*", TMeasure::FileSize, kRunTime));
