@@ -116,6 +116,15 @@ void TWalkJob::Finish(TWalkNode *node) noexcept
             copied = false; // out of memory: the marks are counted, not named
         }
         unreadable.Count += faults + (copied ? 0 : 1);
+        if (!incomplete && !node->Path.empty() && copied) {
+            for (const std::shared_ptr<TWalkSink> &sink : job.shared_.Sinks) {
+                try {
+                    sink->FolderCounted(node->Path, total, unreadable);
+                } catch (...) {
+                    // The sink's own loss (out of memory): the count goes on.
+                }
+            }
+        }
         if (!parent) {
             TWalkAnswer answer;
             answer.Total = total;
@@ -129,13 +138,6 @@ void TWalkJob::Finish(TWalkNode *node) noexcept
         if (incomplete) {
             parent->Incomplete.store(true, std::memory_order_relaxed);
         } else if (!node->Path.empty() && copied) {
-            for (const std::shared_ptr<TWalkSink> &sink : job.shared_.Sinks) {
-                try {
-                    sink->FolderCounted(node->Path, total, unreadable);
-                } catch (...) {
-                    // The sink's own loss (out of memory): the count goes on.
-                }
-            }
             if (job.shared_.KeepTotals) {
                 try {
                     // A folder kept for one given up below keeps its key,

@@ -27,9 +27,10 @@ class TWalkSink {
 public:
     virtual ~TWalkSink() = default;
 
-    // A folder below the run's subfolders whose whole subtree was counted.
-    // path is the run's own spelling, ending in "/"; folders too deep to
-    // keep a path for (a chain thousands deep) are not told.
+    // A folder whose whole subtree was counted: one of the run's subfolders
+    // (as soon as it is done, before the run's own answer), or one below
+    // them. path is the run's own spelling, ending in "/"; folders too deep
+    // to keep a path for (a chain thousands deep) are not told.
     virtual void FolderCounted(const std::string &path, Size total, const TUnreadable &unreadable)
     {
         (void)path, (void)total, (void)unreadable;

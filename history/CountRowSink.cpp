@@ -31,6 +31,11 @@ void TCountRowSink::FolderCounted(const std::string &path, Size total, const TUn
         if (chunk_.capacity() == 0)
             chunk_.reserve(chunkRows_);
         chunk_.push_back(TCountRow{paths_.Absolute(path), total, unreadable.Count});
+        // One of the run's own subfolders: its row is written now, not
+        // again with the run's answers at the end.
+        const std::string &prefix = paths_.Prefix();
+        if (path.size() > prefix.size() && path.starts_with(prefix) && path.find('/', prefix.size()) == path.size() - 1)
+            toldOwn_.insert(chunk_.back().Path);
         if (chunk_.size() >= chunkRows_)
             Flush(*writer_);
     } catch (const std::bad_alloc &) {
@@ -51,19 +56,36 @@ std::optional<std::string> TCountRowSink::Finish(const TFolderCount &count)
         return std::nullopt;
     try {
         if (!lost_) {
-            Flush(*writer);
-            writer->EndRun(OwnRows(count, paths_));
+            // The last rows and the run's answers in one write: the end's.
+            for (TCountRow &row : OwnRows(count, paths_))
+                if (!toldOwn_.contains(row.Path))
+                    chunk_.push_back(std::move(row));
+            toldOwn_.clear();
+            writer->EndRun(std::exchange(chunk_, {}));
             return std::nullopt;
         }
     } catch (const std::bad_alloc &) {
     }
     chunk_ = {};
+    toldOwn_.clear();
+    try {
+        writer->DropRun();
+    } catch (const std::bad_alloc &) {
+        // Left for the writer's next run or its end, which drop it.
+    }
     return std::string("Count history not saved: out of memory");
 }
 
 void TCountRowSink::Drop()
 {
     std::lock_guard lock(mutex_);
-    writer_ = nullptr;
     chunk_ = {};
+    toldOwn_.clear();
+    if (THistoryWriter *writer = std::exchange(writer_, nullptr)) {
+        try {
+            writer->DropRun(); // what it wrote ahead goes too
+        } catch (const std::bad_alloc &) {
+            // Left for the writer's next run or its end, which drop it.
+        }
+    }
 }

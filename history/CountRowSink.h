@@ -8,19 +8,22 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class THistoryWriter;
 
-// A run's count kept as its walk goes: every folder below the run's
-// subfolders is handed to the writer in chunks as it completes, and the
-// run's own answers close it. Nothing waits for the walk to end, and no
+// A run's count kept as its walk goes: every folder the walk completes,
+// the run's own subfolders among them, is handed to the writer in chunks as
+// it completes, and the run's own answers close it. Nothing waits for the walk to end, and no
 // table of every folder is held besides the rows themselves.
 class TCountRowSink final : public TWalkSink {
 public:
-    // Rows handed to the writer at a time: few enough that the writer
-    // finds them while the walk goes on, enough that its queue stays short.
-    static constexpr std::size_t DefaultChunkRows = 4096;
+    // Rows handed to the writer at a time. The writer writes each while the
+    // walk goes on, so the last is what is left to write at the end: few,
+    // so that the end is short; enough that each write's own cost (a
+    // transaction) stays small beside its rows'.
+    static constexpr std::size_t DefaultChunkRows = 2048;
 
     // The writer must outlive the sink's Finish or Drop; nothing reaches it
     // after them.
@@ -34,7 +37,7 @@ public:
     // lost to a lack of memory: a count with holes would mislead a later
     // comparison).
     std::optional<std::string> Finish(const TFolderCount &count);
-    // The run is over and not kept.
+    // The run is over and not kept: nothing of it stays in the history.
     void Drop();
 
 private:
@@ -46,5 +49,6 @@ private:
     std::mutex mutex_;
     THistoryWriter *writer_;
     std::vector<TCountRow> chunk_;
+    std::unordered_set<std::string> toldOwn_; // the run's subfolders told so far, absolute
     bool lost_ = false;
 };

@@ -39,7 +39,7 @@ using HistoryFiles::Exists;
 using HistoryFiles::WithoutTrailingSlash;
 
 THistoryDatabase::THistoryDatabase(std::string file, int busyTimeoutMs)
-    : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs), connection_(HistoryFiles::NewConnectionMark())
+    : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs)
 {
 }
 
@@ -50,7 +50,6 @@ THistoryDatabase::~THistoryDatabase()
 
 void THistoryDatabase::Close() noexcept
 {
-    connection_ = HistoryFiles::NewConnectionMark();
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -269,12 +268,11 @@ THistoryStatus THistoryDatabase::Fail(const TError &error)
     return status;
 }
 
-THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now, const TRetention &retention,
-                                       const TFolderIdsAhead *ahead)
+THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now, const TRetention &retention)
 {
     status_ = {};
     try {
-        WriteOnce(batch, now, retention, ahead);
+        WriteOnce(batch, now, retention);
     } catch (const TError &error) {
         if (error.Fault == TFault::Corrupt) {
             Close();
@@ -282,7 +280,7 @@ THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now,
                 const std::string aside = SetAside();
                 status_ = {TFault::Corrupt,
                            "The count history was damaged: copied aside to " + aside + ", and started anew"};
-                WriteOnce(batch, now, retention, nullptr);
+                WriteOnce(batch, now, retention);
             } catch (const TError &again) {
                 Close();
                 status_ = Fail(again);

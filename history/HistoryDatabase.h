@@ -12,18 +12,15 @@
 
 struct sqlite3;
 
-// The folder ids of a run's rows, found while its walk still went on so
-// that the write at its end is short. They hold only while nobody has
-// written to the history since: the write checks, and looks them up again
-// otherwise.
-struct TFolderIdsAhead {
-    std::vector<std::int64_t> Ids; // by row; 0: not known (a folder new to the history)
-    // What the connection had seen of other connections' writes when the
-    // first were looked up; -1: none looked up, or a look-up failed.
-    std::int64_t DataVersion = -1;
-    std::uint64_t Connection = 0; // which opening of this connection, with its own writes
+// A run written while its walk goes on (THistoryDatabase::WritePending):
+// what its writer keeps of it between chunks.
+struct TPendingRun {
+    std::int64_t Id = 0; // 0: nothing written yet
+    // The filter it is stored under until it ends: the run's own, a NUL and
+    // a mark of this writer's, so that no query finds it and no other
+    // writer takes it for its own.
+    std::string StoredFilter;
 };
-
 // One connection to the count history, an SQLite database in WAL mode so
 // that several windows and reports share it. Used on one thread; opened at
 // its first use. Folder paths are stored as bytes, split into names under
@@ -42,13 +39,30 @@ public:
     // Stores one run's counts in one transaction, and drops the counts that
     // retention no longer keeps at the time now. A damaged database is
     // copied aside (file + ".corrupt") and the run written to it emptied.
-    // ahead, when given, holds the rows' folder ids found earlier
-    // (LookUpAhead).
-    THistoryStatus Write(const TCountBatch &batch, TCountTime now, const TRetention &retention,
-                         const TFolderIdsAhead *ahead = nullptr);
-    // Finds the folder ids of rows[from...] without writing anything, and
-    // adds them to ahead. A fault leaves the ids to the write.
-    void LookUpAhead(const std::vector<TCountRow> &rows, std::size_t from, TFolderIdsAhead &ahead) noexcept;
+    THistoryStatus Write(const TCountBatch &batch, TCountTime now, const TRetention &retention);
+
+    // A run's rows written while its walk goes on, so that little is left
+    // to write when it ends. They go in a chunk at a time, each chunk its
+    // own short transaction, under a run no query sees: its measure is
+    // PendingMeasure. EndPending makes it visible in one transaction with
+    // its last rows, so a reader finds the whole run or none of it. A run
+    // left pending by a crash is dropped by the next write a day later.
+    static constexpr std::int64_t PendingMeasure = -1;
+    static constexpr TCountTime PendingKeptFor = 24 * 60 * 60;
+    // A new pending run's marks, unique to this call.
+    static TPendingRun NewPendingRun(const std::string &filter);
+    // Writes batch.Rows[from...] under the pending run, which it first
+    // starts when its Id is 0. False, with nothing written, on a fault or
+    // when the run is no longer there as it was left (the history was
+    // forgotten or the run dropped): the rows are then left to Write.
+    bool WritePending(const TCountBatch &batch, std::size_t from, TPendingRun &pending) noexcept;
+    // Writes batch.Rows[from...], makes the run visible and drops the
+    // counts that retention no longer keeps, in one transaction. False,
+    // with nothing changed, as WritePending.
+    bool EndPending(const TCountBatch &batch, std::size_t from, const TPendingRun &pending, TCountTime now,
+                    const TRetention &retention) noexcept;
+    // Removes the pending run and its rows, if it is still there.
+    void DropPending(const TPendingRun &pending) noexcept;
     // Opens (and if need be creates) the file for writing; a fault is left
     // for the next write to meet and report.
     void OpenAhead() noexcept;
@@ -89,11 +103,15 @@ private:
     void Check(int code, const char *what);
     class TFolderChain;
 
-    void WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention,
-                   const TFolderIdsAhead *ahead);
-    void WriteRows(const TCountBatch &batch, std::int64_t run, const TFolderIdsAhead *ahead, TFolderChain &chain);
-    bool StillValid(const TFolderIdsAhead &ahead);
-    std::int64_t DataVersion();
+    void WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention);
+    // batch.Rows[from...] under the run, in the transaction under way.
+    void WriteRows(const TCountBatch &batch, std::size_t from, std::int64_t run, TFolderChain &chain);
+    // Whether the pending run is still there as its writer left it.
+    bool PendingThere(const TPendingRun &pending);
+    // Runs body in one write transaction; false, rolled back and closed, on
+    // any fault.
+    template <typename TBody>
+    bool InWriteTransaction(TBody &&body) noexcept;
     void Prune(TCountTime now, const TRetention &retention);
     std::int64_t FolderId(const std::string &path, bool add);
     // Keeps a copy of the damaged database and empties it in place (see
@@ -108,7 +126,4 @@ private:
     sqlite3 *db_ = nullptr;
     bool schemaReady_ = false;
     THistoryStatus status_;
-    // Opened, or written by this connection: folder ids found before are
-    // no longer known to hold.
-    std::uint64_t connection_ = 0;
 };

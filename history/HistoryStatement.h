@@ -6,12 +6,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 struct THistoryDatabase::TError {
@@ -39,6 +39,12 @@ public:
     TStatement &Bind(int i, const std::string &bytes)
     {
         owner_.Check(sqlite3_bind_blob64(statement_, i, bytes.data(), bytes.size(), SQLITE_TRANSIENT), "bind");
+        return *this;
+    }
+    // Bytes the caller keeps unchanged until Reset.
+    TStatement &BindKept(int i, std::string_view bytes)
+    {
+        owner_.Check(sqlite3_bind_blob64(statement_, i, bytes.data(), bytes.size(), SQLITE_STATIC), "bind");
         return *this;
     }
     // True while there is a row to read.
@@ -92,14 +98,6 @@ private:
 };
 
 namespace HistoryFiles {
-
-// A mark new to the whole process, for each opening of a connection and
-// each of its writes: folder ids found under one mark hold under it only.
-inline std::uint64_t NewConnectionMark()
-{
-    static std::atomic<std::uint64_t> last{0};
-    return ++last;
-}
 
 // Path order with "/" before every other byte, so that a folder's subfolders
 // follow it and one another directly ("a", "a/b", "a-b" rather than "a",

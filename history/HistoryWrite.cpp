@@ -38,8 +38,10 @@ std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
         std::size_t end = at == 0 ? 1 : path.find('/', start);
         if (end == std::string::npos)
             end = path.size();
-        const std::string name = at == 0 ? std::string() : path.substr(start, end - start);
-        find_.Bind(1, id).Bind(2, name);
+        // The root's name is empty, not null: bound from "" rather than from
+        // no bytes at all.
+        const std::string_view name = at == 0 ? std::string_view("") : std::string_view(path).substr(start, end - start);
+        find_.Bind(1, id).BindKept(2, name);
         std::int64_t found = find_.Step() ? find_.Int(0) : 0;
         find_.Reset();
         if (found == 0) {
@@ -47,7 +49,7 @@ std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
                 return 0;
             if (!insert_)
                 insert_ = std::make_unique<TStatement>(owner_, "INSERT INTO folders(parent, name) VALUES(?1, ?2)");
-            insert_->Bind(1, id).Bind(2, name);
+            insert_->Bind(1, id).BindKept(2, name);
             insert_->Step();
             insert_->Reset();
             found = sqlite3_last_insert_rowid(owner_.db_);
@@ -65,71 +67,20 @@ std::int64_t THistoryDatabase::FolderId(const std::string &path, bool add)
     return chain.Id(WithoutTrailingSlash(path));
 }
 
-std::int64_t THistoryDatabase::DataVersion()
-{
-    TStatement version(*this, "PRAGMA data_version");
-    return version.Step() ? version.Int(0) : -1;
-}
-
-bool THistoryDatabase::StillValid(const TFolderIdsAhead &ahead)
-{
-    return ahead.DataVersion >= 0 && ahead.Connection == connection_ && DataVersion() == ahead.DataVersion;
-}
-
-void THistoryDatabase::LookUpAhead(const std::vector<TCountRow> &rows, std::size_t from, TFolderIdsAhead &ahead) noexcept
-{
-    const bool first = ahead.DataVersion < 0 && ahead.Ids.empty();
-    if (!first && (ahead.DataVersion < 0 || ahead.Connection != connection_)) {
-        ahead.DataVersion = -1; // spoilt: the write finds them all
-        return;
-    }
-    try {
-        Open(true);
-        if (first) {
-            ahead.DataVersion = DataVersion();
-            ahead.Connection = connection_;
-        }
-        std::vector<std::size_t> order(rows.size() - std::min(from, rows.size()));
-        std::iota(order.begin(), order.end(), from);
-        std::sort(order.begin(), order.end(),
-                  [&](std::size_t a, std::size_t b) { return PathOrder(rows[a].Path, rows[b].Path); });
-        ahead.Ids.resize(rows.size(), 0);
-        // One read snapshot for the lot, not one a statement.
-        Exec("BEGIN");
-        try {
-            TFolderChain chain(*this, false);
-            for (const std::size_t row : order)
-                ahead.Ids[row] = chain.Id(rows[row].Path);
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-        Exec("COMMIT");
-    } catch (...) {
-        ahead.DataVersion = -1;
-    }
-}
-
-void THistoryDatabase::WriteRows(const TCountBatch &batch, std::int64_t run, const TFolderIdsAhead *ahead,
-                                 TFolderChain &chain)
+void THistoryDatabase::WriteRows(const TCountBatch &batch, std::size_t from, std::int64_t run, TFolderChain &chain)
 {
     struct TRowAt {
         std::int64_t Folder;
         std::size_t Row;
     };
-    std::vector<TRowAt> known;
-    std::vector<std::size_t> unknown;
-    known.reserve(batch.Rows.size());
-    for (std::size_t i = 0; i < batch.Rows.size(); ++i) {
-        const std::int64_t id = ahead && i < ahead->Ids.size() ? ahead->Ids[i] : 0;
-        if (id != 0)
-            known.push_back({id, i});
-        else
-            unknown.push_back(i);
-    }
-    std::sort(unknown.begin(), unknown.end(),
+    // In path order, so that the chain finds each folder with one look-up.
+    std::vector<std::size_t> order(batch.Rows.size() - std::min(from, batch.Rows.size()));
+    std::iota(order.begin(), order.end(), from);
+    std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return PathOrder(batch.Rows[a].Path, batch.Rows[b].Path); });
-    for (const std::size_t row : unknown)
+    std::vector<TRowAt> known;
+    known.reserve(order.size());
+    for (const std::size_t row : order)
         if (const std::int64_t id = chain.Id(batch.Rows[row].Path))
             known.push_back({id, row});
     // By folder, so that the run's rows are appended in key order; a folder
@@ -146,17 +97,11 @@ void THistoryDatabase::WriteRows(const TCountBatch &batch, std::int64_t run, con
     }
 }
 
-void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention,
-                                 const TFolderIdsAhead *ahead)
+void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention)
 {
     Open(true);
     Exec("BEGIN IMMEDIATE");
     try {
-        // Ids found before the write lock hold only if nobody wrote since:
-        // another program may have dropped folders meanwhile.
-        if (ahead && !StillValid(*ahead))
-            ahead = nullptr;
-        connection_ = HistoryFiles::NewConnectionMark(); // this write spoils ids found for another run
         // One chain for the run's folder and the rows below it, in path order.
         TFolderChain chain(*this, true);
         TStatement run(*this, "INSERT INTO runs(time, filter, measure, folder) VALUES(?1, ?2, ?3, ?4)");
@@ -165,7 +110,7 @@ void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const
             .Bind(3, static_cast<std::int64_t>(batch.Measure))
             .Bind(4, chain.Id(WithoutTrailingSlash(batch.Folder)));
         run.Step();
-        WriteRows(batch, sqlite3_last_insert_rowid(db_), ahead, chain);
+        WriteRows(batch, 0, sqlite3_last_insert_rowid(db_), chain);
         Prune(now, retention);
         Exec("COMMIT");
     } catch (...) {
@@ -178,8 +123,18 @@ void THistoryDatabase::Prune(TCountTime now, const TRetention &retention)
 {
     std::vector<std::int64_t> ids;
     std::vector<TStoredCount> counts;
+    bool dropped = false;
     {
-        TStatement runs(*this, "SELECT id, time, folder, measure, filter FROM runs");
+        // Runs still being written are not counts yet; those a crash left
+        // behind go once no walk could still be writing them.
+        TStatement stale(*this, "DELETE FROM runs WHERE measure = ?1 AND time < ?2");
+        stale.Bind(1, PendingMeasure).Bind(2, now - PendingKeptFor);
+        stale.Step();
+        dropped = sqlite3_changes(db_) > 0;
+    }
+    {
+        TStatement runs(*this, "SELECT id, time, folder, measure, filter FROM runs WHERE measure <> ?1");
+        runs.Bind(1, PendingMeasure);
         while (runs.Step()) {
             ids.push_back(runs.Int(0));
             counts.push_back({runs.Int(1), std::to_string(runs.Int(2)) + ' ' + std::to_string(runs.Int(3)) + ' ' +
@@ -187,7 +142,6 @@ void THistoryDatabase::Prune(TCountTime now, const TRetention &retention)
         }
     }
     const std::vector<bool> keep = CountsToKeep(counts, now, retention);
-    bool dropped = false;
     TStatement drop(*this, "DELETE FROM runs WHERE id = ?1");
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (keep[i])

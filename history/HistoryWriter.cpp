@@ -88,31 +88,67 @@ void THistoryWriter::EndRun(std::vector<TCountRow> rows)
     Queue(TAddRows{std::move(rows), true});
 }
 
-std::optional<TCountBatch> THistoryWriter::Stream(TTask &task, THistoryDatabase &database, bool lookUp)
+void THistoryWriter::DropRun()
+{
+    Queue(TDropRun{});
+}
+
+void THistoryWriter::DropStreamed(THistoryDatabase *database) noexcept
+{
+    if (database)
+        database->DropPending(streamed_.Pending);
+    streamed_ = {};
+}
+
+bool THistoryWriter::Stream(TTask &task, THistoryDatabase &database, bool writeAhead)
 {
     if (auto *begin = std::get_if<TBeginRun>(&task)) {
-        streamed_ = {};
+        DropStreamed(&database);
         streamed_.Run = std::move(begin->Run);
+        streamed_.Pending = THistoryDatabase::NewPendingRun(streamed_.Run.Filter);
         streamed_.Open = true;
-        if (lookUp)
-            database.LookUpAhead(streamed_.Run.Rows, 0, streamed_.Ahead);
-        return std::nullopt;
+        // Without a thread of its own, writing now would hold up the walk's
+        // worker that hands the rows in: the end writes them all instead.
+        streamed_.WriteAtEnd = !writeAhead;
+        return false;
+    }
+    if (std::holds_alternative<TDropRun>(task)) {
+        DropStreamed(&database);
+        return false;
     }
     auto &add = std::get<TAddRows>(task);
     if (!streamed_.Open)
-        return std::nullopt; // never begun, or ended already
+        return false; // never begun, or ended already
     std::vector<TCountRow> &rows = streamed_.Run.Rows;
-    const std::size_t from = rows.size();
     rows.insert(rows.end(), std::make_move_iterator(add.Rows.begin()), std::make_move_iterator(add.Rows.end()));
-    if (!add.Last) {
-        // Without a thread of its own the caller would wait for the look-ups:
-        // the write at the end finds the folders instead.
-        if (lookUp)
-            database.LookUpAhead(rows, from, streamed_.Ahead);
-        return std::nullopt;
+    if (add.Last) {
+        streamed_.Open = false;
+        return true;
     }
-    streamed_.Open = false;
-    return std::move(streamed_.Run);
+    if (!streamed_.WriteAtEnd) {
+        // One failure, a lock held by another program say, is waited for
+        // once, at the end, not once for every chunk.
+        if (database.WritePending(streamed_.Run, streamed_.Written, streamed_.Pending))
+            streamed_.Written = rows.size();
+        else
+            streamed_.WriteAtEnd = true;
+    }
+    return false;
+}
+
+THistoryStatus THistoryWriter::EndStreamed(THistoryDatabase &database, TCountTime now, const TRetention &retention)
+{
+    THistoryStatus status;
+    if (streamed_.WriteAtEnd || !database.EndPending(streamed_.Run, streamed_.Written, streamed_.Pending, now,
+                                                     retention)) {
+        // What was written ahead, if anything, goes: the run is written
+        // whole, as a submitted one is.
+        database.DropPending(streamed_.Pending);
+        if (!streamed_.Run.Rows.empty())
+            status = database.Write(streamed_.Run, now, retention);
+    }
+    streamed_ = {};
+    return status;
 }
 
 void THistoryWriter::OpenAhead()
@@ -180,8 +216,13 @@ void THistoryWriter::Run()
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty())
-            return; // stopping, with nothing left to write
+        if (queue_.empty()) {
+            // Stopping, with nothing left to write: a run that never ended
+            // leaves nothing behind.
+            if (streamed_.Open && database)
+                database->DropPending(streamed_.Pending);
+            return;
+        }
         TTask task = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;
@@ -202,18 +243,23 @@ void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &data
     if (!database)
         database = std::make_unique<THistoryDatabase>(file_);
 
-    // A streamed run is written once it ends, with the ids found meanwhile.
-    const TFolderIdsAhead *ahead = nullptr;
-    bool lost = false;
-    if (std::holds_alternative<TBeginRun>(task) || std::holds_alternative<TAddRows>(task)) {
-        std::optional<TCountBatch> ended;
+    THistoryStatus status;
+    std::string forgetError;
+    const bool forget = std::holds_alternative<TForget>(task);
+    const bool streamed = std::holds_alternative<TBeginRun>(task) || std::holds_alternative<TAddRows>(task) ||
+                          std::holds_alternative<TDropRun>(task);
+    if (streamed) {
+        bool ended = false;
         try {
             ended = Stream(task, *database, thread_.joinable());
+            if (ended)
+                status = EndStreamed(*database, clock_(), retention);
         } catch (const std::bad_alloc &) {
-            streamed_ = {};
-            lost = true;
+            DropStreamed(database.get());
+            ended = true;
+            status = OutOfMemory();
         }
-        if (!lost && (!ended || ended->Rows.empty())) {
+        if (!ended) {
             {
                 std::lock_guard lock(mutex_);
                 busy_ = false;
@@ -221,32 +267,22 @@ void THistoryWriter::Perform(TTask task, std::unique_ptr<THistoryDatabase> &data
             changed_.notify_all();
             return;
         }
-        if (!lost) {
-            task = std::move(*ended);
-            ahead = &streamed_.Ahead;
-        }
-    }
-
-    THistoryStatus status;
-    std::string forgetError;
-    const bool forget = std::holds_alternative<TForget>(task);
-    if (lost) {
-        status = OutOfMemory();
     } else if (forget) {
-        // A fresh connection next time, to a new file.
+        // A fresh connection next time, to a new file; a run under way is
+        // written whole at its end, into that file.
         database.reset();
+        streamed_.Pending = {};
+        streamed_.WriteAtEnd = true;
         if (!THistoryDatabase::Forget(file_))
             forgetError = std::strerror(errno);
     } else if (std::holds_alternative<TOpenAhead>(task)) {
         database->OpenAhead();
     } else {
         try {
-            status = database->Write(std::get<TCountBatch>(task), clock_(), retention, ahead);
+            status = database->Write(std::get<TCountBatch>(task), clock_(), retention);
         } catch (const std::bad_alloc &) {
             status = OutOfMemory(); // rolled back
         }
-        if (ahead)
-            streamed_.Ahead = {};
     }
 
     bool report = false;

@@ -41,13 +41,17 @@ public:
     void Submit(TCountBatch batch);
     // One run's counts as its walk finds them: BeginRun with the run's
     // time, filter, measure and folder, AddRows as many times as rows come,
-    // then EndRun with the last rows, which queues the whole run for writing
-    // as Submit does. Meanwhile the writer's thread finds the rows' folders
-    // in the history, so that the write at the end is short. A run begun
-    // again before it ended is dropped.
+    // then EndRun with the last rows, which queues the run's end as Submit
+    // queues a run. Meanwhile the writer's thread writes the rows as they
+    // come, under a run no query sees until its end (THistoryDatabase::
+    // WritePending), so that the write at the end is short. The rows are
+    // also kept until then: should one of those writes fail, the end writes
+    // them all, as Submit would. A run dropped, or begun again before it
+    // ended, leaves nothing in the history.
     void BeginRun(TCountBatch run);
     void AddRows(std::vector<TCountRow> rows);
     void EndRun(std::vector<TCountRow> rows);
+    void DropRun();
     // Opens the database now, so that a run's write later does not wait
     // for it. A fault here is met again, and reported, by the write.
     void OpenAhead();
@@ -77,12 +81,17 @@ private:
         std::vector<TCountRow> Rows;
         bool Last = false;
     };
-    using TTask = std::variant<TCountBatch, TForget, TOpenAhead, TBeginRun, TAddRows>;
+    struct TDropRun {};
+    using TTask = std::variant<TCountBatch, TForget, TOpenAhead, TBeginRun, TAddRows, TDropRun>;
     // The run being streamed, on the thread that writes.
     struct TStreamed {
         TCountBatch Run;
-        TFolderIdsAhead Ahead;
+        TPendingRun Pending;
+        std::size_t Written = 0; // Run.Rows[0, Written) are in the history
         bool Open = false;
+        // A write failed: the rest is left to the end, which writes the
+        // whole run afresh.
+        bool WriteAtEnd = false;
     };
 
     void Run();
@@ -90,8 +99,11 @@ private:
     // on a first fault, onFault_.
     void Perform(TTask task, std::unique_ptr<THistoryDatabase> &database);
     void Queue(TTask task);
-    // Gives the batch to write once a streamed run has ended.
-    std::optional<TCountBatch> Stream(TTask &task, THistoryDatabase &database, bool lookUp);
+    // Takes a streamed run's task; true once the run has ended and is to be
+    // written (EndStreamed).
+    bool Stream(TTask &task, THistoryDatabase &database, bool writeAhead);
+    THistoryStatus EndStreamed(THistoryDatabase &database, TCountTime now, const TRetention &retention);
+    void DropStreamed(THistoryDatabase *database) noexcept;
 
     const std::string file_;
     const THistoryClock clock_;

@@ -98,10 +98,11 @@ TEST(CountRowSink, HoldsTheRowsABatchMadeFromTheCacheWouldHold)
     EXPECT_EQ(QueryNumber(file, "SELECT count(*) FROM counts"), static_cast<long long>(checked));
 }
 
-// Folder ids found while the walk goes on hold only while nobody writes;
+// Rows written while the walk goes on hold only while nobody else writes;
 // here another program empties the history and fills it anew between the
-// look-ups and the write, so that every id found now names another folder.
-TEST(CountRowSink, FolderIdsFoundEarlyAreFoundAgainWhenAnotherProgramWroteMeanwhile)
+// first chunk and the end, so that every folder id written ahead now names
+// another folder or none.
+TEST(CountRowSink, RowsWrittenAheadAreWrittenAgainWhenAnotherProgramEmptiedTheHistoryMeanwhile)
 {
     TempTree tree, state;
     constexpr std::size_t kChunk = 16;
@@ -117,7 +118,7 @@ TEST(CountRowSink, FolderIdsFoundEarlyAreFoundAgainWhenAnotherProgramWroteMeanwh
     scanner.Sinks.push_back(rows);
     TFolderCount count;
     CountFolder(scanner, tree.Root(), true, "*", count, {});
-    writer.WaitIdle(); // the first chunk's ids are found
+    writer.WaitIdle(); // the first chunks are written
 
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);

@@ -11,8 +11,8 @@ struct TResult {
 };
 
 struct TRunOptions {
-    std::vector<std::string> env; // "NAME=value" entries added to the child's
-    std::string stdoutPath;       // standard output opened on this file, not collected
+    std::vector<std::string> env = {}; // "NAME=value" entries added to the child's
+    std::string stdoutPath = {};       // standard output opened on this file, not collected
 };
 
 // The child's environment: ours without locale settings, so that sizes are
