@@ -24,3 +24,6 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string> &extra)
 TResult RunProgram(const std::vector<std::string> &argv, const TRunOptions &run = {});
 
 std::vector<std::string> SplitLines(const std::string &text);
+
+// The whole of a file a child wrote; "" when there is none.
+std::string ReadAll(const std::string &path);

@@ -4,6 +4,7 @@
 // kernel keeps the process until it lets the stuck thread go.
 #include "Dirspan.h"
 #include "HungMount.h"
+#include "RunReport.h"
 #include "ScanReader.h"
 #include "TempTree.h"
 
@@ -121,14 +122,6 @@ private:
     int out_ = -1;
 };
 
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // "bytes TAB path" lines by path.
 std::map<std::string, std::int64_t> TsvRows(const std::string &text)
 {
@@ -204,7 +197,7 @@ TEST(StalledReport, PrintsTheRestNamesTheSilentFoldersAndEnds)
     EXPECT_EQ(text.Status(), 3);
     EXPECT_EQ(tsv.Status(), 3);
     for (const std::string &file : {textErr, tsvErr}) {
-        const std::string err = ReadFile(file);
+        const std::string err = ReadAll(file);
         ExpectBothSilentFoldersSaid(t, err);
     }
 }
