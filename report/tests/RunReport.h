@@ -10,9 +10,11 @@ struct TResult {
     std::string out, err;
 };
 
+// Each member has its own initialiser, so that a run names only what it
+// changes ({.env = ...}) without GCC's -Wextra taking the rest for forgotten.
 struct TRunOptions {
-    std::vector<std::string> env; // "NAME=value" entries added to the child's
-    std::string stdoutPath;       // standard output opened on this file, not collected
+    std::vector<std::string> env{}; // "NAME=value" entries added to the child's
+    std::string stdoutPath{};       // standard output opened on this file, not collected
 };
 
 // The child's environment: ours without locale settings, so that sizes are

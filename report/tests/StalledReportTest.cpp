@@ -230,7 +230,7 @@ TEST(StalledReport, AnInterruptPrintsTheRowsItHas)
 
     direct.Release();
     EXPECT_EQ(run.Status(), 1);
-    const std::string err = ReadFile(errFile);
+    const std::string err = ReadAll(errFile);
     EXPECT_NE(err.find("'" + t.Tree.Path("hung") + "' not responding: not counted\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Cancelled\n"), std::string::npos) << err;
 }
@@ -281,7 +281,7 @@ TEST(StalledReport, AnExportLeavesOutTheSilentFoldersAndEnds)
     deep.Release();
     for (auto &[run, errFile] : runs) {
         EXPECT_EQ(run->Status(), 3);
-        const std::string err = ReadFile(errFile);
+        const std::string err = ReadAll(errFile);
         ExpectBothSilentFoldersSaid(t, err);
     }
 }
@@ -306,7 +306,7 @@ TEST(StalledReport, AFolderThatDoesNotAnswerItselfIsSaidAndTheReportEnds)
             EXPECT_NE(::access(t.Logs.Path("x.json").c_str(), F_OK), 0) << "no scan of a folder not looked at";
         direct.Release();
         EXPECT_EQ(run.Status(), 3);
-        EXPECT_EQ(ReadFile(errFile), "dirspan-report: '" + t.Tree.Path("hung") + "' not responding: not counted\n");
+        EXPECT_EQ(ReadAll(errFile), "dirspan-report: '" + t.Tree.Path("hung") + "' not responding: not counted\n");
     }
 }
 
