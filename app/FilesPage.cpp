@@ -7,7 +7,7 @@
 #include "WindowPort.h"
 #include "RoutineTrail.h"
 #include "ShareBarDelegate.h"
-#include "SizeText.h"
+#include "NumberTexts.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -27,12 +27,7 @@ using namespace FilesPageTable;
 
 namespace {
 
-QString SizeText(Size bytes)
-{
-    return DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes)));
-}
-
-QString DateText(std::int64_t seconds)
+QString IsoDateText(std::int64_t seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd HH:mm");
 }
@@ -336,7 +331,7 @@ void TFilesPage::FillFiles()
                  Qt::AlignRight),
             Item(Shown(nameText), nameText),
             Item(Shown(folderText), folderText),
-            Item(DateText(file.Modified), static_cast<qlonglong>(file.Modified)),
+            Item(IsoDateText(file.Modified), static_cast<qlonglong>(file.Modified)),
         };
         row[FileSize]->setData(static_cast<int>(i), kIndexRole);
         const QString whole = DisplayText(JoinPath(folder_, file.Path));

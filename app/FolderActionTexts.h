@@ -1,27 +1,15 @@
 #pragma once
 // Texts the folder actions share.
 #include "DisplayText.h"
+#include "NumberTexts.h"
 #include "PathHold.h"
-#include "Size.h"
-#include "SizeText.h"
 
-#include <QLocale>
 #include <QString>
 
 #include <cstdint>
 #include <string>
 
 namespace FolderActionTexts {
-
-inline QString SizeText(Size bytes)
-{
-    return DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes)));
-}
-
-inline QString Count(std::int64_t n)
-{
-    return QLocale().toString(static_cast<qlonglong>(n));
-}
 
 // A path's last name, for the short texts of the note.
 inline std::string LastName(const std::string &path)

@@ -103,9 +103,9 @@ void TFolderActions::PollJob()
         return;
     const std::int64_t done = job_->Done();
     if (phase_ == TPhase::Tally)
-        progress_->SetCounts(done == 1 ? tr("1 file counted") : tr("%1 files counted").arg(Count(done)), 0, 0);
+        progress_->SetCounts(done == 1 ? tr("1 file counted") : tr("%1 files counted").arg(CountText(done)), 0, 0);
     else
-        progress_->SetCounts(tr("%1 of %2 removed").arg(Count(done), Count(std::max(done, jobNames_))), done,
+        progress_->SetCounts(tr("%1 of %2 removed").arg(CountText(done), CountText(std::max(done, jobNames_))), done,
                              std::max(done, jobNames_));
     if (progress_->isHidden() && jobClock_.elapsed() >= kProgressAfterMs)
         progress_->open();
@@ -183,7 +183,7 @@ void TFolderActions::AskWithTally(const TTarget &target, const TTreeTally &tally
     const bool onDisk = w_.ShownMeasure() == TMeasure::DiskUsage;
     const Size size = onDisk ? tally.DiskBytes : tally.Bytes;
     QString facts = tr("It holds %1, %2.")
-                        .arg(tally.Files == 1 ? tr("1 file") : tr("%1 files").arg(Count(tally.Files)),
+                        .arg(tally.Files == 1 ? tr("1 file") : tr("%1 files").arg(CountText(tally.Files)),
                              onDisk ? tr("%1 on disk").arg(SizeText(size)) : SizeText(size));
     if (!w_.AllFilesShown()) {
         const Size uncounted = onDisk ? tally.DiskBytes - tally.MatchedDiskBytes : tally.Bytes - tally.MatchedBytes;
@@ -235,7 +235,8 @@ void TFolderActions::Removed(const TTarget &target, const TRemoveOutcome &outcom
         ShowNote(tr("Deleted %1 permanently.").arg(name), false);
         return;
     }
-    const QString howFar = tr("%1 of %2 removed").arg(Count(outcome.Removed), Count(std::max(outcome.Removed, names)));
+    const QString howFar =
+        tr("%1 of %2 removed").arg(CountText(outcome.Removed), CountText(std::max(outcome.Removed, names)));
     if (!notResponding.empty()) {
         ShowNote(tr("Deleting %1 stopped: %2 is not responding. %3.").arg(name, Quoted(notResponding), howFar),
                  false);
@@ -257,11 +258,11 @@ void TFolderActions::Removed(const TTarget &target, const TRemoveOutcome &outcom
         ShowNote(tr("Deleting %1 was cancelled: %2.").arg(name, howFar), false);
     else
         ShowNote(left == 1 ? tr("Deleted part of %1: 1 item could not be removed.").arg(name)
-                           : tr("Deleted part of %1: %2 items could not be removed.").arg(name, Count(left)),
+                           : tr("Deleted part of %1: %2 items could not be removed.").arg(name, CountText(left)),
                  false);
     ShowMessage("NotAllRemovedMessage",
                 left == 1 ? tr("1 item could not be removed; the details list it.")
-                          : tr("%1 items could not be removed; the details list each of them.").arg(Count(left)),
+                          : tr("%1 items could not be removed; the details list each of them.").arg(CountText(left)),
                 target.Path, details);
 }
 

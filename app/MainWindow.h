@@ -284,9 +284,6 @@ private:
     // (WindowScanCommands.h); WindowPort.cpp.
     void BuildScanControls();
     void BuildScanTree(QWidget *pane);
-    void OpenScanClick();
-    void SaveScanClick();
-    void LeaveScan();
     void CountInScan(const std::string &path, const std::string &filter, TFolderCount &count,
                      const TCountHooks &hooks);
     void FollowInScanTree(const std::string &path);

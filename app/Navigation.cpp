@@ -12,6 +12,7 @@
 #include "RoutineTrail.h"
 #include "ShellTreeView.h"
 #include "WindowHistory.h"
+#include "WindowScanCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -178,7 +179,7 @@ void TfrmDirspan::dropEvent(QDropEvent *event)
     // A folder of the disk ends the scan shown.
     Guarded([this, folder] {
         if (Scan)
-            LeaveScan();
+            ScanCommands->LeaveScan();
         AnalyseDroppedFolder(folder);
     })();
 }

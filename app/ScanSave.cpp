@@ -11,11 +11,10 @@
 #include "TDirspanApplication.h"
 #include "ScanSession.h"
 #include "ScanWriter.h"
-#include "SizeText.h"
+#include "NumberTexts.h"
 #include "Version.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QMessageBox>
 
 #include <cerrno>
@@ -28,16 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString SizeText(Size bytes)
-{
-    return DisplayText(ChooseBestSizeScale(static_cast<long double>(bytes)));
-}
-
-QString Number(std::int64_t n)
-{
-    return QLocale().toString(static_cast<qlonglong>(n));
-}
 
 // Counts what a scan being written holds, and knows the folder it is in.
 class TWriteProgress : public TScanSink {
@@ -109,7 +98,7 @@ void TWindowScanCommands::SaveScan(const std::string &file)
         const bool finished = w_.WhileBusy(TRunState::SavingScan, saving, [&](const TWindowPort::TBusyTick &tick) {
             const auto keepGoing = [&] {
                 return tick(QCoreApplication::translate("TfrmDirspan", "%1 files · %2")
-                                .arg(Number(progress.Files), SizeText(progress.Bytes)),
+                                .arg(CountText(progress.Files), SizeText(progress.Bytes)),
                             DisplayText(progress.Folder()));
             };
             try {

@@ -40,7 +40,7 @@ public:
         std::string SettingsFile; // empty: settings.conf beside the usual history
         THistoryClock Clock = SystemNow;
         // Starts the writer's thread (tests refuse it); empty: std::thread.
-        TThreadFactory ThreadFactory;
+        TThreadFactory ThreadFactory{};
     };
 
     explicit TWindowHistory(TOptions options, QObject *parent = nullptr);

@@ -146,16 +146,6 @@ void TfrmDirspan::BuildScanControls()
     ChooseScanFile = TWindowScanCommands::DefaultChooser(this);
 }
 
-void TfrmDirspan::OpenScanClick()
-{
-    ScanCommands->OpenScanClick();
-}
-
-void TfrmDirspan::SaveScanClick()
-{
-    ScanCommands->SaveScanClick();
-}
-
 void TfrmDirspan::OpenScan(const std::string &file)
 {
     ScanCommands->OpenScan(file);
@@ -169,11 +159,6 @@ void TfrmDirspan::SaveScan(const std::string &file)
 void TfrmDirspan::CloseScan()
 {
     ScanCommands->CloseScan();
-}
-
-void TfrmDirspan::LeaveScan()
-{
-    ScanCommands->LeaveScan();
 }
 
 void TfrmDirspan::CountInScan(const std::string &path, const std::string &filter, TFolderCount &count,

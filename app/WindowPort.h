@@ -25,16 +25,19 @@ enum class TFolderCheck;
 // What one run is asked for: the folder and filter it counts, and what
 // the command that asked for it wants besides. The run keeps its own
 // copy: it handles events, whose handlers may move the working folder on.
+// Every member has its own initialiser, so that a request may name only
+// what it changes ({.KeepFiles = true}) without GCC's -Wextra taking the
+// rest for forgotten.
 struct TRunRequest {
-    std::string Path;
-    std::string Filter;
-    std::string FilterName;
+    std::string Path{};
+    std::string Filter{};
+    std::string FilterName{};
     bool UseCache = true; // false: Count Files walks every folder
     // The folder a Back left: after the run its bar, or the bar leading
     // to it, takes the focus if a bar had it.
-    std::string FocusAfter;
+    std::string FocusAfter{};
     // Refresh: the bars' hints tell the change since these sizes.
-    std::optional<std::map<std::string, Size>> LastCount;
+    std::optional<std::map<std::string, Size>> LastCount{};
     // After a file went: the pages keep their list, corrected by hand.
     bool KeepFiles = false;
 };

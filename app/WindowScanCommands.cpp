@@ -10,6 +10,7 @@
 #include "RoutineTrail.h"
 #include "ScanTreeModel.h"
 #include "HintTiming.h"
+#include "NumberTexts.h"
 #include "TDirspanApplication.h"
 #include "ToolButtonFit.h"
 
@@ -19,7 +20,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QShortcut>
@@ -36,11 +36,6 @@ namespace {
 
 // The panel shows only for work that takes a moment.
 constexpr qint64 kPanelDelayMs = 30;
-
-QString Number(std::int64_t n)
-{
-    return QLocale().toString(static_cast<qlonglong>(n));
-}
 
 // The default file choice: a dialog.
 std::string AskForScanFile(QWidget *parent, bool save, const std::string &suggested)
@@ -210,7 +205,7 @@ void TWindowScanCommands::OpenScan(const std::string &file)
             try {
                 session = TScanSession::Load(file, [&](std::uint64_t entries) {
                     return tick(QCoreApplication::translate("TfrmDirspan", "%1 entries")
-                                    .arg(Number(static_cast<std::int64_t>(entries))),
+                                    .arg(CountText(static_cast<std::int64_t>(entries))),
                                 {});
                 });
             } catch (const TScanSession::TStopped &) {
@@ -324,8 +319,9 @@ void TWindowScanCommands::CountInScan(const std::string &path, const std::string
         QString counts;
         if (percent != shownPercent) {
             shownPercent = percent;
-            counts = QCoreApplication::translate("TfrmDirspan", "%1 of %2 entries")
-                         .arg(Number(static_cast<std::int64_t>(done)), Number(static_cast<std::int64_t>(entries)));
+            counts =
+                QCoreApplication::translate("TfrmDirspan", "%1 of %2 entries")
+                    .arg(CountText(static_cast<std::int64_t>(done)), CountText(static_cast<std::int64_t>(entries)));
         }
         return w_.ShowCountProgress(counts.isEmpty() ? -1 : percent, DisplayText(path), counts,
                                     started.elapsed() >= kPanelDelayMs);

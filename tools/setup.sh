@@ -48,7 +48,10 @@ dirspan_install_missing() {
 # folder configured before keeps its generator, which cmake cannot change.
 # These builds are made whole, once: each target's files are compiled a few
 # at a time as one (a unity build), which parses Qt's and GoogleTest's
-# headers once per batch instead of once per file. DIRSPAN_UNITY_BUILD=OFF
+# headers once per batch instead of once per file. The files of a batch
+# share one unnamed namespace: a helper in one must not have the name of
+# another's in the same target (a helper both need goes in a header, one
+# that does something else gets a name of its own). DIRSPAN_UNITY_BUILD=OFF
 # compiles file by file, as a developer's own build folder does. ccache,
 # where it is installed, keeps the objects for the next build of any clone
 # (CCACHE_BASEDIR makes the paths inside the clone the key, not the clone's

@@ -10,13 +10,6 @@
 #include <QMessageBox>
 
 #include <map>
-#include <sys/stat.h>
-
-inline bool Exists(const std::string &path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 class FolderActionsTest : public MainWindowTest {
 protected:

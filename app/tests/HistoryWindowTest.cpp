@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "DayLength.h"
 #include "HistoryDatabase.h"
 #include "WindowHistory.h"
 
@@ -16,8 +17,6 @@
 #include <map>
 
 namespace {
-
-constexpr std::int64_t kDay = 24 * 60 * 60;
 
 // Dates in the hints are local: the tests read them in UTC.
 class HistoryWindowTest : public MainWindowTest {

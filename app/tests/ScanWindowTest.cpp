@@ -22,15 +22,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace {
-
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 // The fixture tree of MainWindowTest as a scan taken on another machine: the
 // same names and file sizes, each file in one 4096-byte block.

@@ -1,4 +1,5 @@
 #include "BarHint.h"
+#include "DayLength.h"
 #include "HistoryDatabase.h"
 #include "TempTree.h"
 #include "WindowHistory.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr TCountTime kDay = 24 * 60 * 60;
 const TCountTime kDec3 = 1796299200; // 3 Dec 2026, 12:00 UTC
 
 // The clock of a test: moved by hand.

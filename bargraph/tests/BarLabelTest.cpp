@@ -2,6 +2,7 @@
 // glyph, never crossed by the end line, cut with "…" when they do not fit.
 #include "Contrast.h"
 #include "GraphFixture.h"
+#include "TestColours.h"
 
 #include <QApplication>
 #include <QImage>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-const QColor kSilver(192, 192, 192);
 
 struct Theme {
     const char *name;

@@ -1,4 +1,5 @@
 #include "GraphFixture.h"
+#include "TestColours.h"
 
 #include <QApplication>
 #include <QImage>
@@ -32,8 +33,6 @@ int InkIn(const QImage &image, const QRect &area)
 
 const QColor kLeft(127, 178, 255);
 const QColor kRight(249, 251, 255);
-const QColor kSilver(192, 192, 192);
-const QColor kWhite(255, 255, 255);
 
 TEST(BarPaintTest, GradientStripRunsLinearlyBetweenItsEnds)
 {

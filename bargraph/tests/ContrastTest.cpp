@@ -1,4 +1,5 @@
 #include "Contrast.h"
+#include "TestColours.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,8 @@
 namespace {
 
 const QColor kBlack(0, 0, 0);
-const QColor kWhite(255, 255, 255);
 const QColor kStripLeft(127, 178, 255);
 const QColor kStripRight(249, 251, 255);
-const QColor kSilver(192, 192, 192);
 const QColor kOrange(176, 64, 0);
 const QColor kDarkBase(42, 42, 42);
 const QColor kLightText(240, 240, 240);

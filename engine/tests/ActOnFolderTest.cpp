@@ -2,6 +2,7 @@
 // action, and what is on disk afterwards.
 #include "ActRefusal.h"
 #include "AsNobody.h"
+#include "FolderCapture.h"
 #include "FolderIdentity.h"
 #include "RemoveTree.h"
 #include "TempTree.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr std::time_t kDeleted = 1700000000; // 2023-11-14T22:13:20 UTC
 
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 std::string ReadText(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -51,14 +46,6 @@ TActPlaces PlacesIn(const TempTree &tree)
     places.DataHome = tree.Path("home/.local/share");
     places.Now = [] { return kDeleted; };
     return places;
-}
-
-TFolderIdentity Capture(const std::string &path)
-{
-    TFolderIdentity identity;
-    std::string why;
-    EXPECT_TRUE(CaptureFolderIdentity(path, identity, why)) << path << ": " << why;
-    return identity;
 }
 
 // A file system mounted for one test, unmounted (before the tree goes)

@@ -2,6 +2,7 @@
 // sees: files of several links, a file system mounted inside, a folder that
 // cannot be read.
 #include "AsNobody.h"
+#include "FolderCapture.h"
 #include "FolderIdentity.h"
 #include "FolderScanner.h"
 #include "RemoveTree.h"
@@ -18,14 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-TFolderIdentity Capture(const std::string &path)
-{
-    TFolderIdentity identity;
-    std::string why;
-    EXPECT_TRUE(CaptureFolderIdentity(path, identity, why)) << why;
-    return identity;
-}
 
 // Names below a folder, counted independently of the engine: folders with
 // the folder itself, everything else as a file; `skip` not entered.

@@ -1,12 +1,9 @@
 // What the cache holds after an action on the disk is what the disk holds:
 // the trash may lie inside the folders that were counted, and an action
 // that did nothing leaves the cache as it was.
-#include "ActRefusal.h"
-#include "AnalysisCount.h"
+#include "CacheAgainstDisk.h"
 #include "DiskActs.h"
 #include "FolderIdentity.h"
-#include "FolderScanner.h"
-#include "TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +14,6 @@
 
 namespace {
 
-const char *const kFilters[] = {"*", "*.jpg"};
-
 // Every total the cache holds, by folder, filter and measure.
 using TTotals = std::map<std::tuple<std::string, std::string, TMeasure>, Size>;
 TTotals Totals(const TFolderScanner &scanner)
@@ -28,32 +23,6 @@ TTotals Totals(const TFolderScanner &scanner)
         for (const TDirspan::TFilterSize &total : record.FilterSizes)
             totals[{key, total.Filter, total.Measure}] = total.Value;
     return totals;
-}
-
-void CountAll(TFolderScanner &scanner, const std::string &folder)
-{
-    for (const char *filter : kFilters) {
-        TFolderCount count;
-        CountFolder(scanner, folder, true, filter, count, {});
-    }
-}
-
-// Each total held is the disk's, and so is every count the cache answers.
-void ExpectTheDisk(TFolderScanner &scanner, const std::string &root)
-{
-    for (const auto &[key, record] : scanner.FolderCache)
-        for (const TDirspan::TFilterSize &total : record.FilterSizes) {
-            SCOPED_TRACE(key + " under " + total.Filter);
-            EXPECT_EQ(total.Value, OracleTotal(key.substr(0, key.size() - 1), total.Filter));
-        }
-    for (const char *filter : kFilters) {
-        SCOPED_TRACE(filter);
-        TFolderCount count;
-        CountFolder(scanner, root, true, filter, count, {});
-        EXPECT_EQ(count.RunningTotal, OracleTotal(root, filter));
-        for (const TFolderRow &row : count.Rows)
-            EXPECT_EQ(row.Total, OracleTotal(row.Path, filter)) << row.Path;
-    }
 }
 
 struct TActCase {
@@ -93,7 +62,7 @@ TEST(DiskActs, TheCacheHoldsWhatTheDiskHoldsWhenTheTrashIsInsideTheCountedFolder
              TDiskActs::TTrashed trashed = acts.TrashFolder(Captured(tree.Path("data/a/big")), places);
              EXPECT_TRUE(trashed.Done()) << trashed.Outcome.Message;
              scanner.ClearFolderCache();
-             CountAll(scanner, tree.Root());
+             CountUnderEachFilter(scanner, tree.Root());
              const TTrashOutcome back = acts.UndoTrash(trashed);
              EXPECT_TRUE(back.Done) << back.Message;
              return true;
@@ -133,17 +102,15 @@ TEST(DiskActs, TheCacheHoldsWhatTheDiskHoldsWhenTheTrashIsInsideTheCountedFolder
         // the home folder is.
         tree.File("home/.local/share/Trash/files/old.jpg", 5);
         tree.File("home/.local/share/Trash/info/old.jpg.trashinfo", 60);
-        TActPlaces places = CurrentActPlaces();
-        places.Home = tree.Path("home");
+        TActPlaces places = PlacesWithHomeIn(tree);
         places.DataHome = tree.Path("home/.local/share");
         TFolderScanner scanner;
-        scanner.Threads = 1;
-        CountAll(scanner, tree.Root());
+        CountTheTree(scanner, tree);
         ASSERT_TRUE(scanner.FolderCache.contains(tree.Path("home/.local/share/Trash/files/")));
         const TTotals before = Totals(scanner);
         TDiskActs acts(scanner);
         if (c.Act(tree, acts, scanner, places))
-            ExpectTheDisk(scanner, tree.Root());
+            ExpectTheCacheHoldsTheDisk(scanner, tree.Root());
         else
             EXPECT_EQ(Totals(scanner), before);
     }

@@ -9,16 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 TActPlaces PlacesIn(const TempTree &tree)
 {

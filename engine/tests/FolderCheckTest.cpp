@@ -3,6 +3,7 @@
 // waited for.
 #include "FolderCheck.h"
 #include "HungMount.h"
+#include "StuckWalk.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,6 @@
 #include <thread>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr std::chrono::seconds kMargin{60};
 
 TEST(FolderCheck, SaysWhatThePathIs)
 {

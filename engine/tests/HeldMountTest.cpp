@@ -21,13 +21,7 @@
 
 namespace {
 
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-TActPlaces PlacesIn(const TempTree &tree)
+TActPlaces PlacesWithTrashIn(const TempTree &tree)
 {
     tree.Folder("home/.local/share/Trash/files");
     tree.Folder("home/.local/share/Trash/info");
@@ -54,7 +48,7 @@ TEST(HeldMount, AFolderHoldingAMountAnywhereBelowIsNeitherTrashedNorDeleted)
     for (const TMountCase &kind : {TMountCase{"tmpfs", "tmpfs"}, TMountCase{"bind mount", nullptr}}) {
         SCOPED_TRACE(kind.Name);
         TempTree tree;
-        const TActPlaces places = PlacesIn(tree);
+        const TActPlaces places = PlacesWithTrashIn(tree);
         tree.File("source/precious", 100);
         tree.File("data/p/own", 5);
         tree.Folder("data/p/deep/mnt");
@@ -102,7 +96,7 @@ TEST(HeldMount, AFolderHoldingAMountAnywhereBelowIsNeitherTrashedNorDeleted)
 TEST(HeldMount, AMountMadeWhileTheFolderGoesToTheTrashSendsItBack)
 {
     TempTree tree;
-    TActPlaces places = PlacesIn(tree);
+    TActPlaces places = PlacesWithTrashIn(tree);
     tree.File("data/p/own", 5);
     tree.Folder("data/p/mnt");
     // The deletion time is asked for after the checks, before the move.
@@ -132,7 +126,7 @@ TEST(HeldMount, AMountMadeWhileTheFolderGoesToTheTrashSendsItBack)
 TEST(HeldMount, AMountTableThatCannotBeReadRefusesFolders)
 {
     TempTree tree;
-    TActPlaces places = PlacesIn(tree);
+    TActPlaces places = PlacesWithTrashIn(tree);
     places.MountInfo = tree.Path("no-such-table");
     tree.File("data/f", 5);
     TFolderIdentity folder;
@@ -147,7 +141,7 @@ TEST(HeldMount, AMountTableThatCannotBeReadRefusesFolders)
 TEST(HeldMount, AFileShownByABindMountIsNeitherTrashedNorDeleted)
 {
     TempTree tree;
-    const TActPlaces places = PlacesIn(tree);
+    const TActPlaces places = PlacesWithTrashIn(tree);
     tree.File("source.bin", 100);
     tree.File("home/a/shown.bin", 1);
     const TestMount mount(tree.Path("source.bin"), tree.Path("home/a/shown.bin"), nullptr, MS_BIND);

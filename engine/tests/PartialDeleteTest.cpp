@@ -1,12 +1,9 @@
 // A delete that could not remove everything leaves no total in the cache
 // lower than what is left on the disk.
-#include "ActRefusal.h"
-#include "AnalysisCount.h"
 #include "AsNobody.h"
+#include "CacheAgainstDisk.h"
 #include "FolderIdentity.h"
-#include "FolderScanner.h"
 #include "RemoveTree.h"
-#include "TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +18,6 @@
 
 namespace {
 
-const char *const kFilters[] = {"*", "*.jpg"};
-
 // Deletes top/a/victim after counting the tree, with something in it made
 // unremovable by `pin` (which gives why it cannot, for a skip); then every
 // total the cache holds, and a count answered from it, must be those of
@@ -36,18 +31,13 @@ void DeleteInPartAndCompare(const TempTree &tree, const std::function<std::strin
     tree.File("top/a/other.jpg", 7);
     tree.File("top/z/w.bin", 3);
     TFolderScanner scanner;
-    scanner.Threads = 1;
-    for (const char *filter : kFilters) {
-        TFolderCount count;
-        CountFolder(scanner, tree.Root(), true, filter, count, {});
-    }
+    CountTheTree(scanner, tree);
     ASSERT_TRUE(scanner.FolderCache.contains(tree.Path("top/a/")));
     ASSERT_TRUE(scanner.FolderCache.contains(tree.Path("top/a/victim/")));
 
     if (const std::string why = pin(); !why.empty())
         GTEST_SKIP() << why;
-    TActPlaces places = CurrentActPlaces();
-    places.Home = tree.Path("home");
+    const TActPlaces places = PlacesWithHomeIn(tree);
     TFolderIdentity victim;
     std::string why;
     ASSERT_TRUE(CaptureFolderIdentity(tree.Path("top/a/victim"), victim, why)) << why;
@@ -57,18 +47,9 @@ void DeleteInPartAndCompare(const TempTree &tree, const std::function<std::strin
     ASSERT_EQ(OracleTotal(tree.Path("top/a/victim")), 10);
     scanner.FolderRemoved(victim.Path, outcome);
 
-    for (const auto &[key, record] : scanner.FolderCache)
-        for (const TDirspan::TFilterSize &total : record.FilterSizes) {
-            SCOPED_TRACE(key + " under " + total.Filter);
-            EXPECT_EQ(total.Value, OracleTotal(key.substr(0, key.size() - 1), total.Filter));
-        }
-    for (const char *filter : kFilters) {
+    ExpectTheCacheHoldsTheDisk(scanner, tree.Root());
+    for (const char *filter : kCachedFilters) {
         SCOPED_TRACE(filter);
-        TFolderCount count;
-        CountFolder(scanner, tree.Root(), true, filter, count, {});
-        EXPECT_EQ(count.RunningTotal, OracleTotal(tree.Root(), filter));
-        for (const TFolderRow &row : count.Rows)
-            EXPECT_EQ(row.Total, OracleTotal(row.Path, filter)) << row.Path;
         TFolderCount inside;
         CountFolder(scanner, tree.Path("top/a"), true, filter, inside, {});
         for (const TFolderRow &row : inside.Rows)

@@ -23,8 +23,8 @@ private:
     gzFile gz_;
 };
 
-const std::string kHead = R"([1,2,{"progname":"ncdu","progver":"1.18"},)";
-const std::string kRoot = kHead + R"([{"name":"/r"})";
+const std::string kUndatedHead = R"([1,2,{"progname":"ncdu","progver":"1.18"},)";
+const std::string kRoot = kUndatedHead + R"([{"name":"/r"})";
 
 std::string ErrorOf(const std::string &path, std::uint64_t *offset = nullptr)
 {
@@ -49,7 +49,7 @@ TEST(ScanBomb, NamesPastTheLongestPathAreRefusedWhereTheyStart)
         {"a file's name of 4096 bytes", kRoot + R"(,{"name":)", std::string(4096, 'a'), "}]]", false},
         {"a file's name of 4097 bytes", kRoot + R"(,{"name":)", std::string(4097, 'a'), "}]]", true},
         {"a folder's name", kRoot + R"(,[{"name":)", std::string(70000, 'a'), "}]]]", true},
-        {"the root's path", kHead + R"([{"name":)", "/" + std::string(5000, 'a'), "}]]", true},
+        {"the root's path", kUndatedHead + R"([{"name":)", "/" + std::string(5000, 'a'), "}]]", true},
         {"a name of escapes", kRoot + R"(,{"name":)", [] {
              std::string s;
              for (int i = 0; i < 2049; ++i) // 4098 bytes once decoded

@@ -8,6 +8,7 @@
 #include "ScanExport.h"
 #include "ScanReader.h"
 #include "ScanWriter.h"
+#include "StuckWalk.h"
 #include "TempTree.h"
 #include "WalkPool.h"
 
@@ -21,19 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr std::chrono::milliseconds kStall{1000};
-// Only a walk that never ends fails, however loaded the machine.
-constexpr std::chrono::seconds kMargin{60};
-
-void WaitForStuckWorkersToEnd()
-{
-    for (int i = 0; i < 1000 && TWalkPool::StuckWorkers() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(TWalkPool::StuckWorkers(), 0);
-}
 
 TEST(StalledExport, SilentFoldersAreSavedAsUnreadableAndTheWalkEnds)
 {

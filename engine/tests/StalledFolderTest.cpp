@@ -4,6 +4,7 @@
 #include "AnalysisCount.h"
 #include "FolderScanner.h"
 #include "HungMount.h"
+#include "StuckWalk.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +17,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr std::chrono::milliseconds kStall{1000};
-// What a run may take beyond the stall limit on a loaded machine: only a
-// run that never ends fails, however slow.
-constexpr std::chrono::seconds kMargin{60};
-
 double Seconds(Clock::duration d)
 {
     return std::chrono::duration<double>(d).count();
-}
-
-// Workers let go by the file system's end come back and end on their own.
-void WaitForStuckWorkersToEnd()
-{
-    for (int i = 0; i < 1000 && TWalkPool::StuckWorkers() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(TWalkPool::StuckWorkers(), 0);
 }
 
 const TFolderRow *RowOf(const TFolderCount &count, const std::string &path)

@@ -1,6 +1,7 @@
 // The system's own folders and the other users' homes are refused, told by
 // device and inode, and so is every folder that holds one of them.
 #include "ActRefusal.h"
+#include "FolderCapture.h"
 #include "FolderIdentity.h"
 #include "RemoveTree.h"
 #include "TempTree.h"
@@ -8,25 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace {
 
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-TFolderIdentity Capture(const std::string &path)
-{
-    TFolderIdentity identity;
-    std::string why;
-    EXPECT_TRUE(CaptureFolderIdentity(path, identity, why)) << path << ": " << why;
-    return identity;
-}
-
-struct TCase {
+struct TFolderCase {
     const char *Folder;
     const char *Refused; // the whole message, with <root> for the tree; nullptr: allowed
 };
@@ -51,7 +36,7 @@ TEST(SystemFolders, SystemFoldersAndOtherUsersHomesAreRefusedByIdentity)
 
     const std::string system = "This is a folder of the system itself, which it needs to run.";
     const std::string home = "This is the home folder of another user.";
-    const TCase cases[] = {
+    const TFolderCase cases[] = {
         {"sys/usr/bin", system.c_str()}, // reached through the link
         {"sys/etc", system.c_str()},
         {"sys/usr", "This folder holds <root>/sys/bin, a folder of the system itself, which it needs to run."},
@@ -63,7 +48,7 @@ TEST(SystemFolders, SystemFoldersAndOtherUsersHomesAreRefusedByIdentity)
         {"users/alice-data", nullptr},
         {"free", nullptr},
     };
-    for (const TCase &c : cases) {
+    for (const TFolderCase &c : cases) {
         SCOPED_TRACE(c.Folder);
         const TFolderIdentity folder = Capture(tree.Path(c.Folder));
         const std::string why = WhyNotActOn(folder, places);

@@ -13,16 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-bool Exists(const std::string &path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 struct TUndoCase {
     const char *Name;

@@ -3,6 +3,7 @@
 #include "ActRefusal.h"
 #include "AnalysisCount.h"
 #include "EntryGate.h"
+#include "FolderCapture.h"
 #include "FolderIdentity.h"
 #include "FolderScanner.h"
 #include "TempTree.h"
@@ -34,14 +35,6 @@ std::int64_t NamesBelow(const std::string &folder)
          it != std::filesystem::recursive_directory_iterator(); it.increment(error))
         ++names;
     return names;
-}
-
-TFolderIdentity Capture(const std::string &path)
-{
-    TFolderIdentity identity;
-    std::string why;
-    EXPECT_TRUE(CaptureFolderIdentity(path, identity, why)) << why;
-    return identity;
 }
 
 // 10 folders of 20 files each, 2 bytes a file.

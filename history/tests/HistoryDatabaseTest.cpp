@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr TCountTime kDay = 24 * 60 * 60;
-constexpr TCountTime kNow = 20453 * kDay;
+// The start of a day, UTC.
+constexpr TCountTime kMidnight = 20453 * kDay;
 
 mode_t ModeOf(const std::string &path)
 {
@@ -47,7 +47,8 @@ TEST(HistoryDatabase, StoresPathsAsBytesInAPrivateWalDatabase)
     THistoryDatabase db(file);
     const std::string odd = "/d/caf\xE9-\xFF\xFE"; // Latin-1 bytes, not UTF-8
     const THistoryStatus status =
-        db.Write(TestBatch(kNow - 100, "/d", {{"/d/a", 10, 0}, {odd, 20, 2}, {"/d", 30, 2}}, "*.jpg"), kNow, {});
+        db.Write(TestBatch(kMidnight - 100, "/d", {{"/d/a", 10, 0}, {odd, 20, 2}, {"/d", 30, 2}}, "*.jpg"), kMidnight,
+                 {});
     ASSERT_TRUE(status.Ok()) << status.Message;
 
     EXPECT_EQ(ModeOf(tree.Path("state/dirspan")), 0700u);
@@ -63,14 +64,14 @@ TEST(HistoryDatabase, StoresPathsAsBytesInAPrivateWalDatabase)
     sqlite3_close(raw);
 
     THistoryDatabase reader(file);
-    const auto totals = reader.SubfolderTotals("/d", "*.jpg", TMeasure::FileSize, kNow - 100);
+    const auto totals = reader.SubfolderTotals("/d", "*.jpg", TMeasure::FileSize, kMidnight - 100);
     ASSERT_EQ(totals.size(), 2u);
     ASSERT_TRUE(totals.contains(odd));
     EXPECT_EQ(totals.at(odd), (TCountRow{odd, 20, 2}));
     EXPECT_EQ(totals.at("/d/a"), (TCountRow{"/d/a", 10, 0}));
-    EXPECT_EQ(reader.FolderTotal("/d/", "*.jpg", TMeasure::FileSize, kNow - 100), (TCountRow{"/d", 30, 2}));
+    EXPECT_EQ(reader.FolderTotal("/d/", "*.jpg", TMeasure::FileSize, kMidnight - 100), (TCountRow{"/d", 30, 2}));
     // Another filter string or measure is another history.
-    EXPECT_EQ(reader.CountTimes("/d", "*.jpg", TMeasure::FileSize), std::vector<TCountTime>{kNow - 100});
+    EXPECT_EQ(reader.CountTimes("/d", "*.jpg", TMeasure::FileSize), std::vector<TCountTime>{kMidnight - 100});
     EXPECT_TRUE(reader.CountTimes("/d", "*.JPG", TMeasure::FileSize).empty());
     EXPECT_TRUE(reader.CountTimes("/d", "*.jpg", TMeasure::DiskUsage).empty());
     EXPECT_TRUE(reader.CountTimes("/elsewhere", "*.jpg", TMeasure::FileSize).empty());
@@ -82,7 +83,7 @@ TEST(HistoryDatabase, NothingToReadBeforeTheFirstCount)
     TempTree tree;
     THistoryDatabase reader(tree.Path("dirspan/history.sqlite"));
     EXPECT_TRUE(reader.CountTimes("/d", "*", TMeasure::FileSize).empty());
-    EXPECT_FALSE(reader.LastCountBefore("/d", "*", TMeasure::FileSize, kNow));
+    EXPECT_FALSE(reader.LastCountBefore("/d", "*", TMeasure::FileSize, kMidnight));
     EXPECT_TRUE(reader.Status().Ok());
     EXPECT_FALSE(std::filesystem::exists(tree.Path("dirspan"))); // reading makes nothing
 }
@@ -108,7 +109,7 @@ TEST(HistoryDatabase, TwoRunsOnAChangingTree)
     THistoryDatabase db(state.Path("history.sqlite"));
 
     TFolderCount first;
-    const TCountBatch batch1 = CountNow(root + "/", kNow - 12 * kDay, first);
+    const TCountBatch batch1 = CountNow(root + "/", kMidnight - 12 * kDay, first);
     // Every folder of the subtree and the folder itself.
     std::vector<std::string> paths;
     for (const TCountRow &row : batch1.Rows)
@@ -116,7 +117,7 @@ TEST(HistoryDatabase, TwoRunsOnAChangingTree)
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{root, root + "/deep", root + "/deep/sub", root + "/gone",
                                                root + "/grow", root + "/keep", root + "/old-name"}));
-    ASSERT_TRUE(db.Write(batch1, kNow - 12 * kDay, {}).Ok());
+    ASSERT_TRUE(db.Write(batch1, kMidnight - 12 * kDay, {}).Ok());
 
     tree.File("grow/c.bin", 500);
     std::filesystem::remove_all(tree.Path("gone"));
@@ -124,9 +125,9 @@ TEST(HistoryDatabase, TwoRunsOnAChangingTree)
     tree.File("fresh/f.bin", 5);
 
     TFolderCount second;
-    const TCountBatch batch2 = CountNow(root, kNow, second);
-    const std::optional<TCountTime> earlier = db.LastCountBefore(root, "*", TMeasure::FileSize, kNow);
-    ASSERT_EQ(earlier, kNow - 12 * kDay);
+    const TCountBatch batch2 = CountNow(root, kMidnight, second);
+    const std::optional<TCountTime> earlier = db.LastCountBefore(root, "*", TMeasure::FileSize, kMidnight);
+    ASSERT_EQ(earlier, kMidnight - 12 * kDay);
     const auto then = db.SubfolderTotals(root, "*", TMeasure::FileSize, *earlier);
     std::map<std::string, TCountChange> changes;
     for (const TFolderRow &row : second.Rows) {
@@ -158,12 +159,13 @@ TEST(HistoryDatabase, TwoRunsOnAChangingTree)
                      [&](const std::string &a, const std::string &b) { return ChangeComesFirst(changes[a], changes[b]); });
     EXPECT_EQ(order, (std::vector<std::string>{"grow", "new-name", "fresh", "deep", "keep"}));
 
-    ASSERT_TRUE(db.Write(batch2, kNow, {}).Ok());
-    EXPECT_EQ(db.CountTimes(root, "*", TMeasure::FileSize), (std::vector<TCountTime>{kNow - 12 * kDay, kNow}));
-    EXPECT_EQ(db.CountTimes(root + "/gone", "*", TMeasure::FileSize), std::vector<TCountTime>{kNow - 12 * kDay});
-    EXPECT_EQ(db.FolderTotal(root + "/deep/sub", "*", TMeasure::FileSize, kNow)->Total, 10);
-    EXPECT_EQ(db.FolderTotal(root, "*", TMeasure::FileSize, kNow)->Total, 1000 + 600 + 70 + 5 + 10);
-    EXPECT_EQ(db.LastCountBefore(root + "/grow", "*", TMeasure::FileSize, kNow + 1), kNow);
+    ASSERT_TRUE(db.Write(batch2, kMidnight, {}).Ok());
+    EXPECT_EQ(db.CountTimes(root, "*", TMeasure::FileSize),
+              (std::vector<TCountTime>{kMidnight - 12 * kDay, kMidnight}));
+    EXPECT_EQ(db.CountTimes(root + "/gone", "*", TMeasure::FileSize), std::vector<TCountTime>{kMidnight - 12 * kDay});
+    EXPECT_EQ(db.FolderTotal(root + "/deep/sub", "*", TMeasure::FileSize, kMidnight)->Total, 10);
+    EXPECT_EQ(db.FolderTotal(root, "*", TMeasure::FileSize, kMidnight)->Total, 1000 + 600 + 70 + 5 + 10);
+    EXPECT_EQ(db.LastCountBefore(root + "/grow", "*", TMeasure::FileSize, kMidnight + 1), kMidnight);
 }
 
 TEST(HistoryDatabase, ACancelledRunStoresWhatItCompletedButNotItsFolder)
@@ -177,7 +179,7 @@ TEST(HistoryDatabase, ACancelledRunStoresWhatItCompletedButNotItsFolder)
     cache.emplace("/t/a/", TDirspan("*", 5));
     cache.emplace("/t/a/b/", TDirspan("*.x", 3)); // another filter string
     cache.emplace("/tother/", TDirspan("*", 9)); // not below /t
-    const TCountBatch batch = MakeCountBatch(cache, "/t", "*", TMeasure::FileSize, count, kNow);
+    const TCountBatch batch = MakeCountBatch(cache, "/t", "*", TMeasure::FileSize, count, kMidnight);
     EXPECT_EQ(batch.Rows, (std::vector<TCountRow>{{"/t/a", 5, 0}, {"/t/c", 8, 0}}));
 }
 
@@ -195,7 +197,8 @@ TEST(HistoryDatabase, OldCountsThinOutAndTheirFoldersGo)
     TempTree state;
     const std::string file = state.Path("history.sqlite");
     THistoryDatabase db(file);
-    const TCountTime times[] = {kNow - 400 * kDay, kNow - 40 * kDay - 3600, kNow - 40 * kDay, kNow - kDay};
+    const TCountTime times[] = {kMidnight - 400 * kDay, kMidnight - 40 * kDay - 3600, kMidnight - 40 * kDay,
+                                kMidnight - kDay};
     for (const TCountTime t : times) {
         std::vector<TCountRow> rows = {{"/d/a", t, 0}};
         if (t == times[0])
@@ -203,9 +206,9 @@ TEST(HistoryDatabase, OldCountsThinOutAndTheirFoldersGo)
         ASSERT_TRUE(db.Write(TestBatch(t, "/d", rows), times[0] + 1, {}).Ok());
     }
     EXPECT_EQ(db.CountTimes("/d/a", "*", TMeasure::FileSize).size(), 4u); // all recent at the time
-    ASSERT_TRUE(db.Write(TestBatch(kNow, "/d", {{"/d/a", 1, 0}}), kNow, {}).Ok());
+    ASSERT_TRUE(db.Write(TestBatch(kMidnight, "/d", {{"/d/a", 1, 0}}), kMidnight, {}).Ok());
     EXPECT_EQ(db.CountTimes("/d/a", "*", TMeasure::FileSize),
-              (std::vector<TCountTime>{kNow - 40 * kDay, kNow - kDay, kNow}));
+              (std::vector<TCountTime>{kMidnight - 40 * kDay, kMidnight - kDay, kMidnight}));
     EXPECT_EQ(QueryNumber(file, "SELECT count(*) FROM folders WHERE name = CAST('only-old' AS BLOB)"), 0);
     EXPECT_EQ(QueryNumber(file, "SELECT count(*) FROM folders WHERE name = CAST('deeper' AS BLOB)"), 0);
     EXPECT_EQ(QueryNumber(file, "SELECT count(*) FROM runs"), 3);
@@ -217,7 +220,7 @@ TEST(HistoryDatabase, ForgetDeletesTheFiles)
     const std::string file = state.Path("dirspan/history.sqlite");
     {
         THistoryDatabase db(file);
-        ASSERT_TRUE(db.Write(TestBatch(kNow, "/d", {{"/d/a", 1, 0}}), kNow, {}).Ok());
+        ASSERT_TRUE(db.Write(TestBatch(kMidnight, "/d", {{"/d/a", 1, 0}}), kMidnight, {}).Ok());
         EXPECT_TRUE(std::filesystem::exists(file));
     }
     EXPECT_TRUE(THistoryDatabase::Forget(file));

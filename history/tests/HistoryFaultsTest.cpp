@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr TCountTime kNow = 1'760'000'000;
 using TFault = THistoryStatus::TFault;
 
 std::string ReadAll(const std::string &path)

@@ -1,10 +1,14 @@
 #pragma once
 #include "CountBatch.h"
+#include "DayLength.h"
 
 #include <sqlite3.h>
 
 #include <string>
 #include <vector>
+
+// The time of the tests in which only the order of times matters.
+inline constexpr TCountTime kNow = 1'760'000'000;
 
 // A batch of rows for a test, all under one filter string and measure.
 inline TCountBatch TestBatch(TCountTime time, const std::string &folder, std::vector<TCountRow> rows,

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr TCountTime kNow = 1'760'000'000;
-
 // What std::thread does in a process at its thread limit (ulimit -u).
 std::thread RefuseThread(std::function<void()>)
 {

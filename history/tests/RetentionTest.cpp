@@ -1,3 +1,4 @@
+#include "HistoryTestSupport.h"
 #include "Retention.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,8 @@
 
 namespace {
 
-constexpr TCountTime kDay = 24 * 60 * 60;
 // A Thursday noon, 1 Jan 2026 + 340 days: the epoch's weeks start on Thursdays.
-constexpr TCountTime kNow = 20453 * kDay + 12 * 60 * 60;
+constexpr TCountTime kThursdayNoon = 20453 * kDay + 12 * 60 * 60;
 
 TEST(Retention, KeepsEveryRecentCountAndOneAWeekUpToTheLimit)
 {
@@ -37,8 +37,8 @@ TEST(Retention, KeepsEveryRecentCountAndOneAWeekUpToTheLimit)
     };
     std::vector<TStoredCount> counts;
     for (const auto &c : cases)
-        counts.push_back({kNow - static_cast<TCountTime>(c.daysAgo * kDay), c.group});
-    const std::vector<bool> keep = CountsToKeep(counts, kNow);
+        counts.push_back({kThursdayNoon - static_cast<TCountTime>(c.daysAgo * kDay), c.group});
+    const std::vector<bool> keep = CountsToKeep(counts, kThursdayNoon);
     ASSERT_EQ(keep.size(), counts.size());
     for (std::size_t i = 0; i < keep.size(); ++i)
         EXPECT_EQ(keep[i], cases[i].kept) << cases[i].what;
@@ -46,11 +46,12 @@ TEST(Retention, KeepsEveryRecentCountAndOneAWeekUpToTheLimit)
 
 TEST(Retention, TheSettingsMoveTheLimits)
 {
-    const std::vector<TStoredCount> counts = {{kNow - 5 * kDay, "a"}, {kNow - 6 * kDay, "a"}, {kNow - 40 * kDay, "a"}};
+    const std::vector<TStoredCount> counts = {
+        {kThursdayNoon - 5 * kDay, "a"}, {kThursdayNoon - 6 * kDay, "a"}, {kThursdayNoon - 40 * kDay, "a"}};
     const TRetention shortRetention{3, 30};
-    EXPECT_EQ(CountsToKeep(counts, kNow, shortRetention), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(CountsToKeep(counts, kThursdayNoon, shortRetention), (std::vector<bool>{true, false, false}));
     const TRetention longRetention{60, 365};
-    EXPECT_EQ(CountsToKeep(counts, kNow, longRetention), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(CountsToKeep(counts, kThursdayNoon, longRetention), (std::vector<bool>{true, true, true}));
 }
 
 TEST(Retention, AWeeklyCountStaysKeptAsTimeGoesOn)

@@ -3,6 +3,7 @@
 #include "InChild.h"
 #include "ReportEntry.h"
 #include "ReportHistory.h"
+#include "RunReport.h"
 #include "TempTree.h"
 
 #include <cstdio>
@@ -44,12 +45,6 @@ void *AllocateOrNull(std::size_t size) noexcept
     } catch (...) {
         return nullptr;
     }
-}
-
-std::string ReadAll(const std::string &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // dirspan-report --export and --scan: a walk saved and read back gives the
 // walk's own report, ncdu and gdu read what we write, and we read theirs.
 #include "AsNobody.h"
+#include "RunReport.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,6 @@ struct TRun {
     int Status = -1;
     std::string Out, Err;
 };
-
-std::string ReadAll(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Runs a program with exact argument bytes, in the C locale, its output
 // collected through files so that neither stream can block the other.

@@ -4,6 +4,7 @@
 // kernel keeps the process until it lets the stuck thread go.
 #include "Dirspan.h"
 #include "HungMount.h"
+#include "RunReport.h"
 #include "ScanReader.h"
 #include "TempTree.h"
 
@@ -121,14 +122,6 @@ private:
     int out_ = -1;
 };
 
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // "bytes TAB path" lines by path.
 std::map<std::string, std::int64_t> TsvRows(const std::string &text)
 {
@@ -204,7 +197,7 @@ TEST(StalledReport, PrintsTheRestNamesTheSilentFoldersAndEnds)
     EXPECT_EQ(text.Status(), 3);
     EXPECT_EQ(tsv.Status(), 3);
     for (const std::string &file : {textErr, tsvErr}) {
-        const std::string err = ReadFile(file);
+        const std::string err = ReadAll(file);
         ExpectBothSilentFoldersSaid(t, err);
     }
 }
@@ -237,7 +230,7 @@ TEST(StalledReport, AnInterruptPrintsTheRowsItHas)
 
     direct.Release();
     EXPECT_EQ(run.Status(), 1);
-    const std::string err = ReadFile(errFile);
+    const std::string err = ReadAll(errFile);
     EXPECT_NE(err.find("'" + t.Tree.Path("hung") + "' not responding: not counted\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Cancelled\n"), std::string::npos) << err;
 }
@@ -288,7 +281,7 @@ TEST(StalledReport, AnExportLeavesOutTheSilentFoldersAndEnds)
     deep.Release();
     for (auto &[run, errFile] : runs) {
         EXPECT_EQ(run->Status(), 3);
-        const std::string err = ReadFile(errFile);
+        const std::string err = ReadAll(errFile);
         ExpectBothSilentFoldersSaid(t, err);
     }
 }
@@ -313,7 +306,7 @@ TEST(StalledReport, AFolderThatDoesNotAnswerItselfIsSaidAndTheReportEnds)
             EXPECT_NE(::access(t.Logs.Path("x.json").c_str(), F_OK), 0) << "no scan of a folder not looked at";
         direct.Release();
         EXPECT_EQ(run.Status(), 3);
-        EXPECT_EQ(ReadFile(errFile), "dirspan-report: '" + t.Tree.Path("hung") + "' not responding: not counted\n");
+        EXPECT_EQ(ReadAll(errFile), "dirspan-report: '" + t.Tree.Path("hung") + "' not responding: not counted\n");
     }
 }
 

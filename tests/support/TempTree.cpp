@@ -131,6 +131,12 @@ std::int64_t OracleTotal(const std::string &folder, const std::string &patterns)
     return total;
 }
 
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 std::int64_t DuBytes(const std::string &folder)
 {
     const std::string command = "du -s -B1 '" + folder + "'";

@@ -42,6 +42,9 @@ std::vector<std::string> ScatterTree(const TempTree &tree, unsigned seed, int fo
 // ";"-separated patterns by fnmatch(3); "*" alone takes everything.
 std::int64_t OracleTotal(const std::string &folder, const std::string &patterns = "*");
 
+// Whether anything is at path, a link that leads nowhere too.
+bool Exists(const std::string &path);
+
 // du's own count of a folder: allocated bytes, each hard link once; -1 when
 // du could not be run.
 std::int64_t DuBytes(const std::string &folder);

@@ -1,6 +1,7 @@
 #include "DiskRowDelegate.h"
 #include "DiskSpace.h"
 #include "DiskSpaceWatch.h"
+#include "Patience.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeView.h"
 
@@ -16,8 +17,6 @@
 #include <set>
 
 namespace {
-
-constexpr int kPatience = 20000;
 
 // Answers from a table; a mount point on hold makes its question wait until
 // released, as a dead network server does.

@@ -1,3 +1,4 @@
+#include "Patience.h"
 #include "ShellTreeModel.h"
 #include "ShellTreeView.h"
 
@@ -14,10 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Long enough for a listing thread on a loaded machine; a passing test never
-// waits this long.
-constexpr int kPatience = 20000;
 
 const std::string kNotUtf8 = "x\xff\xfe";
 
