@@ -19,6 +19,7 @@
 #include "ShellTreeView.h"
 #include "SizeText.h"
 #include "WindowHistory.h"
+#include "WindowScanCommands.h"
 #include "TitleLines.h"
 
 #include <QApplication>
@@ -173,7 +174,7 @@ bool TfrmDirspan::RefreshForFolder(const TRunRequest &request)
     }
 
     if (Scan)
-        FollowInScanTree(path);
+        ScanCommands->FollowInScanTree(path);
     else try {
         ShellTreeView1->SetPath(path);
         ShellTreeView1->ScrollSelectedToTop();
@@ -241,7 +242,7 @@ bool TfrmDirspan::RefreshForFolder(const TRunRequest &request)
         };
         runTime = CountHistory->Now();
         if (Scan) {
-            CountInScan(path, filter, count, hooks);
+            ScanCommands->CountInScan(path, filter, count, hooks);
             // A scan keeps no dates and its files are not on this disk.
             FilesPage->ShowUnavailable(tr("A saved scan lists no files here: open the folder on its own disk."));
         } else {

@@ -284,9 +284,6 @@ private:
     // (WindowScanCommands.h); WindowPort.cpp.
     void BuildScanControls();
     void BuildScanTree(QWidget *pane);
-    void CountInScan(const std::string &path, const std::string &filter, TFolderCount &count,
-                     const TCountHooks &hooks);
-    void FollowInScanTree(const std::string &path);
 
     void FilterClick(int position);
     void SizeOnDiskClick();

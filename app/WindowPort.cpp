@@ -161,13 +161,3 @@ void TfrmDirspan::CloseScan()
     ScanCommands->CloseScan();
 }
 
-void TfrmDirspan::CountInScan(const std::string &path, const std::string &filter, TFolderCount &count,
-                              const TCountHooks &hooks)
-{
-    ScanCommands->CountInScan(path, filter, count, hooks);
-}
-
-void TfrmDirspan::FollowInScanTree(const std::string &path)
-{
-    ScanCommands->FollowInScanTree(path);
-}

@@ -123,8 +123,9 @@ TEST_F(MainWindowTest, CancelDuringARun)
     EXPECT_EQ(w->BarGraph1->Title().size(), 3);
     EXPECT_EQ(w->BarGraph1->Bars().Count(), 4);
     for (const TBar *bar : w->BarGraph1->Bars())
-        if (cancelled.contains(bar->StringData()))
+        if (cancelled.contains(bar->StringData())) {
             EXPECT_EQ(cancelled.at(bar->StringData()), bar->Value()) << bar->StringData();
+        }
 }
 
 // A slow subfolder after quick ones: whenever the window handles events
@@ -454,8 +455,9 @@ TEST_F(MainWindowTest, SizeOnDiskIsAMeasureOfItsOwn)
     EXPECT_TRUE(sizeOnDiskItem()->isChecked());
     EXPECT_EQ(w->tbtnFileFilter->text(), "All Files");
     for (const TBar *bar : w->BarGraph1->Bars())
-        if (bar->StringData()[0] != '*')
+        if (bar->StringData()[0] != '*') {
             EXPECT_EQ(static_cast<long long>(bar->Value()), DuBytes(bar->StringData())) << bar->StringData();
+        }
 
     // Refresh counts the measure shown; the file sizes stay cached.
     const std::string big = root + "/big/deep/";

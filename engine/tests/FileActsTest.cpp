@@ -13,7 +13,7 @@
 
 namespace {
 
-TActPlaces PlacesIn(const TempTree &tree)
+TActPlaces PlacesForFileActs(const TempTree &tree)
 {
     tree.Folder("home/.local/share");
     TActPlaces places = CurrentActPlaces();
@@ -26,7 +26,7 @@ TActPlaces PlacesIn(const TempTree &tree)
 TEST(FileActs, ACapturedFileIsDeletedOrTrashedOnlyWhileItIsTheSame)
 {
     TempTree tree;
-    const TActPlaces places = PlacesIn(tree);
+    const TActPlaces places = PlacesForFileActs(tree);
     tree.File("home/a/gone.bin", 10);
     tree.File("home/a/trashed \xff.bin", 10);
     tree.File("home/a/swapped.bin", 10);

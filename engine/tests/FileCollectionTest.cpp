@@ -154,7 +154,8 @@ TEST_F(FileCollectionTree, LargestFilesAndTypesAgreeWithAnIndependentCount)
                 EXPECT_EQ(summary.Bytes, oracle.Bytes);
                 std::vector<TLargeFile> expected = oracle.Files;
                 expected.resize(std::min(expected.size(), largest));
-                if (measure == TMeasure::DiskUsage && largest > 25)
+                // Wherever the linked file makes the list, under either name.
+                if (measure == TMeasure::DiskUsage)
                     EXPECT_EQ(WithoutLinkNames(summary.Largest), WithoutLinkNames(expected));
                 else
                     EXPECT_EQ(summary.Largest, expected);

@@ -23,16 +23,16 @@
 
 namespace {
 
-const std::vector<std::string> kNames = {
+const std::vector<std::string> kScanNames = {
     "plain", "with space", "new\nline", "\"quoted\"", "back\\slash", "ctl\x01\x1b", "semi;colon",
     "bad-\xFF\xFE-utf8", "caf\xC3\xA9", "x.jpg", "y.GIF", "z.gif",
 };
 
 // Random folders and files, hard links within a folder and across folders,
 // a sparse file, links and a deep chain.
-void MakeTree(const TempTree &tree, unsigned seed)
+void MakeScanTree(const TempTree &tree, unsigned seed)
 {
-    const std::vector<std::string> folders = ScatterTree(tree, seed, 30, 200, kNames);
+    const std::vector<std::string> folders = ScatterTree(tree, seed, 30, 200, kScanNames);
     tree.File(folders[3] + "/linked.jpg", 9000);
     ASSERT_EQ(::link(tree.Path(folders[3] + "/linked.jpg").c_str(), tree.Path(folders[3] + "/again.jpg").c_str()), 0);
     ASSERT_EQ(::link(tree.Path(folders[3] + "/linked.jpg").c_str(), tree.Path(folders[8] + "/far.jpg").c_str()), 0);
@@ -184,7 +184,7 @@ TEST(ScanCount, MarksFromTheScanFile)
 TEST(ScanCount, ScanAnswersAsTheWalk)
 {
     TempTree tree;
-    MakeTree(tree, 11);
+    MakeScanTree(tree, 11);
     TempTree out;
     std::vector<std::string> inside;
     for (const std::string &folder : TFolderScanner().GetFolders(tree.Root()))
@@ -196,7 +196,7 @@ TEST(ScanCount, UnreadableFoldersMarkedAsTheWalkMarksThem)
 {
     DIRSPAN_RUN_AS_NOBODY();
     TempTree tree;
-    MakeTree(tree, 12);
+    MakeScanTree(tree, 12);
     tree.File("a/b/locked/secret.jpg", 4000);
     tree.File("a/b/seen.jpg", 10);
     tree.File("locked-top/x", 10);
@@ -278,7 +278,7 @@ TEST(ScanWriter, WritesWhatTheFormatAsks)
 TEST(ExportScan, WorkersFeedInTheWalksOrder)
 {
     TempTree tree;
-    MakeTree(tree, 13);
+    MakeScanTree(tree, 13);
     TempTree out;
     std::vector<std::string> texts;
     for (const unsigned workers : {0u, 1u, 2u, 5u}) {

@@ -225,8 +225,9 @@ TEST(StalledReport, AnInterruptPrintsTheRowsItHas)
     const std::map<std::string, std::int64_t> whole{
         {t.Tree.Path("a"), t.A}, {t.Tree.Path("m"), t.M}, {t.Tree.Path("z"), t.Z}, {"*" + t.Tree.Root(), 10}};
     for (const auto &[path, total] : rows)
-        if (path != t.Tree.Path("hung"))
+        if (path != t.Tree.Path("hung")) {
             EXPECT_EQ(total, whole.at(path)) << path;
+        }
 
     direct.Release();
     EXPECT_EQ(run.Status(), 1);
@@ -302,8 +303,9 @@ TEST(StalledReport, AFolderThatDoesNotAnswerItselfIsSaidAndTheReportEnds)
         TReportRun run(arguments, errFile);
         EXPECT_EQ(run.Output(), "");
         EXPECT_LT(Clock::now() - started, std::chrono::seconds(1) + kMargin);
-        if (!more.empty())
+        if (!more.empty()) {
             EXPECT_NE(::access(t.Logs.Path("x.json").c_str(), F_OK), 0) << "no scan of a folder not looked at";
+        }
         direct.Release();
         EXPECT_EQ(run.Status(), 3);
         EXPECT_EQ(ReadAll(errFile), "dirspan-report: '" + t.Tree.Path("hung") + "' not responding: not counted\n");
