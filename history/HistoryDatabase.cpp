@@ -268,11 +268,12 @@ THistoryStatus THistoryDatabase::Fail(const TError &error)
     return status;
 }
 
-THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now, const TRetention &retention)
+THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now, const TRetention &retention,
+                                       const TPendingRun *replacing)
 {
     status_ = {};
     try {
-        WriteOnce(batch, now, retention);
+        WriteOnce(batch, now, retention, replacing);
     } catch (const TError &error) {
         if (error.Fault == TFault::Corrupt) {
             Close();
@@ -280,7 +281,7 @@ THistoryStatus THistoryDatabase::Write(const TCountBatch &batch, TCountTime now,
                 const std::string aside = SetAside();
                 status_ = {TFault::Corrupt,
                            "The count history was damaged: copied aside to " + aside + ", and started anew"};
-                WriteOnce(batch, now, retention);
+                WriteOnce(batch, now, retention, replacing);
             } catch (const TError &again) {
                 Close();
                 status_ = Fail(again);

@@ -39,7 +39,10 @@ public:
     // Stores one run's counts in one transaction, and drops the counts that
     // retention no longer keeps at the time now. A damaged database is
     // copied aside (file + ".corrupt") and the run written to it emptied.
-    THistoryStatus Write(const TCountBatch &batch, TCountTime now, const TRetention &retention);
+    // replacing, when given, is a pending run (below) of the same rows,
+    // removed in the same transaction if it is still there.
+    THistoryStatus Write(const TCountBatch &batch, TCountTime now, const TRetention &retention,
+                         const TPendingRun *replacing = nullptr);
 
     // A run's rows written while its walk goes on, so that little is left
     // to write when it ends. They go in a chunk at a time, each chunk its
@@ -103,7 +106,11 @@ private:
     void Check(int code, const char *what);
     class TFolderChain;
 
-    void WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention);
+    void WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention,
+                   const TPendingRun *replacing);
+    // Removes the pending run and its rows, if it is still there, in the
+    // transaction under way.
+    void RemovePending(const TPendingRun &pending);
     // batch.Rows[from...] under the run, in the transaction under way.
     void WriteRows(const TCountBatch &batch, std::size_t from, std::int64_t run, TFolderChain &chain);
     // Whether the pending run is still there as its writer left it.

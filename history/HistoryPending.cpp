@@ -4,8 +4,10 @@
 #include "HistoryStatement.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <random>
+#include <unistd.h>
 
 using HistoryFiles::WithoutTrailingSlash;
 
@@ -14,8 +16,15 @@ TPendingRun THistoryDatabase::NewPendingRun(const std::string &filter)
     // Unique among the writers of this file, whichever process: a random
     // start for the process, and a count within it.
     static const std::uint64_t start = [] {
-        std::random_device device;
-        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        try {
+            std::random_device device;
+            return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        } catch (...) {
+            // No source of randomness: the process and the moment still
+            // tell this writer from the others.
+            return (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                   static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
     }();
     static std::atomic<std::uint64_t> count{0};
     char mark[40];
@@ -109,21 +118,26 @@ bool THistoryDatabase::EndPending(const TCountBatch &batch, std::size_t from, co
     });
 }
 
+void THistoryDatabase::RemovePending(const TPendingRun &pending)
+{
+    // Only if it is still this writer's: another run may have its id since
+    // (a dropped run's id is given again).
+    if (!PendingThere(pending))
+        return;
+    TStatement rows(*this, "DELETE FROM counts WHERE run = ?1");
+    rows.Bind(1, pending.Id);
+    rows.Step();
+    TStatement run(*this, "DELETE FROM runs WHERE id = ?1");
+    run.Bind(1, pending.Id);
+    run.Step();
+}
+
 void THistoryDatabase::DropPending(const TPendingRun &pending) noexcept
 {
     if (pending.Id == 0)
         return;
     InWriteTransaction([&] {
-        // Only if it is still this writer's: another run may have its id
-        // since (a dropped run's id is given again).
-        if (!PendingThere(pending))
-            return true;
-        TStatement rows(*this, "DELETE FROM counts WHERE run = ?1");
-        rows.Bind(1, pending.Id);
-        rows.Step();
-        TStatement run(*this, "DELETE FROM runs WHERE id = ?1");
-        run.Bind(1, pending.Id);
-        run.Step();
+        RemovePending(pending);
         return true;
     });
 }

@@ -97,11 +97,14 @@ void THistoryDatabase::WriteRows(const TCountBatch &batch, std::size_t from, std
     }
 }
 
-void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention)
+void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention,
+                                 const TPendingRun *replacing)
 {
     Open(true);
     Exec("BEGIN IMMEDIATE");
     try {
+        if (replacing && replacing->Id != 0)
+            RemovePending(*replacing);
         // One chain for the run's folder and the rows below it, in path order.
         TFolderChain chain(*this, true);
         TStatement run(*this, "INSERT INTO runs(time, filter, measure, folder) VALUES(?1, ?2, ?3, ?4)");

@@ -141,11 +141,13 @@ THistoryStatus THistoryWriter::EndStreamed(THistoryDatabase &database, TCountTim
     THistoryStatus status;
     if (streamed_.WriteAtEnd || !database.EndPending(streamed_.Run, streamed_.Written, streamed_.Pending, now,
                                                      retention)) {
-        // What was written ahead, if anything, goes: the run is written
-        // whole, as a submitted one is.
-        database.DropPending(streamed_.Pending);
+        // The run is written whole, as a submitted one is, and what was
+        // written ahead goes in the same transaction: a lock that failed the
+        // end is waited for once more, not twice.
         if (!streamed_.Run.Rows.empty())
-            status = database.Write(streamed_.Run, now, retention);
+            status = database.Write(streamed_.Run, now, retention, &streamed_.Pending);
+        else
+            database.DropPending(streamed_.Pending);
     }
     streamed_ = {};
     return status;
