@@ -111,6 +111,10 @@ private:
     // Removes the pending run and its rows, if it is still there, in the
     // transaction under way.
     void RemovePending(const TPendingRun &pending);
+    // The run's row, under the filter and measure given (its own, or a
+    // pending run's); gives its id.
+    std::int64_t InsertRun(const TCountBatch &batch, const std::string &filter, std::int64_t measure,
+                           TFolderChain &chain);
     // batch.Rows[from...] under the run, in the transaction under way.
     void WriteRows(const TCountBatch &batch, std::size_t from, std::int64_t run, TFolderChain &chain);
     // Whether the pending run is still there as its writer left it.

@@ -9,8 +9,6 @@
 #include <random>
 #include <unistd.h>
 
-using HistoryFiles::WithoutTrailingSlash;
-
 TPendingRun THistoryDatabase::NewPendingRun(const std::string &filter)
 {
     // Unique among the writers of this file, whichever process: a random
@@ -75,17 +73,10 @@ bool THistoryDatabase::WritePending(const TCountBatch &batch, std::size_t from, 
     std::int64_t id = pending.Id;
     const bool written = InWriteTransaction([&] {
         TFolderChain chain(*this, true);
-        if (id == 0) {
-            TStatement run(*this, "INSERT INTO runs(time, filter, measure, folder) VALUES(?1, ?2, ?3, ?4)");
-            run.Bind(1, batch.Time)
-                .Bind(2, pending.StoredFilter)
-                .Bind(3, PendingMeasure)
-                .Bind(4, chain.Id(WithoutTrailingSlash(batch.Folder)));
-            run.Step();
-            id = sqlite3_last_insert_rowid(db_);
-        } else if (!PendingThere(pending)) {
+        if (id == 0)
+            id = InsertRun(batch, pending.StoredFilter, PendingMeasure, chain);
+        else if (!PendingThere(pending))
             return false;
-        }
         WriteRows(batch, from, id, chain);
         return true;
     });

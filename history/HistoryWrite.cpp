@@ -97,6 +97,15 @@ void THistoryDatabase::WriteRows(const TCountBatch &batch, std::size_t from, std
     }
 }
 
+std::int64_t THistoryDatabase::InsertRun(const TCountBatch &batch, const std::string &filter, std::int64_t measure,
+                                         TFolderChain &chain)
+{
+    TStatement run(*this, "INSERT INTO runs(time, filter, measure, folder) VALUES(?1, ?2, ?3, ?4)");
+    run.Bind(1, batch.Time).Bind(2, filter).Bind(3, measure).Bind(4, chain.Id(WithoutTrailingSlash(batch.Folder)));
+    run.Step();
+    return sqlite3_last_insert_rowid(db_);
+}
+
 void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const TRetention &retention,
                                  const TPendingRun *replacing)
 {
@@ -107,13 +116,8 @@ void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const
             RemovePending(*replacing);
         // One chain for the run's folder and the rows below it, in path order.
         TFolderChain chain(*this, true);
-        TStatement run(*this, "INSERT INTO runs(time, filter, measure, folder) VALUES(?1, ?2, ?3, ?4)");
-        run.Bind(1, batch.Time)
-            .Bind(2, batch.Filter)
-            .Bind(3, static_cast<std::int64_t>(batch.Measure))
-            .Bind(4, chain.Id(WithoutTrailingSlash(batch.Folder)));
-        run.Step();
-        WriteRows(batch, 0, sqlite3_last_insert_rowid(db_), chain);
+        const std::int64_t run = InsertRun(batch, batch.Filter, static_cast<std::int64_t>(batch.Measure), chain);
+        WriteRows(batch, 0, run, chain);
         Prune(now, retention);
         Exec("COMMIT");
     } catch (...) {

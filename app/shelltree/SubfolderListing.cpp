@@ -40,7 +40,6 @@ void OpenGateOnce()
         // undoes in the reverse order, closes the gate before it goes.
         const TFolderOrder order;
         (void)order(TFolderEntry{"a", QFile::decodeName("a")}, TFolderEntry{"b", QFile::decodeName("b")});
-        GateMutex();
         std::atexit(CloseGate);
         return true;
     }();

@@ -54,6 +54,22 @@ void Exec(const std::string &file, const std::string &sql)
     sqlite3_close(db);
 }
 
+// A count of root whose rows the writer streams; the run is not ended.
+struct TWalked {
+    std::shared_ptr<TCountRowSink> Sink;
+    TFolderCount Count;
+};
+
+TWalked WalkStreamed(THistoryWriter &writer, const std::string &root, TCountTime time = kRunTime)
+{
+    TWalked walked;
+    TFolderScanner scanner;
+    walked.Sink = std::make_shared<TCountRowSink>(writer, root, "*", TMeasure::FileSize, time, kFewRows);
+    scanner.Sinks.push_back(walked.Sink);
+    CountFolder(scanner, root, true, "*", walked.Count, {});
+    return walked;
+}
+
 } // namespace
 
 TEST(StreamedRun, ItsRowsAreWrittenAheadButNoQueryFindsItUntilItEnds)
@@ -63,11 +79,7 @@ TEST(StreamedRun, ItsRowsAreWrittenAheadButNoQueryFindsItUntilItEnds)
     const std::string file = state.Path("history.sqlite");
     THistoryWriter writer(file, AnHourLater);
     ASSERT_TRUE(writer.HasThread());
-    TFolderScanner scanner;
-    auto sink = std::make_shared<TCountRowSink>(writer, tree.Root(), "*", TMeasure::FileSize, kRunTime, kFewRows);
-    scanner.Sinks.push_back(sink);
-    TFolderCount count;
-    CountFolder(scanner, tree.Root(), true, "*", count, {});
+    const TWalked walked = WalkStreamed(writer, tree.Root());
     writer.WaitIdle();
 
     // Written ahead: every folder but the run's own, whose total is the
@@ -79,7 +91,7 @@ TEST(StreamedRun, ItsRowsAreWrittenAheadButNoQueryFindsItUntilItEnds)
     EXPECT_FALSE(reader.FolderTotal(tree.Path("a/x"), "*", TMeasure::FileSize, kRunTime));
     EXPECT_TRUE(reader.SubfolderTotals(tree.Path("a"), "*", TMeasure::FileSize, kRunTime).empty());
 
-    ASSERT_EQ(sink->Finish(count), std::nullopt);
+    ASSERT_EQ(walked.Sink->Finish(walked.Count), std::nullopt);
     writer.WaitIdle();
     ASSERT_TRUE(writer.LastStatus().Ok()) << writer.LastStatus().Message;
     EXPECT_EQ(reader.CountTimes(tree.Root(), "*", TMeasure::FileSize), std::vector<TCountTime>{kRunTime});
@@ -106,12 +118,8 @@ TEST(StreamedRun, ARunNotKeptLeavesNothingBehind)
         {"its writer closes first", [](TCountRowSink &, auto &writer, const std::string &) { writer.reset(); }, 0},
         {"another run begins before it ended",
          [](TCountRowSink &, auto &writer, const std::string &root) {
-             TFolderScanner again;
-             auto next = std::make_shared<TCountRowSink>(*writer, root, "*", TMeasure::FileSize, kRunTime + 1, kFewRows);
-             again.Sinks.push_back(next);
-             TFolderCount count;
-             CountFolder(again, root, true, "*", count, {});
-             ASSERT_EQ(next->Finish(count), std::nullopt);
+             const TWalked next = WalkStreamed(*writer, root, kRunTime + 1);
+             ASSERT_EQ(next.Sink->Finish(next.Count), std::nullopt);
          },
          1},
     };
@@ -121,15 +129,11 @@ TEST(StreamedRun, ARunNotKeptLeavesNothingBehind)
         ThreeByThree(tree);
         const std::string file = state.Path("history.sqlite");
         auto writer = std::make_unique<THistoryWriter>(file, AnHourLater);
-        TFolderScanner scanner;
-        auto sink = std::make_shared<TCountRowSink>(*writer, tree.Root(), "*", TMeasure::FileSize, kRunTime, kFewRows);
-        scanner.Sinks.push_back(sink);
-        TFolderCount count;
-        CountFolder(scanner, tree.Root(), true, "*", count, {});
+        const TWalked walked = WalkStreamed(*writer, tree.Root());
         writer->WaitIdle();
         ASSERT_GT(Rows(file), 0); // there was something to leave behind
 
-        c.End(*sink, writer, tree.Root());
+        c.End(*walked.Sink, writer, tree.Root());
         writer.reset(); // writes what is queued
         EXPECT_EQ(Runs(file), c.RunsLeft);
         EXPECT_EQ(Rows(file), 13 * c.RunsLeft);
@@ -160,19 +164,14 @@ TEST(StreamedRun, ARunWhoseRowsAheadWereLostIsWrittenWholeAtItsEnd)
             ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         }
 
-        TFolderScanner scanner;
-        auto sink =
-            std::make_shared<TCountRowSink>(writer, tree.Root(), "*", TMeasure::FileSize, kRunTime, kFewRows);
-        scanner.Sinks.push_back(sink);
-        TFolderCount count;
-        CountFolder(scanner, tree.Root(), true, "*", count, {});
+        const TWalked walked = WalkStreamed(writer, tree.Root());
         writer.WaitIdle(); // with the lock held: each chunk's write fails after its wait
         EXPECT_EQ(sqlite3_exec(other, c.HoldLock ? "ROLLBACK" : "DELETE FROM counts; DELETE FROM runs;", nullptr,
                                nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(other);
 
-        ASSERT_EQ(sink->Finish(count), std::nullopt);
+        ASSERT_EQ(walked.Sink->Finish(walked.Count), std::nullopt);
         writer.WaitIdle();
         ASSERT_TRUE(writer.LastStatus().Ok()) << writer.LastStatus().Message;
         THistoryDatabase reader(file);
@@ -204,12 +203,8 @@ TEST(StreamedRun, ARunACrashLeftPendingGoesADayLater)
                "INSERT INTO counts(folder, run, total, unreadable) VALUES(500, 70, 1, 0), (500, 71, 2, 0);");
 
     THistoryWriter writer(file, AnHourLater);
-    TFolderScanner scanner;
-    auto sink = std::make_shared<TCountRowSink>(writer, tree.Root(), "*", TMeasure::FileSize, kRunTime, kFewRows);
-    scanner.Sinks.push_back(sink);
-    TFolderCount count;
-    CountFolder(scanner, tree.Root(), true, "*", count, {});
-    ASSERT_EQ(sink->Finish(count), std::nullopt);
+    const TWalked walked = WalkStreamed(writer, tree.Root());
+    ASSERT_EQ(walked.Sink->Finish(walked.Count), std::nullopt);
     writer.WaitIdle();
     ASSERT_TRUE(writer.LastStatus().Ok()) << writer.LastStatus().Message;
     EXPECT_EQ(QueryNumber(file, "SELECT count(*) FROM runs WHERE id = 70"), 0);
