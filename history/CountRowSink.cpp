@@ -24,18 +24,31 @@ TCountRowSink::TCountRowSink(THistoryWriter &writer, const std::string &folder, 
 
 void TCountRowSink::FolderCounted(const std::string &path, Size total, const TUnreadable &unreadable)
 {
+    // The row is made before the lock is taken: the walk's workers meet
+    // here for every folder, and hold the lock only to append.
+    TCountRow row;
+    bool made = false, own = false;
+    try {
+        row = TCountRow{paths_.Absolute(path), total, unreadable.Count};
+        made = true;
+        // One of the run's own subfolders: its row is written now, not
+        // again with the run's answers at the end.
+        const std::string &prefix = paths_.Prefix();
+        own = path.size() > prefix.size() && path.starts_with(prefix) &&
+              path.find('/', prefix.size()) == path.size() - 1;
+    } catch (const std::bad_alloc &) {
+    }
     std::lock_guard lock(mutex_);
     if (!writer_ || lost_)
         return;
     try {
+        if (!made)
+            throw std::bad_alloc();
+        if (own)
+            toldOwn_.insert(row.Path);
         if (chunk_.capacity() == 0)
             chunk_.reserve(chunkRows_);
-        chunk_.push_back(TCountRow{paths_.Absolute(path), total, unreadable.Count});
-        // One of the run's own subfolders: its row is written now, not
-        // again with the run's answers at the end.
-        const std::string &prefix = paths_.Prefix();
-        if (path.size() > prefix.size() && path.starts_with(prefix) && path.find('/', prefix.size()) == path.size() - 1)
-            toldOwn_.insert(chunk_.back().Path);
+        chunk_.push_back(std::move(row));
         if (chunk_.size() >= chunkRows_)
             Flush(*writer_);
     } catch (const std::bad_alloc &) {

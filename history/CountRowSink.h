@@ -19,10 +19,11 @@ class THistoryWriter;
 // table of every folder is held besides the rows themselves.
 class TCountRowSink final : public TWalkSink {
 public:
-    // Rows handed to the writer at a time. The writer writes each while the
-    // walk goes on, so the last is what is left to write at the end: few,
-    // so that the end is short; enough that each write's own cost (a
-    // transaction) stays small beside its rows'.
+    // Rows handed to the writer at a time. The writer writes them while the
+    // walk goes on, so the last chunk is what is left to write at the end:
+    // few, so that the end is short. The writer writes the chunks that
+    // came in during its last write together, so a transaction's own cost
+    // is not paid for each.
     static constexpr std::size_t DefaultChunkRows = 2048;
 
     // The writer must outlive the sink's Finish or Drop; nothing reaches it

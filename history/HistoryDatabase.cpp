@@ -128,6 +128,12 @@ void THistoryDatabase::Open(bool create)
             throw TError{FaultOfErrno(error, TFault::Unavailable), file_ + ": " + std::strerror(error)};
         }
     }
+    // SQLite's count of the memory it holds takes a process-wide lock at
+    // every allocation, a run's rows many thousand times; nothing here reads
+    // that count. It can be turned off only before SQLite starts: if
+    // something else started it first, it stays on, which costs only time.
+    static const int quietAllocations = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }();
+    (void)quietAllocations;
     int code = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK && db_) {
         sqlite3_close_v2(db_);
@@ -207,6 +213,16 @@ void THistoryDatabase::CreateSchema()
     // and measure; its rows are that folder's subtree. Counts are kept in
     // the order of their run, so that a run's rows are appended together
     // rather than spread over the whole table.
+    {
+        // Looked at first: a write transaction for nothing would cost every
+        // run a commit.
+        TStatement tables(*this, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                                 " AND name IN ('folders', 'runs', 'counts')");
+        if (tables.Step() && tables.Int(0) == 3) {
+            schemaReady_ = true;
+            return;
+        }
+    }
     // One transaction, so that a reader finds all the tables or none.
     Exec("BEGIN IMMEDIATE;"
          "CREATE TABLE IF NOT EXISTS folders("

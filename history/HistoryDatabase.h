@@ -7,10 +7,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+
+// A run's rows as they came, a chunk at a time.
+using TRowChunks = std::span<const std::vector<TCountRow>>;
 
 // A run written while its walk goes on (THistoryDatabase::WritePending):
 // what its writer keeps of it between chunks.
@@ -54,15 +58,16 @@ public:
     static constexpr TCountTime PendingKeptFor = 24 * 60 * 60;
     // A new pending run's marks, unique to this call.
     static TPendingRun NewPendingRun(const std::string &filter);
-    // Writes batch.Rows[from...] under the pending run, which it first
-    // starts when its Id is 0. False, with nothing written, on a fault or
-    // when the run is no longer there as it was left (the history was
-    // forgotten or the run dropped): the rows are then left to Write.
-    bool WritePending(const TCountBatch &batch, std::size_t from, TPendingRun &pending) noexcept;
-    // Writes batch.Rows[from...], makes the run visible and drops the
-    // counts that retention no longer keeps, in one transaction. False,
-    // with nothing changed, as WritePending.
-    bool EndPending(const TCountBatch &batch, std::size_t from, const TPendingRun &pending, TCountTime now,
+    // Writes rows under the pending run of run (whose own rows are not
+    // looked at), starting it when its Id is 0. False, with nothing
+    // written, on a fault or when the run is no longer there as it was left
+    // (the history was forgotten or the run dropped): the rows are then
+    // left to Write.
+    bool WritePending(const TCountBatch &run, TRowChunks rows, TPendingRun &pending) noexcept;
+    // Writes rows, makes the run visible and drops the counts that
+    // retention no longer keeps, in one transaction. False, with nothing
+    // changed, as WritePending.
+    bool EndPending(const TCountBatch &run, TRowChunks rows, const TPendingRun &pending, TCountTime now,
                     const TRetention &retention) noexcept;
     // Removes the pending run and its rows, if it is still there.
     void DropPending(const TPendingRun &pending) noexcept;
@@ -115,8 +120,9 @@ private:
     // pending run's); gives its id.
     std::int64_t InsertRun(const TCountBatch &batch, const std::string &filter, std::int64_t measure,
                            TFolderChain &chain);
-    // batch.Rows[from...] under the run, in the transaction under way.
-    void WriteRows(const TCountBatch &batch, std::size_t from, std::int64_t run, TFolderChain &chain);
+    // The rows under the run, in the transaction under way; of a folder
+    // given twice, the later row.
+    void WriteRows(TRowChunks rows, std::int64_t run, TFolderChain &chain);
     // Whether the pending run is still there as its writer left it.
     bool PendingThere(const TPendingRun &pending);
     // Runs body in one write transaction; false, rolled back and closed, on

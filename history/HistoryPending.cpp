@@ -68,16 +68,16 @@ bool THistoryDatabase::PendingThere(const TPendingRun &pending)
     return there.Step();
 }
 
-bool THistoryDatabase::WritePending(const TCountBatch &batch, std::size_t from, TPendingRun &pending) noexcept
+bool THistoryDatabase::WritePending(const TCountBatch &run, TRowChunks rows, TPendingRun &pending) noexcept
 {
     std::int64_t id = pending.Id;
     const bool written = InWriteTransaction([&] {
         TFolderChain chain(*this, true);
         if (id == 0)
-            id = InsertRun(batch, pending.StoredFilter, PendingMeasure, chain);
+            id = InsertRun(run, pending.StoredFilter, PendingMeasure, chain);
         else if (!PendingThere(pending))
             return false;
-        WriteRows(batch, from, id, chain);
+        WriteRows(rows, id, chain);
         return true;
     });
     if (written)
@@ -85,7 +85,7 @@ bool THistoryDatabase::WritePending(const TCountBatch &batch, std::size_t from, 
     return written;
 }
 
-bool THistoryDatabase::EndPending(const TCountBatch &batch, std::size_t from, const TPendingRun &pending,
+bool THistoryDatabase::EndPending(const TCountBatch &run, TRowChunks rows, const TPendingRun &pending,
                                   TCountTime now, const TRetention &retention) noexcept
 {
     if (pending.Id == 0)
@@ -94,8 +94,8 @@ bool THistoryDatabase::EndPending(const TCountBatch &batch, std::size_t from, co
     return InWriteTransaction([&] {
         TStatement visible(*this, "UPDATE runs SET measure = ?1, filter = ?2"
                                   " WHERE id = ?3 AND measure = ?4 AND filter = ?5");
-        visible.Bind(1, static_cast<std::int64_t>(batch.Measure))
-            .Bind(2, batch.Filter)
+        visible.Bind(1, static_cast<std::int64_t>(run.Measure))
+            .Bind(2, run.Filter)
             .Bind(3, pending.Id)
             .Bind(4, PendingMeasure)
             .Bind(5, pending.StoredFilter);
@@ -103,7 +103,7 @@ bool THistoryDatabase::EndPending(const TCountBatch &batch, std::size_t from, co
         if (sqlite3_changes(db_) != 1)
             return false;
         TFolderChain chain(*this, true);
-        WriteRows(batch, from, pending.Id, chain);
+        WriteRows(rows, pending.Id, chain);
         Prune(now, retention);
         return true;
     });

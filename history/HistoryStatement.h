@@ -62,6 +62,9 @@ public:
         sqlite3_reset(statement_);
         sqlite3_clear_bindings(statement_);
     }
+    // For a statement whose every parameter is bound again before its next
+    // step: clearing them would only cost time.
+    void Rewind() { sqlite3_reset(statement_); }
     bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
     std::string Bytes(int column) const
@@ -76,8 +79,8 @@ private:
     sqlite3_stmt *statement_ = nullptr;
 };
 
-// Finds folder ids by path, best fed in path order (PathOrder): it keeps
-// only the chain of folders down to the last path, so a run's rows cost one
+// Finds folder ids by path, best fed in sorted order: it keeps only the
+// chain of folders down to the last path, so a run's rows cost about one
 // look-up each and memory in the depth, however many folders there are. A
 // folder is a name under its parent's id; the root "/" is the empty name
 // under 0.
@@ -98,22 +101,6 @@ private:
 };
 
 namespace HistoryFiles {
-
-// Path order with "/" before every other byte, so that a folder's subfolders
-// follow it and one another directly ("a", "a/b", "a-b" rather than "a",
-// "a-b", "a/b").
-inline bool PathOrder(const std::string &a, const std::string &b)
-{
-    // Only the first byte that differs needs the order's own rule; finding
-    // it is a plain comparison of memory (a run sorts thousands of rows).
-    const std::size_t common = std::min(a.size(), b.size());
-    const auto differ = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
-    if (differ.first == a.begin() + static_cast<std::ptrdiff_t>(common))
-        return a.size() < b.size();
-    const auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
-    return key(*differ.first) < key(*differ.second);
-}
-
 
 inline std::string WithoutTrailingSlash(std::string path)
 {

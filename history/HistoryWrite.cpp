@@ -3,9 +3,9 @@
 #include "HistoryStatement.h"
 
 #include <algorithm>
-#include <numeric>
+#include <memory>
+#include <string>
 
-using HistoryFiles::PathOrder;
 using HistoryFiles::WithoutTrailingSlash;
 
 THistoryDatabase::TFolderChain::TFolderChain(THistoryDatabase &owner, bool add)
@@ -43,7 +43,7 @@ std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
         const std::string_view name = at == 0 ? std::string_view("") : std::string_view(path).substr(start, end - start);
         find_.Bind(1, id).BindKept(2, name);
         std::int64_t found = find_.Step() ? find_.Int(0) : 0;
-        find_.Reset();
+        find_.Rewind();
         if (found == 0) {
             if (!add_)
                 return 0;
@@ -67,33 +67,66 @@ std::int64_t THistoryDatabase::FolderId(const std::string &path, bool add)
     return chain.Id(WithoutTrailingSlash(path));
 }
 
-void THistoryDatabase::WriteRows(const TCountBatch &batch, std::size_t from, std::int64_t run, TFolderChain &chain)
+void THistoryDatabase::WriteRows(TRowChunks rows, std::int64_t run, TFolderChain &chain)
 {
     struct TRowAt {
-        std::int64_t Folder;
-        std::size_t Row;
+        const TCountRow *Row;
+        std::size_t Order; // as given: of a folder given twice, the later row is kept
+        std::int64_t Folder = 0;
     };
-    // In path order, so that the chain finds each folder with one look-up.
-    std::vector<std::size_t> order(batch.Rows.size() - std::min(from, batch.Rows.size()));
-    std::iota(order.begin(), order.end(), from);
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return PathOrder(batch.Rows[a].Path, batch.Rows[b].Path); });
-    std::vector<TRowAt> known;
-    known.reserve(order.size());
-    for (const std::size_t row : order)
-        if (const std::int64_t id = chain.Id(batch.Rows[row].Path))
-            known.push_back({id, row});
-    // By folder, so that the run's rows are appended in key order; a folder
-    // given twice keeps the later row.
-    std::stable_sort(known.begin(), known.end(), [](const TRowAt &a, const TRowAt &b) {
-        return a.Folder != b.Folder ? a.Folder < b.Folder : a.Row < b.Row;
+    std::size_t count = 0;
+    for (const std::vector<TCountRow> &chunk : rows)
+        count += chunk.size();
+    std::vector<TRowAt> order;
+    order.reserve(count);
+    for (const std::vector<TCountRow> &chunk : rows)
+        for (const TCountRow &row : chunk)
+            order.push_back({&row, order.size()});
+    // In byte order, so that a folder's subfolders lie together and the
+    // chain finds nearly every folder with one look-up. (A sibling whose
+    // name continues with a byte below "/", "a-b" between "a" and "a/b",
+    // costs one look-up more; sorting by plain comparison of memory is
+    // worth it.)
+    std::sort(order.begin(), order.end(), [](const TRowAt &a, const TRowAt &b) { return a.Row->Path < b.Row->Path; });
+    std::erase_if(order, [&](TRowAt &at) { return (at.Folder = chain.Id(at.Row->Path)) == 0; });
+    // By folder, so that the run's rows are appended in key order.
+    std::sort(order.begin(), order.end(), [](const TRowAt &a, const TRowAt &b) {
+        return a.Folder != b.Folder ? a.Folder < b.Folder : a.Order < b.Order;
     });
-    TStatement insert(*this, "INSERT OR REPLACE INTO counts(folder, run, total, unreadable) VALUES(?1, ?2, ?3, ?4)");
-    for (const TRowAt &at : known) {
-        const TCountRow &row = batch.Rows[at.Row];
-        insert.Bind(1, at.Folder).Bind(2, run).Bind(3, row.Total).Bind(4, row.Unreadable);
-        insert.Step();
-        insert.Reset();
+    // Many rows to a statement: a statement's own cost, not the rows',
+    // was most of the write.
+    constexpr std::size_t PerStatement = 64;
+    auto insertOf = [](std::size_t rowsOf) {
+        std::string sql = "INSERT OR REPLACE INTO counts(folder, run, total, unreadable) VALUES";
+        for (std::size_t i = 0; i < rowsOf; ++i) {
+            const std::size_t at = 2 + 3 * i;
+            sql += (i ? ",(?" : "(?") + std::to_string(at) + ",?1,?" + std::to_string(at + 1) + ",?" +
+                   std::to_string(at + 2) + ")";
+        }
+        return sql;
+    };
+    std::unique_ptr<TStatement> many;
+    for (std::size_t from = 0; from < order.size();) {
+        const std::size_t rowsOf = std::min(PerStatement, order.size() - from);
+        std::unique_ptr<TStatement> few;
+        TStatement *insert;
+        if (rowsOf == PerStatement) {
+            if (!many)
+                many = std::make_unique<TStatement>(*this, insertOf(PerStatement).c_str());
+            insert = many.get();
+        } else {
+            few = std::make_unique<TStatement>(*this, insertOf(rowsOf).c_str());
+            insert = few.get();
+        }
+        insert->Bind(1, run);
+        for (std::size_t i = 0; i < rowsOf; ++i) {
+            const TRowAt &at = order[from + i];
+            const int param = static_cast<int>(2 + 3 * i);
+            insert->Bind(param, at.Folder).Bind(param + 1, at.Row->Total).Bind(param + 2, at.Row->Unreadable);
+        }
+        insert->Step();
+        insert->Rewind();
+        from += rowsOf;
     }
 }
 
@@ -117,7 +150,7 @@ void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const
         // One chain for the run's folder and the rows below it, in path order.
         TFolderChain chain(*this, true);
         const std::int64_t run = InsertRun(batch, batch.Filter, static_cast<std::int64_t>(batch.Measure), chain);
-        WriteRows(batch, 0, run, chain);
+        WriteRows(TRowChunks(&batch.Rows, 1), run, chain);
         Prune(now, retention);
         Exec("COMMIT");
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <pthread.h>
 #include <utility>
 
 TCountTime SystemNow()
@@ -119,31 +120,44 @@ bool THistoryWriter::Stream(TTask &task, THistoryDatabase &database, bool writeA
     auto &add = std::get<TAddRows>(task);
     if (!streamed_.Open)
         return false; // never begun, or ended already
-    std::vector<TCountRow> &rows = streamed_.Run.Rows;
-    rows.insert(rows.end(), std::make_move_iterator(add.Rows.begin()), std::make_move_iterator(add.Rows.end()));
+    if (!add.Rows.empty())
+        streamed_.Chunks.push_back(std::move(add.Rows));
     if (add.Last) {
         streamed_.Open = false;
         return true;
     }
-    if (!streamed_.WriteAtEnd) {
+    // Rows that came in while the last write went on are written together,
+    // in one transaction.
+    if (!streamed_.WriteAtEnd && !RowsQueued()) {
         // One failure, a lock held by another program say, is waited for
         // once, at the end, not once for every chunk.
-        if (database.WritePending(streamed_.Run, streamed_.Written, streamed_.Pending))
-            streamed_.Written = rows.size();
+        const TRowChunks unwritten = TRowChunks(streamed_.Chunks).subspan(streamed_.Written);
+        if (database.WritePending(streamed_.Run, unwritten, streamed_.Pending))
+            streamed_.Written = streamed_.Chunks.size();
         else
             streamed_.WriteAtEnd = true;
     }
     return false;
 }
 
+bool THistoryWriter::RowsQueued() const
+{
+    std::lock_guard lock(mutex_);
+    return !queue_.empty() && std::holds_alternative<TAddRows>(queue_.front());
+}
+
 THistoryStatus THistoryWriter::EndStreamed(THistoryDatabase &database, TCountTime now, const TRetention &retention)
 {
     THistoryStatus status;
-    if (streamed_.WriteAtEnd || !database.EndPending(streamed_.Run, streamed_.Written, streamed_.Pending, now,
-                                                     retention)) {
+    const TRowChunks unwritten = TRowChunks(streamed_.Chunks).subspan(streamed_.Written);
+    if (streamed_.WriteAtEnd || !database.EndPending(streamed_.Run, unwritten, streamed_.Pending, now, retention)) {
         // The run is written whole, as a submitted one is, and what was
         // written ahead goes in the same transaction: a lock that failed the
         // end is waited for once more, not twice.
+        for (std::vector<TCountRow> &chunk : streamed_.Chunks)
+            streamed_.Run.Rows.insert(streamed_.Run.Rows.end(), std::make_move_iterator(chunk.begin()),
+                                      std::make_move_iterator(chunk.end()));
+        streamed_.Chunks.clear();
         if (!streamed_.Run.Rows.empty())
             status = database.Write(streamed_.Run, now, retention, &streamed_.Pending);
         else
@@ -213,6 +227,9 @@ THistoryStatus THistoryWriter::LastStatus() const
 
 void THistoryWriter::Run()
 {
+    // Named, so that a look at the program's threads (top -H, a profile)
+    // tells its time from the walk's.
+    pthread_setname_np(pthread_self(), "count history");
     // The connection lives and dies on this thread.
     std::unique_ptr<THistoryDatabase> database;
     std::unique_lock lock(mutex_);

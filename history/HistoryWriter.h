@@ -85,9 +85,10 @@ private:
     using TTask = std::variant<TCountBatch, TForget, TOpenAhead, TBeginRun, TAddRows, TDropRun>;
     // The run being streamed, on the thread that writes.
     struct TStreamed {
-        TCountBatch Run;
+        TCountBatch Run; // its rows are in Chunks, as they came
+        std::vector<std::vector<TCountRow>> Chunks;
         TPendingRun Pending;
-        std::size_t Written = 0; // Run.Rows[0, Written) are in the history
+        std::size_t Written = 0; // Chunks[0, Written) are in the history
         bool Open = false;
         // A write failed: the rest is left to the end, which writes the
         // whole run afresh.
@@ -102,6 +103,8 @@ private:
     // Takes a streamed run's task; true once the run has ended and is to be
     // written (EndStreamed).
     bool Stream(TTask &task, THistoryDatabase &database, bool writeAhead);
+    // Whether a run's rows wait next in the queue.
+    bool RowsQueued() const;
     THistoryStatus EndStreamed(THistoryDatabase &database, TCountTime now, const TRetention &retention);
     void DropStreamed(THistoryDatabase *database) noexcept;
 
