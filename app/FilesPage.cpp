@@ -109,6 +109,9 @@ TFilesPage::TFilesPage(TWindowPort &window, QWidget *bars) : QObject(&window.Win
     ChooseExportFile = [this](const QString &suggested) {
         return QFileDialog::getSaveFileName(&w_.Window(), tr("Export"), suggested, tr("CSV files (*.csv)"));
     };
+    // Queued: the page is drawn first, and a switch made by a run's own
+    // end is looked at once the window is idle.
+    connect(Pages, &QTabWidget::currentChanged, this, &TFilesPage::CountFilesIfShown, Qt::QueuedConnection);
     FillFiles();
     FillTypes();
 }
@@ -163,8 +166,7 @@ void TFilesPage::BuildFilesPage()
     connect(btnExportFiles, &QPushButton::clicked, this, [this] { ExportFiles(); });
     connect(btnCountFiles, &QPushButton::clicked, this, [this] {
         Trail::Set("CountFilesClick");
-        if (w_.Allows(TRunCommand::CountFiles))
-            w_.RequestRun({.UseCache = false});
+        CountFiles();
     });
     connect(tblFiles, &QTableView::customContextMenuRequested, this, [this](const QPoint &at) {
         const QModelIndex index = tblFiles->indexAt(at);
@@ -192,6 +194,14 @@ void TFilesPage::BuildTypesPage()
     tblTypes->installEventFilter(this);
     column->addWidget(tblTypes, 1);
     auto *bottom = new QHBoxLayout;
+    btnCountTypeFiles = new QPushButton(tr("Count Files"), page);
+    btnCountTypeFiles->setObjectName("btnCountTypeFiles");
+    btnCountTypeFiles->setToolTip(btnCountFiles->toolTip());
+    column->addWidget(btnCountTypeFiles, 0, Qt::AlignLeft);
+    connect(btnCountTypeFiles, &QPushButton::clicked, this, [this] {
+        Trail::Set("CountTypeFilesClick");
+        CountFiles();
+    });
     btnMakeFilter = new QPushButton(tr("Make Filter"), page);
     btnMakeFilter->setObjectName("btnMakeFilter");
     btnMakeFilter->setToolTip(tr("Add a filter for this type to the filter list and count with it"));
@@ -243,10 +253,35 @@ void TFilesPage::SetRunning(bool running)
 {
     for (int page : {FilesPageIndex, TypesPage})
         Pages->widget(page)->setEnabled(!running);
+    // Once the window is idle: the run that just ended may still be
+    // drawing its bars.
+    if (!running)
+        QMetaObject::invokeMethod(this, &TFilesPage::CountFilesIfShown, Qt::QueuedConnection);
+}
+
+void TFilesPage::CountFilesIfShown()
+{
+    const int page = Pages->currentIndex();
+    if ((page != FilesPageIndex && page != TypesPage) || !counted_ || cancelled_ || !files_.Collected ||
+        files_.Complete || countedByPage_ || countAsked_ || !unavailable_.isEmpty())
+        return;
+    CountFiles();
+}
+
+void TFilesPage::CountFiles()
+{
+    if (!w_.Allows(TRunCommand::CountFiles))
+        return;
+    countAsked_ = true;
+    lblFiles->setText(tr("Counting the files of the folders answered from an earlier count\u2026"));
+    lblTypes->setText(lblFiles->text());
+    if (!w_.RequestRun({.UseCache = false}))
+        countAsked_ = false;
 }
 
 void TFilesPage::ShowCount(const std::string &folder, const TFileSummary &files, bool cancelled, bool keepList)
 {
+    countedByPage_ = std::exchange(countAsked_, false);
     if (keepList && folder == folder_) {
         FillFiles();
         FillTypes();
@@ -265,6 +300,7 @@ void TFilesPage::ShowCount(const std::string &folder, const TFileSummary &files,
 
 void TFilesPage::ShowUnavailable(const QString &why)
 {
+    countAsked_ = countedByPage_ = false;
     folder_.clear();
     files_ = {};
     cancelled_ = false;
@@ -345,7 +381,10 @@ void TFilesPage::FillFiles()
     btnShowMore->setEnabled(matching > rows_);
     btnShowMore->setVisible(counted_);
     btnAllTypes->setVisible(type_.has_value());
-    btnCountFiles->setVisible(counted_ && !cancelled_ && files_.Collected && !files_.Complete);
+    // Also after a walk this page asked for was cancelled: the list is
+    // the cache's again only when the user says so.
+    btnCountFiles->setVisible(counted_ && files_.Collected && !files_.Complete && (!cancelled_ || countedByPage_));
+    btnCountTypeFiles->setVisible(btnCountFiles->isVisibleTo(btnCountFiles->parentWidget()));
     btnExportFiles->setEnabled(FileRows->rowCount() > 0);
     lblFiles->setText(FilesNote());
 }

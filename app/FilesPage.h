@@ -41,6 +41,7 @@ public:
     QTabWidget *Pages;   // "Bars", "Files", "Types"; Ctrl+1, Ctrl+2, Ctrl+3
     QLabel *lblFiles;    // what the list holds, or why it holds nothing
     QPushButton *btnCountFiles; // when the cache answered: walks the folder
+    QPushButton *btnCountTypeFiles; // the same, on the Types page
     QPushButton *btnAllTypes;   // back from one type's files to all
     QTableView *tblFiles;
     QPushButton *btnShowMore;
@@ -54,7 +55,8 @@ public:
 
     enum TPage { BarsPage = 0, FilesPageIndex = 1, TypesPage = 2 };
 
-    // A run under way: the tables wait for its end.
+    // A run under way: the tables wait for its end. At its end, a page
+    // shown whose list the cache left incomplete counts its files.
     void SetRunning(bool running);
     // After every run: what it collected for the folder. keepList: counted
     // again after a file went; what the cache answered lists no files, and
@@ -102,6 +104,12 @@ private:
     void FillTypes();
     void Export(const std::string &text, const QString &suggested);
     QString FilesNote() const;
+    // When the Files or Types page shows a list that the cache left
+    // incomplete, walks the folder for its files, once: a walk that did not
+    // make it whole (cancelled, or a folder that does not answer) leaves
+    // Count Files to the user.
+    void CountFilesIfShown();
+    void CountFiles();
     // A file left the disk: its row and its share of the tables go, and the
     // bars are counted again from the cache, where the engine has made the
     // folders above it forget their totals.
@@ -124,6 +132,8 @@ private:
     QString unavailable_; // why nothing can be listed; empty when it can
     int rows_ = FirstRows;
     std::optional<std::string> type_; // the type whose files show
+    bool countAsked_ = false;  // this page asked for the run under way
+    bool countedByPage_ = false; // the list shown came from such a run
     // Both delete themselves when they close.
     QPointer<QMenu> menu_;
     QPointer<QMessageBox> confirmation_;

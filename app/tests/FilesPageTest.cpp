@@ -19,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -199,6 +200,61 @@ TEST_F(FilesPageTest, ADescentAnsweredByTheCacheOffersToCountFiles)
     EXPECT_EQ(Column(page.FileRows, 2), (std::vector<std::string>{"a.bin"}));
     EXPECT_EQ(Column(page.FileRows, 3), (std::vector<std::string>{"deep"}));
     ExpectIdle(*w);
+}
+
+TEST_F(FilesPageTest, AShownPageThatTheCacheLeftIncompleteFillsItselfOnce)
+{
+    tree.File("data/big/x.txt", 50);
+    tree.File("data/big/deep/more/c.TXT", 700);
+    tree.File("data/big/deep/more/d", 5);
+    // What find lists under the folder, largest first, and its extensions.
+    std::vector<std::pair<std::uintmax_t, std::string>> found;
+    std::set<std::string> extensions;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root + "/big"))
+        if (entry.is_regular_file()) {
+            found.emplace_back(entry.file_size(), entry.path().filename().string());
+            const std::string extension = entry.path().extension().string();
+            QString folded = QString::fromStdString(extension.empty() ? "(no extension)" : extension.substr(1));
+            extensions.insert(extension.empty() ? folded.toStdString() : folded.toLower().toStdString());
+        }
+    std::sort(found.rbegin(), found.rend());
+    std::vector<std::string> names;
+    for (const auto &[size, name] : found)
+        names.push_back(name);
+
+    struct TCase {
+        const char *Name;
+        int Page;
+        bool ShownBeforeTheDescent;
+    };
+    for (const TCase &c : {TCase{"Files, shown while going down", TFilesPage::FilesPageIndex, true},
+                           TCase{"Types, chosen after going down", TFilesPage::TypesPage, false}}) {
+        SCOPED_TRACE(c.Name);
+        auto w = Open();
+        TFilesPage &page = *w->FilesPage;
+        RunOn(*w, root);
+        if (c.ShownBeforeTheDescent)
+            page.Pages->setCurrentIndex(c.Page);
+        RunOn(*w, root + "/big"); // answered from the cache: no file listed
+        if (!c.ShownBeforeTheDescent) {
+            // Only its own loose file: the folders below are the cache's.
+            EXPECT_EQ(Column(page.FileRows, 2), std::vector<std::string>{"x.txt"});
+            EXPECT_TRUE(page.lblTypes->text().contains("not complete"));
+            page.Pages->setCurrentIndex(c.Page);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page.FileRows->rowCount() == static_cast<int>(names.size()); }));
+        RunDeferredDeletes();
+        EXPECT_EQ(Column(page.FileRows, 2), names);
+        const std::vector<std::string> types = Column(page.TypeRows, 0);
+        EXPECT_EQ(std::set<std::string>(types.begin(), types.end()), extensions);
+        EXPECT_FALSE(page.btnCountFiles->isVisibleTo(page.Pages->widget(TFilesPage::FilesPageIndex)));
+        EXPECT_FALSE(page.btnCountTypeFiles->isVisibleTo(page.Pages->widget(TFilesPage::TypesPage)));
+        EXPECT_FALSE(page.lblFiles->text().contains("not complete"));
+        // Once: nothing more is counted after the list is whole.
+        QTest::qWait(50);
+        ExpectIdle(*w);
+        EXPECT_EQ(w->WorkingPath, root + "/big");
+    }
 }
 
 TEST_F(FilesPageTest, FileRowsOpenShowTheirFolderAndCopyTheirPath)

@@ -195,6 +195,10 @@
         <translation>Unterordner wurden aus einer früheren Zählung beantwortet, die keine Dateien aufführt: die Liste ist nicht vollständig. „Dateien zählen“ durchläuft den Ordner erneut.</translation>
     </message>
     <message>
+        <source>Counting the files of the folders answered from an earlier count…</source>
+        <translation>Die Dateien der Ordner, die aus einer früheren Zählung beantwortet wurden, werden gezählt…</translation>
+    </message>
+    <message>
         <source>No file matches the filter here.</source>
         <translation>Hier passt keine Datei zum Filter.</translation>
     </message>
