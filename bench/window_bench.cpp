@@ -86,11 +86,12 @@ int main(int argc, char **argv)
         break;
     }
 
-    // The Size on Disk toggle once both measures are cached: the first
-    // toggle counts the other measure, the next two are answered from the
-    // cache; the slower of those is the figure.
-    w.WorkingPath = folder;
-    w.actFindSizes->trigger();
+    // DIRSPAN_BENCH_TOGGLE=1: the Size on Disk toggle once both measures are
+    // cached. The first toggle counts the other measure, the next two are
+    // answered from the cache; the slower of those is the figure. Off by
+    // default, as the second measure's cache raises the peak memory.
+    const char *timeToggle = std::getenv("DIRSPAN_BENCH_TOGGLE");
+    const bool toggling = timeToggle && std::strcmp(timeToggle, "0") != 0;
     const auto toggleSizeOnDisk = [&] {
         emit w.pmnuFilters->aboutToShow();
         auto *sizeOnDisk = w.pmnuFilters->findChild<QAction *>("actSizeOnDisk");
@@ -99,8 +100,13 @@ int main(int argc, char **argv)
             sizeOnDisk->trigger();
         return sizeOnDisk ? clock.nsecsElapsed() / 1e6 : -1.0;
     };
-    toggleSizeOnDisk();
-    const double toggle = std::max(toggleSizeOnDisk(), toggleSizeOnDisk());
+    double toggle = -1;
+    if (toggling) {
+        w.WorkingPath = folder;
+        w.actFindSizes->trigger();
+        toggleSizeOnDisk();
+        toggle = std::max(toggleSizeOnDisk(), toggleSizeOnDisk());
+    }
 
     // Cancel a quarter into a fresh walk: how long until the run returns.
     w.Engine.ClearFolderCache();
