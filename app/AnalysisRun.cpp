@@ -29,14 +29,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
-#include <QStringList>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <utility>
 
