@@ -6,16 +6,15 @@
 
 #include "AnalysisCount.h"
 #include "BarGraph.h"
-#include "BarHint.h"
 #include "DesktopFont.h"
 #include "DisplayText.h"
 #include "FolderCheck.h"
 #include "FolderListing.h"
 #include "HintTiming.h"
-#include "NameMarks.h"
 #include "OnExit.h"
 #include "RoutineTrail.h"
 #include "RunFocus.h"
+#include "RunHints.h"
 #include "ShellTreeView.h"
 #include "SizeText.h"
 #include "WindowHistory.h"
@@ -30,14 +29,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QShortcut>
-#include <QStringList>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -48,37 +46,6 @@ const QColor kIncompleteColour(176, 64, 0);
 
 // The mark of a folder whose file system gave no answer in time.
 const QColor kNotRespondingColour(112, 112, 112);
-
-QString NotRespondingMark()
-{
-    return QCoreApplication::translate("TfrmDirspan", "not responding: not counted");
-}
-
-// Names the first folders that could not be read, with why, and those that
-// did not answer in time.
-QString UnreadableHint(const TUnreadable &unreadable)
-{
-    QStringList lines;
-    const std::int64_t unread = unreadable.Count - unreadable.NotResponding;
-    if (unread > 0) {
-        lines << (unread == 1 ? QCoreApplication::translate("TfrmDirspan", "Could not read 1 folder:")
-                              : QCoreApplication::translate("TfrmDirspan", "Could not read %1 folders, among them:")
-                                    .arg(QLocale().toString(static_cast<qlonglong>(unread))));
-        for (const auto &[path, error] : unreadable.First)
-            if (error != kNotResponding)
-                lines << DisplayText(path) + " (" + QString::fromLocal8Bit(std::strerror(error)) + ")";
-    }
-    if (unreadable.NotResponding > 0) {
-        lines << (unreadable.NotResponding == 1
-                      ? QCoreApplication::translate("TfrmDirspan", "1 folder did not answer in time:")
-                      : QCoreApplication::translate("TfrmDirspan", "%1 folders did not answer in time, among them:")
-                            .arg(QLocale().toString(static_cast<qlonglong>(unreadable.NotResponding))));
-        for (const auto &[path, error] : unreadable.First)
-            if (error == kNotResponding)
-                lines << DisplayText(path) + " (" + NotRespondingMark() + ")";
-    }
-    return lines.join('\n');
-}
 
 // Events are handled before a subfolder at most this often.
 constexpr qint64 kSubfolderDispatchMs = 2;
@@ -184,6 +151,9 @@ bool TfrmDirspan::RefreshForFolder(const TRunRequest &request)
         // The tree only follows the run; a folder it cannot show is still counted.
     }
 
+    // The last folder's bars go with its title: under the new one they would
+    // pass for figures of the folder being counted.
+    BarGraph1->ClearBars();
     BarGraph1->Title().clear();
     BarGraph1->Title().append(DisplayText(path));
     if (Scan)
@@ -254,83 +224,73 @@ bool TfrmDirspan::RefreshForFolder(const TRunRequest &request)
         BarGraph1->Title().append(WindowTitleLines(DisplayText(request.FilterName), count));
     }
 
-    BarGraph1->ClearBars();
     BarGraph1->SetCanvasFont(BarGraph1->Font());
     shown_ = TShownCount{};
     // After a cancel: the bars of the subfolders it had counted.
     if (count.Cancelled)
         BarGraph1->Title().append(CancelledText());
-    const std::vector<TBarText> bars = MakeBarTexts(path, count);
+    auto hints = std::make_shared<TRunHints>();
+    hints->Bars = MakeBarTexts(path, count);
+    hints->Total = count.RunningTotal;
+    hints->LastCount = lastCount;
+    const std::vector<TBarText> &bars = hints->Bars;
+    BarGraph1->SetHintMaker([hints](const TBar &bar) { return hints->Of(bar); });
+    BarGraph1->SetBarHintDuration(kHintStays);
     {
         // A total that misses folders it could not read, or that did not
         // answer, says so on its bar: it is only a lower bound. A folder
         // that did not answer itself has a mark of its own.
-        const auto notResponding = [&](std::size_t i) { return bars[i].Kind == TRowKind::NotResponding; };
-        const auto incomplete = [&](std::size_t i) { return bars[i].Unreadable.Count > 0 && !notResponding(i); };
         std::vector<QString> leads;
         std::vector<int> leadWidths;
         leads.reserve(bars.size());
         leadWidths.reserve(bars.size());
         for (std::size_t i = 0; i < bars.size(); ++i) {
-            leads.push_back((incomplete(i) ? kAtLeast : QString()) + DisplayText(bars[i].Lead));
+            leads.push_back((hints->Incomplete(i) ? kAtLeast : QString()) + DisplayText(bars[i].Lead));
             leadWidths.push_back(BarGraph1->CanvasTextWidth(leads.back()));
         }
         // The arrows stand in one column, 100 pixels in, or further when a
         // size text is wider: a label never starts left of its bar.
         const int arrowColumn =
             std::max(DesktopFont::Scaled(100), leadWidths.empty() ? 0 : *std::ranges::max_element(leadWidths));
-        for (std::size_t i = 0; i < bars.size(); ++i) {
+        // Largest first, equal sizes in listing order: sorting the records'
+        // sizes is cheaper than sorting the bars through their records.
+        std::vector<std::uint32_t> order;
+        order.reserve(bars.size());
+        for (std::size_t i = 0; i < bars.size(); ++i)
+            if (hints->Shown(i, HideEmptyFolders))
+                order.push_back(static_cast<std::uint32_t>(i));
+        std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) {
+            return static_cast<double>(bars[a].Value) > static_cast<double>(bars[b].Value);
+        });
+        for (const std::uint32_t i : order) {
             const TBarText &bar = bars[i];
-            // Only a total known to be nothing: one that missed folders may be more.
-            if (HideEmptyFolders && bar.Value == 0 && !incomplete(i) && !notResponding(i))
-                continue;
-            std::optional<Size> before;
-            if (lastCount) {
-                const auto found = lastCount->find(bar.StringData);
-                if (found != lastCount->end())
-                    before = found->second;
-            }
-            QString hint = BarHint(bar.Value, count.RunningTotal, before);
-            // A name that reads as another one shows its hidden characters.
-            if (HasInvisibleMarks(DisplayText(bar.Tail)))
-                hint = WithVisibleMarks(DisplayText(bar.Tail)) + '\n' + hint;
-            if (notResponding(i))
-                hint += '\n' + tr("Its file system gave no answer in time (a network or FUSE mount that has stopped "
-                                  "answering): not counted");
-            else if (incomplete(i))
-                hint += '\n' + UnreadableHint(bar.Unreadable);
-            else if (bar.Kind == TRowKind::PseudoFileSystem)
-                hint += '\n' + tr("Not counted: a kernel file system, whose files take no disk space");
-            else if (bar.Kind == TRowKind::OtherFileSystem)
-                hint += '\n' + tr("Other file system: not counted");
             const QString tail = bar.Kind == TRowKind::LooseFiles ? LooseFilesText(count.Loose.Files)
-                                 : notResponding(i) ? DisplayText(bar.Tail) + "  (" + NotRespondingMark() + ")"
-                                                    : DisplayText(bar.Tail);
+                                 : hints->NotResponding(i) ? DisplayText(bar.Tail) + "  (" + NotRespondingMark() + ")"
+                                                           : DisplayText(bar.Tail);
+            // No hint: the graph asks the run's for it when it is wanted.
             TBar *added = BarGraph1->AddBar(leads[i] + tail, arrowColumn - leadWidths[i],
-                                            static_cast<double>(bar.Value), bar.StringData, hint,
+                                            static_cast<double>(bar.Value), bar.StringData, QString(),
                                             bar.Kind == TRowKind::LooseFiles ? LooseFilesBarMark() : nullptr);
-            BarGraph1->SetBarHintDuration(kHintStays);
-            if (incomplete(i))
+            added->SetKey(i);
+            if (hints->Incomplete(i))
                 added->SetFontColour(kIncompleteColour);
-            else if (notResponding(i))
+            else if (hints->NotResponding(i))
                 added->SetFontColour(kNotRespondingColour);
-            if (!count.Cancelled)
-                shown_.Sizes[bar.StringData] = bar.Value;
         }
         // A cancelled count is no count to compare a Refresh with.
         if (!count.Cancelled) {
             shown_.Path = path;
             shown_.Filter = filter;
             shown_.Measure = Measure;
+            shown_.Count = hints;
+            shown_.HideEmpty = HideEmptyFolders;
         }
     }
-    BarGraph1->Bars().Sort(
-        [](const TBar *a, const TBar *b) { return BarSortCompareDescending(a->Value(), b->Value()); });
     // A scan is another disk's, of another time: kept out of this one's history.
     if (Scan)
         lblHistoryMessage->hide();
     else
-        ShowRunChanges(path, filter, count, bars, runTime, lastCount);
+        ShowRunChanges(path, filter, count, *hints, runTime);
     return true;
 }
 

@@ -80,8 +80,8 @@ TFolderActions::TFolderActions(TWindowPort &window)
     connect(poll_, &QTimer::timeout, this, Guarded([this] { PollJob(); }));
 }
 
-// The mouse's context menu on the tree; on bars a press of any button
-// descends, as it always has, and no menu opens.
+// The mouse's context menu on the tree; on bars the window's press handler
+// opens it (ShowBarMenu).
 bool TFolderActions::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::ContextMenu || watched != w_.FolderTree().viewport())
@@ -207,17 +207,32 @@ std::optional<TFolderActions::TTarget> TFolderActions::TreeTarget() const
 
 std::optional<TFolderActions::TTarget> TFolderActions::FocusedBarTarget() const
 {
-    TBar *bar = w_.Bars().FocusedBar();
-    if (!bar || w_.Bars().Bars().IndexOf(bar) < 0)
+    const TBar *bar = w_.Bars().FocusedBar();
+    return bar ? BarTarget(*bar) : std::nullopt;
+}
+
+std::optional<TFolderActions::TTarget> TFolderActions::BarTarget(const TBar &bar) const
+{
+    if (w_.Bars().Bars().IndexOf(&bar) < 0)
         return std::nullopt;
     TTarget target;
-    target.LooseFiles = w_.IsLooseFilesBar(*bar);
-    target.Path = target.LooseFiles ? bar->StringData().substr(1) : bar->StringData();
+    target.LooseFiles = w_.IsLooseFilesBar(bar);
+    target.Path = target.LooseFiles ? bar.StringData().substr(1) : bar.StringData();
     TCapture captured = CaptureWithin(target.Path, w_.StallLimit());
     target.Captured = captured.Captured;
     target.Identity = std::move(captured.Identity);
     target.CaptureWhy = std::move(captured.Why);
     return target;
+}
+
+void TFolderActions::ShowBarMenu(TBar &bar, const QPoint &globalPos)
+{
+    const std::optional<TTarget> target = BarTarget(bar);
+    if (!target)
+        return;
+    // The keys that act on the focused bar then act on the one the menu is for.
+    w_.Bars().FocusBar(w_.Bars().Bars().IndexOf(&bar));
+    ShowMenu(*target, globalPos);
 }
 
 void TFolderActions::ShowMenu(const TTarget &target, const QPoint &globalPos)

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+class TBar;
 class QFrame;
 class QLabel;
 class QTimer;
@@ -53,6 +54,11 @@ public:
     // has the keyboard focus. Empty when there is none.
     std::optional<TTarget> TreeTarget() const;
     std::optional<TTarget> FocusedBarTarget() const;
+    std::optional<TTarget> BarTarget(const TBar &bar) const;
+
+    // The right button on a bar: the bar becomes the current one, as the
+    // keyboard would make it, and its menu opens under the pointer.
+    void ShowBarMenu(TBar &bar, const QPoint &globalPos);
 
     // Opens the context menu for the target at a point of the screen.
     void ShowMenu(const TTarget &target, const QPoint &globalPos);

@@ -42,6 +42,7 @@ class TWindowScanCommands;
 enum class TFolderCheck;
 class QMimeData;
 struct TBarText;
+struct TRunHints;
 struct TFolderCount;
 struct TCountHooks;
 
@@ -270,9 +271,9 @@ private:
     // Keeps what the run counted and shows each bar's change.
     // Bars that Refresh already compared with the count before it
     // (refreshed) get no second line saying the same.
+    // The hints say the change since the compared count when asked for.
     void ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
-                        const std::vector<TBarText> &bars, TCountTime runTime,
-                        const std::optional<std::map<std::string, Size>> &refreshed);
+                        TRunHints &hints, TCountTime runTime);
     std::optional<TCountTime> ChosenEarlierCount(const std::string &path, const std::string &filter) const;
     void ConnectConventionKeys();
     void GoForward();
@@ -297,13 +298,14 @@ private:
     FilterSet::TFilterStore filterStore_;
     ScopedExceptionHandler exceptionHandler_;
 
-    // What the bars on screen were counted from, keyed by StringData, so that
-    // Refresh can tell each folder's change since that count.
+    // What the bars on screen were counted from, so that Refresh can tell
+    // each folder's change since that count.
     struct TShownCount {
         std::string Path;
         std::string Filter;
         TMeasure Measure = TMeasure::FileSize;
-        std::map<std::string, Size> Sizes;
+        std::shared_ptr<const TRunHints> Count;
+        bool HideEmpty = false; // whether empty folders had bars
     };
     TShownCount shown_;
     // What the window is doing: a count, a scan loading or being saved, a

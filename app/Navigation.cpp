@@ -5,11 +5,14 @@
 #include "MainWindow.h"
 
 #include "Bar.h"
+#include "BarGraph.h"
 #include "DisplayText.h"
+#include "FolderActions.h"
 #include "FolderCheck.h"
 #include "FolderPath.h"
 #include "FolderShower.h"
 #include "RoutineTrail.h"
+#include "RunHints.h"
 #include "ShellTreeView.h"
 #include "WindowHistory.h"
 #include "WindowScanCommands.h"
@@ -235,9 +238,17 @@ void TfrmDirspan::ShellTreeView1DblClick()
     actFindSizes->trigger();
 }
 
-void TfrmDirspan::BarGraph1BarMouseDown(TBar *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+void TfrmDirspan::BarGraph1BarMouseDown(TBar *Sender, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
     Trail::Set("BarGraph1BarMouseDown");
+    // The right button asks for the bar's menu, as the Menu key does; the
+    // middle one is too easily pressed by a wheel to go anywhere.
+    if (button == Qt::RightButton) {
+        Actions->ShowBarMenu(*Sender, BarGraph1->mapToGlobal(Sender->Bounds().topLeft() + QPoint(x, y)));
+        return;
+    }
+    if (button != Qt::LeftButton)
+        return;
     const bool looseFiles = Sender->Obj() == LooseFilesBarMark();
     if (!Allows(looseFiles ? TCommand::ShowOutside : TCommand::OpenFolder))
         return;
@@ -343,8 +354,8 @@ void TfrmDirspan::tbtnRefreshClick()
     // The bars on screen are the last count of these folders: the run's
     // hints tell the change.
     TRunRequest request;
-    if (shown_.Path == WorkingPath && shown_.Filter == filter && shown_.Measure == Measure && !WorkingPath.empty())
-        request.LastCount = shown_.Sizes;
+    if (shown_.Count && shown_.Path == WorkingPath && shown_.Filter == filter && shown_.Measure == Measure && !WorkingPath.empty())
+        request.LastCount = shown_.Count->ShownSizes(shown_.HideEmpty);
     Engine.ClearFolderCache(Engine.CacheFilter(filter), Measure);
     CountHistory->CacheCleared(Engine.CacheFilter(filter), Measure);
     CountWorkingFolder(std::move(request));

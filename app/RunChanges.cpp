@@ -10,13 +10,13 @@
 #include "CountDates.h"
 #include "DisplayText.h"
 #include "RoutineTrail.h"
+#include "RunHints.h"
 #include "WindowHistory.h"
 
 #include <QLabel>
 
 void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
-                                 const std::vector<TBarText> &bars, TCountTime runTime,
-                                 const std::optional<std::map<std::string, Size>> &refreshed)
+                                 TRunHints &hints, TCountTime runTime)
 {
     Trail::Set("ShowRunChanges");
     lblHistoryMessage->hide(); // said once, and seen until the next run
@@ -28,8 +28,8 @@ void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &fil
         return;
     }
     // Compared before this run's own count is kept.
-    const TCountComparison comparison =
-        CountHistory->Compare(path, kept, Measure, count, bars, runTime, ChosenEarlierCount(path, filter));
+    TCountComparison comparison =
+        CountHistory->Compare(path, kept, Measure, count, hints.Bars, runTime, ChosenEarlierCount(path, filter));
     CountHistory->Record(Engine, path, kept, Measure, count, runTime);
 
     const bool showChanges = CountHistory->ShowChanges() || CountHistory->SortByChange();
@@ -39,22 +39,15 @@ void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &fil
                                       : tr("No earlier count to compare with"));
     if (!comparison.Found)
         return;
-    const TCountTime now = CountHistory->Now();
-    // After a Refresh the last count is the one the hint already compares
-    // with; a date chosen with Compare With… is another.
-    const bool sameAsRefresh = refreshed && !ChosenEarlierCount(path, filter);
     auto changeOf = [&](const TBar *bar) {
         const auto found = comparison.ByBar.find(bar->StringData());
         return found == comparison.ByBar.end() ? TCountChange{} : found->second;
     };
-    for (TBar *bar : BarGraph1->Bars()) {
-        const TCountChange change = changeOf(bar);
-        const QString line = ChangeSinceLine(change, comparison.Time, now);
-        if (!line.isEmpty() && !(sameAsRefresh && refreshed->contains(bar->StringData())))
-            bar->SetHint(bar->Hint() + '\n' + line);
-        if (showChanges)
+    if (showChanges)
+        for (TBar *bar : BarGraph1->Bars()) {
+            const TCountChange change = changeOf(bar);
             bar->SetLabelSuffix(ChangeLabelText(change), ChangeColour(change));
-    }
+        }
     if (CountHistory->SortByChange())
         BarGraph1->Bars().Sort([&](const TBar *a, const TBar *b) {
             const TCountChange ca = changeOf(a), cb = changeOf(b);
@@ -64,4 +57,10 @@ void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &fil
                 return 1;
             return BarSortCompareDescending(a->Value(), b->Value());
         });
+    // The hints tell each bar's change when they are asked for. After a
+    // Refresh the last count is the one they already compare with; a date
+    // chosen with Compare With… is another.
+    hints.ComparedAt = CountHistory->Now();
+    hints.SameAsRefresh = hints.LastCount && !ChosenEarlierCount(path, filter);
+    hints.Comparison = std::move(comparison);
 }

@@ -68,9 +68,16 @@ public:
     int XOffset() const { return m_xOffset; }
     void SetXOffset(int xOffset) { m_xOffset = xOffset; }
 
-    // The hint text, shown as the bar's tool tip while ShowHint is on.
-    const QString &Hint() const { return m_hint; }
+    // The hint text, shown as the bar's tool tip while ShowHint is on: the
+    // one set, or when none was set the one the graph's hint maker writes
+    // now. Thousands of bars are seldom all pointed at, so a caller may
+    // leave their hints to be written when asked for.
+    QString Hint() const;
     void SetHint(const QString &hint) { m_hint = hint; }
+    // A number of the caller's, such as the index of the record the bar was
+    // made from, for the hint maker to find it by.
+    std::uint32_t Key() const { return m_key; }
+    void SetKey(std::uint32_t key) { m_key = key; }
     bool ShowHint() const { return m_showHint; }
     void SetShowHint(bool show) { m_showHint = show; }
     // The tool tip as the graph shows it: empty while ShowHint is off; a
@@ -112,14 +119,21 @@ public:
     // graph's background. Each is the label's colour, darkened or lightened
     // as little as it takes to keep a contrast of 4.5 : 1 against what is
     // under the glyphs.
+    // The suffix likewise keeps its own colour only as far as it reads.
     struct TLabelColours {
         QColor OnStrip;
         QColor OnBackground;
+        QColor SuffixOnStrip;
+        QColor SuffixOnBackground;
     };
     TLabelColours LabelColours() const;
 
 private:
     friend class TBarGraph;
+
+    // `wanted`, readable on the strip's pixels under [left, right) of the
+    // bar; nothing when no strip lies there.
+    QColor ReadableOnStrip(const QColor &wanted, int left, int right) const;
 
     TBarGraph *m_graph;
     double m_value = 0;
@@ -138,5 +152,6 @@ private:
     // Which of the graph's handler sets this bar answers with: the handlers
     // as they were when it was added.
     std::uint32_t m_handlers = 0;
+    std::uint32_t m_key = 0;
     bool m_showHint = false;
 };

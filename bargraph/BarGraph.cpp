@@ -110,6 +110,7 @@ void TBarGraph::ClearBars()
     m_bars.Clear();
     m_placed.clear();
     m_handlerSets.clear();
+    m_hintMaker = nullptr;
     if (m_dispatching > 0) {
         // A bar's own handler is running: it may still read its bar.
         if (!m_records.empty())

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <list>
 #include <string>
 #include <utility>
@@ -57,6 +58,12 @@ public:
     // are now. It has no size until the next layout. Nothing is measured here.
     TBar *AddBar(const QString &label, int xOffset, double value,
                  const std::string &stringData, const QString &hint, void *obj);
+
+    // Writes the hint of a bar added without one, when it is asked for; the
+    // bars added since the last ClearBars share it, and ClearBars drops it.
+    using THintMaker = std::function<QString(const TBar &)>;
+    const THintMaker &HintMaker() const { return m_hintMaker; }
+    void SetHintMaker(THintMaker maker) { m_hintMaker = std::move(maker); }
 
     // Removes and frees every bar at once. A bar's own handler may call this:
     // the bars then live on until that handler has returned, and the event
@@ -239,6 +246,7 @@ private:
     TImageList *m_imageList = nullptr;
     int m_imageIndex = -1;
     int m_barHintDuration = -1;
+    THintMaker m_hintMaker;
 
     double m_maxValue = 0;
     bool m_needMaxValue = true;

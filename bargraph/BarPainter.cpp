@@ -86,11 +86,17 @@ void PaintBar(QPainter &painter, const TBar &bar, const QRect &rect, bool focuse
             painter.setPen(colour);
             painter.drawText(xOffset, baseline, label);
         }
-        // The change since an earlier count, in its own colour, after the label.
+        // The change since an earlier count, in its own colour, after the
+        // label: as readable on a dark desktop as on a light one.
         if (!bar.LabelSuffix().isEmpty()) {
-            painter.setClipRect(own);
-            painter.setPen(bar.LabelSuffixColour());
-            painter.drawText(xOffset + metrics.horizontalAdvance(label), baseline, bar.LabelSuffix());
+            for (const auto &[area, colour] :
+                 {std::pair{onStrip, colours.SuffixOnStrip}, std::pair{pastStrip, colours.SuffixOnBackground}}) {
+                if (area.isEmpty())
+                    continue;
+                painter.setClipRect(area);
+                painter.setPen(colour);
+                painter.drawText(xOffset + metrics.horizontalAdvance(label), baseline, bar.LabelSuffix());
+            }
         }
     }
     painter.restore();

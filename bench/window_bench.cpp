@@ -1,7 +1,8 @@
 // Times a real window's analysis run on the offscreen platform: the walk as
 // the user gets it, with events handled during the walk, then the cached
-// descent into the largest subfolder, then how soon Cancel takes effect and
-// the longest the window goes without handling its events.
+// descent into the largest subfolder, the Size on Disk toggle between two
+// cached measures, then how soon Cancel takes effect and the longest the
+// window goes without handling its events.
 #include "Bar.h"
 #include "BarGraph.h"
 #include "BenchWindow.h"
@@ -10,10 +11,12 @@
 #include "WindowHistory.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +86,28 @@ int main(int argc, char **argv)
         break;
     }
 
+    // DIRSPAN_BENCH_TOGGLE=1: the Size on Disk toggle once both measures are
+    // cached. The first toggle counts the other measure, the next two are
+    // answered from the cache; the slower of those is the figure. Off by
+    // default, as the second measure's cache raises the peak memory.
+    const char *timeToggle = std::getenv("DIRSPAN_BENCH_TOGGLE");
+    const bool toggling = timeToggle && std::strcmp(timeToggle, "0") != 0;
+    const auto toggleSizeOnDisk = [&] {
+        emit w.pmnuFilters->aboutToShow();
+        auto *sizeOnDisk = w.pmnuFilters->findChild<QAction *>("actSizeOnDisk");
+        clock.restart();
+        if (sizeOnDisk)
+            sizeOnDisk->trigger();
+        return sizeOnDisk ? clock.nsecsElapsed() / 1e6 : -1.0;
+    };
+    double toggle = -1;
+    if (toggling) {
+        w.WorkingPath = folder;
+        w.actFindSizes->trigger();
+        toggleSizeOnDisk();
+        toggle = std::max(toggleSizeOnDisk(), toggleSizeOnDisk());
+    }
+
     // Cancel a quarter into a fresh walk: how long until the run returns.
     w.Engine.ClearFolderCache();
     w.WorkingPath = folder;
@@ -95,9 +120,9 @@ int main(int argc, char **argv)
     w.actFindSizes->trigger();
     const double cancelMs = clickedAt ? (clock.nsecsElapsed() - clickedAt) / 1e6 : -1;
 
-    std::printf("window run %.3f s; cached descent %.2f ms; cancel took effect after %.1f ms; "
-                "longest gap between handled events while counting %lld ms\n",
-                run, descent, cancelMs, static_cast<long long>(longestGap));
+    std::printf("window run %.3f s; cached descent %.2f ms; Size on Disk toggle, both cached, %.2f ms; "
+                "cancel took effect after %.1f ms; longest gap between handled events while counting %lld ms\n",
+                run, descent, toggle, cancelMs, static_cast<long long>(longestGap));
     std::filesystem::remove_all(options.FilterFolder);
     return 0;
 }

@@ -61,11 +61,24 @@ TEST_F(FolderActionsTest, MenusOnTreeFoldersAndOnTheFocusedBar)
         QCoreApplication::processEvents();
     }
 
-    // A right press on a bar still descends, and opens no menu.
+    // A right press on a bar opens the same menu for that bar, which the
+    // keys then act on, and stays in the folder.
+    const std::string before = w->WorkingPath;
     PressBar(BarNamed(*w, "small"), Qt::RightButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->WorkingPath, tree.Path("data/small"));
+    EXPECT_EQ(w->WorkingPath, before);
+    ASSERT_NE(w->Actions->OpenMenu(), nullptr);
+    EXPECT_EQ(MenuItems(*w), kFolderItems);
+    EXPECT_EQ(w->BarGraph1->CurrentBar(), BarNamed(*w, "small"));
+    w->Actions->OpenMenu()->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w->Actions->OpenMenu(), nullptr);
+    PressBar(BarNamed(*w, "2 files"), Qt::RightButton);
+    EXPECT_EQ(MenuItems(*w), kLooseItems);
+    w->Actions->OpenMenu()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->WorkingPath, before);
 }
 
 TEST_F(FolderActionsTest, TrashFromTheMenuUpdatesTheBarsAndUndoPutsItBack)

@@ -253,8 +253,8 @@ TEST_F(MainWindowTest, BarsBackAndHistory)
     auto w = Open();
     RunOn(*w, root);
 
-    // Any mouse button on a subfolder bar descends and pushes the folder.
-    PressBar(BarNamed(*w, "big"), Qt::RightButton);
+    // The left button on a subfolder bar descends and pushes the folder.
+    PressBar(BarNamed(*w, "big"), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(w->WorkingPath, tree.Path("data/big"));
     EXPECT_EQ(w->History, std::vector<std::string>{root});

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <algorithm>
 #include <functional>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -281,6 +282,51 @@ TEST(BarEventsTest, TheToolTipIsTheHintOfTheBarUnderThePointer)
     EXPECT_EQ(tipAt(QPoint(15, 5)), w.graph->Title().join('\n'));
     whole->SetShowHint(false);
     EXPECT_EQ(whole->ToolTip(), "");
+    QToolTip::hideText();
+}
+
+// A bar added without a hint has the one the graph's hint maker writes when
+// the tool tip asks, never before; one given its own keeps it; a clear drops
+// the maker with the bars it wrote for.
+TEST(BarEventsTest, TheHintMakerWritesAHintOnlyWhenItIsAskedFor)
+{
+    GraphWindow w(300);
+    w.UseStrip();
+    w.graph->SetFont(GraphWindow::Arial(12));
+    std::vector<std::uint32_t> asked;
+    w.graph->SetHintMaker([&](const TBar &bar) {
+        asked.push_back(bar.Key());
+        return QString("hint of %1").arg(bar.Key());
+    });
+    TBar *first = w.graph->AddBar("first", 5, 10, "", "", nullptr);
+    first->SetKey(7);
+    TBar *own = w.graph->AddBar("own", 5, 5, "", "its own", nullptr);
+    own->SetKey(8);
+    TBar *third = w.graph->AddBar("third", 5, 1, "", "", nullptr);
+    third->SetKey(9);
+    w.Show();
+    w.Paint();
+    // At most the current bar's, which assistive tools read.
+    for (const std::uint32_t key : asked)
+        EXPECT_EQ(key, 7u) << "a hint written before anyone asked";
+
+    auto tipAt = [&](QPoint at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, w.graph->mapToGlobal(at));
+        QApplication::sendEvent(w.graph, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString("(none)");
+    };
+    EXPECT_EQ(tipAt(OnBar(first)), "hint of 7");
+    EXPECT_EQ(tipAt(OnBar(own)), "its own");
+    EXPECT_EQ(tipAt(OnBar(third)), "hint of 9");
+    EXPECT_EQ(std::ranges::count(asked, 8u), 0);
+    EXPECT_EQ(asked.back(), 9u);
+    EXPECT_EQ(first->Hint(), "hint of 7");
+
+    w.graph->ClearBars();
+    EXPECT_FALSE(w.graph->HintMaker());
+    TBar *after = w.graph->AddBar("after", 5, 10, "", "", nullptr);
+    EXPECT_EQ(after->Hint(), "");
     QToolTip::hideText();
 }
 

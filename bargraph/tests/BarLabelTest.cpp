@@ -33,6 +33,19 @@ void UseTheme(GraphWindow &w, const Theme &theme)
     w.window->setPalette(colours);
 }
 
+// A bar of 20 pixels of strip, 30 high, under a full one, in the theme's
+// colours; not painted yet.
+TBar *ShortBarInTheme(GraphWindow &w, const Theme &theme, const QString &label)
+{
+    UseTheme(w, theme);
+    w.UseStrip();
+    w.graph->SetFont(GraphWindow::Arial(12));
+    w.graph->SetBarHeight(30);
+    w.Show();
+    w.graph->AddBar("", 0, 100, "", "", nullptr);
+    return w.graph->AddBar(label, 5, 5, "", "", nullptr);
+}
+
 // The strip's colours under columns [left, right) of a bar painted `length` long.
 std::vector<QColor> StripUnder(const QImage &strip, int length, int left, int right)
 {
@@ -93,13 +106,7 @@ TEST(BarLabel, TheEndLineNeverCrossesTheLabel)
     for (const Theme &theme : kThemes) {
         SCOPED_TRACE(theme.name);
         GraphWindow w;
-        UseTheme(w, theme);
-        w.UseStrip();
-        w.graph->SetFont(GraphWindow::Arial(12));
-        w.graph->SetBarHeight(30);
-        w.Show();
-        w.graph->AddBar("", 0, 100, "", "", nullptr);
-        TBar *bar = w.graph->AddBar("Documents", 5, 5, "", "", nullptr); // 20 pixels of strip
+        TBar *bar = ShortBarInTheme(w, theme, "Documents");
         w.Paint();
         ASSERT_EQ(bar->PaintedLength(), 20);
 
@@ -159,3 +166,35 @@ TEST(BarLabel, ATitleLineTooWideIsCutInTheMiddleAndShownWholeInTheHint)
 }
 
 } // namespace
+
+// The change after a label keeps its growth or shrink colour only as far as
+// it reads: the green and orange made for a white window are too dark for a
+// dark one. Past the strip the painted suffix reaches the contrast.
+TEST(BarLabel, TheSuffixReadsOnLightAndDarkWindows)
+{
+    const QColor kinds[] = {QColor(0xD9, 0x6B, 0x00), QColor(0x1E, 0x8C, 0x3A)};
+    for (const Theme &theme : kThemes) {
+        for (const QColor &kind : kinds) {
+            SCOPED_TRACE(std::string(theme.name) + " " + kind.name().toStdString());
+            GraphWindow w;
+            TBar *bar = ShortBarInTheme(w, theme, "Docs");
+            const QString suffix = "  +1.21 Gb";
+            bar->SetLabelSuffix(suffix, kind);
+            w.Paint();
+
+            const TBar::TLabelColours colours = bar->LabelColours();
+            EXPECT_GE(Contrast::Ratio(colours.SuffixOnBackground, theme.window), Contrast::kReadable);
+            // The hue stays: growth is still told from shrink.
+            EXPECT_NEAR(colours.SuffixOnBackground.hslHue(), kind.hslHue(), 10);
+
+            const QImage image = GrabBar(bar);
+            const QFontMetrics metrics(bar->CanvasFont());
+            const int left = std::max(bar->PaintedLength(), 5 + metrics.horizontalAdvance("Docs"));
+            double best = 1;
+            for (int y = 0; y < bar->Height(); ++y)
+                for (int x = left; x < 5 + metrics.horizontalAdvance("Docs" + suffix); ++x)
+                    best = std::max(best, Contrast::Ratio(QColor(image.pixel(x, y)), theme.window));
+            EXPECT_GE(best, Contrast::kReadable);
+        }
+    }
+}

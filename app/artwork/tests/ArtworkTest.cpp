@@ -4,6 +4,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 namespace {
 
 const Artwork::Button kButtons[] = {Artwork::Refresh, Artwork::Back, Artwork::Explore,
@@ -122,4 +125,43 @@ TEST(Artwork, ApplicationIconAndLogoLoad)
     for (const int size : {16, 32, 48, 64, 128, 256})
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
     EXPECT_EQ(Artwork::Logo().size(), QSize(258, 50));
+}
+
+// The logo's navy "Dir" sits on the panel of whatever desktop scheme: on a
+// dark one navy alone would all but vanish, so every navy pixel has a pale
+// rim near it that reads there.
+TEST(Artwork, TheLogosNavyReadsOnADarkPanel)
+{
+    const QImage logo = Artwork::Logo().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor navy(0x23, 0x41, 0x5e);
+    const QColor darkPanel(42, 42, 42);
+    const auto isNavy = [&](const QColor &c) {
+        return c.alpha() > 200 && std::abs(c.red() - navy.red()) < 24 && std::abs(c.green() - navy.green()) < 24 &&
+               std::abs(c.blue() - navy.blue()) < 24;
+    };
+    // A pale pixel, laid on the dark panel, stands out from it.
+    const auto readsOnDark = [&](const QColor &c) {
+        const double a = c.alphaF();
+        const QColor over(int(c.red() * a + darkPanel.red() * (1 - a)), int(c.green() * a + darkPanel.green() * (1 - a)),
+                          int(c.blue() * a + darkPanel.blue() * (1 - a)));
+        const auto lum = [](const QColor &k) {
+            const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * lin(k.redF()) + 0.7152 * lin(k.greenF()) + 0.0722 * lin(k.blueF());
+        };
+        return (lum(over) + 0.05) / (lum(darkPanel) + 0.05) >= 4.5 && c.hsvSaturation() < 60;
+    };
+    int navyPixels = 0, unrimmed = 0;
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x) {
+            if (!isNavy(logo.pixelColor(x, y)))
+                continue;
+            ++navyPixels;
+            bool rimmed = false;
+            for (int dy = -5; dy <= 5 && !rimmed; ++dy)
+                for (int dx = -5; dx <= 5 && !rimmed; ++dx)
+                    rimmed = logo.rect().contains(x + dx, y + dy) && readsOnDark(logo.pixelColor(x + dx, y + dy));
+            unrimmed += rimmed ? 0 : 1;
+        }
+    EXPECT_GT(navyPixels, 300);
+    EXPECT_EQ(unrimmed, 0);
 }

@@ -239,14 +239,25 @@ void DrawLogo(QPainter &painter)
     const qreal baseline = (50 + capital - metrics.descent()) / 2;
     const qreal top = baseline - capital;
 
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x23, 0x41, 0x5e));
-    painter.drawRoundedRect(QRectF(left, top - 2, 3.5, capital + 4), 1.75, 1.75);
-    DrawBars(painter, QRectF(left + 6, top, markWidth - 6, capital), 4);
-
     const qreal textLeft = left + markWidth + space;
     QPainterPath first;
     first.addText(QPointF(textLeft, baseline), font, dir);
+    QPainterPath axis;
+    axis.addRoundedRect(QRectF(left, top - 2, 3.5, capital + 4), 1.75, 1.75);
+
+    // The navy parts wear a pale rim, unseen on a light panel, that keeps
+    // them readable on a dark desktop's.
+    QPainterPathStroker rim;
+    rim.setWidth(4);
+    rim.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xf4, 0xf7, 0xfa, 235));
+    painter.drawPath(rim.createStroke(first).united(first));
+    painter.drawPath(rim.createStroke(axis).united(axis));
+
+    painter.setBrush(QColor(0x23, 0x41, 0x5e));
+    painter.drawPath(axis);
+    DrawBars(painter, QRectF(left + 6, top, markWidth - 6, capital), 4);
     painter.setBrush(QColor(0x23, 0x41, 0x5e));
     painter.drawPath(first);
     QPainterPath second;
