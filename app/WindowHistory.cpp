@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -119,27 +121,39 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
         return;
     // A run that holds nothing new (the bars shown again, a folder the cache
     // answers whole) repeats counts kept already, at the time they were made.
-    std::unordered_map<std::string, TKeptTotal> &kept = kept_[{filter, measure}];
-    const auto known = [&](const TCountRow &row) {
-        const auto found = kept.find(row.Path);
-        return found != kept.end() && found->second == TKeptTotal{row.Total, row.Unreadable};
+    std::unordered_map<std::uint64_t, TKeptTotal> &kept = kept_[{filter, measure}];
+    const auto hashOf = [](std::string_view path) { return static_cast<std::uint64_t>(std::hash<std::string_view>{}(path)); };
+    const auto known = [&](std::string_view path, Size total, std::int64_t unreadable) {
+        const auto found = kept.find(hashOf(path));
+        return found != kept.end() && found->second == TKeptTotal{total, unreadable};
     };
     // When the run walked no folder below its own, every total under its
     // subfolders is the cache's; had one changed since it was kept, the
     // subfolder's total above it would have too. Its own rows tell, without
-    // going through the cache's folders below (200,000 of them, say).
-    if (count.FoldersListed <= 1) {
-        const std::vector<TCountRow> own = OwnRows(count, TRowPaths(folder));
-        if (!own.empty() && std::all_of(own.begin(), own.end(), known))
+    // going through the cache's folders below (200,000 of them, say), nor
+    // making a row of each subfolder to ask.
+    if (count.FoldersListed <= 1 && !count.Cancelled) {
+        const TRowPaths paths(folder);
+        bool all = known(paths.Folder(), count.RunningTotal, count.UnreadableCount());
+        std::string path;
+        for (std::size_t i = 0; all && i < count.Rows.size(); ++i) {
+            const TFolderRow &subfolder = count.Rows[i];
+            if (subfolder.Kind != TRowKind::Subfolder || !subfolder.Counted)
+                continue;
+            path = paths.Absolute(subfolder.Path);
+            all = known(path, subfolder.Total, subfolder.Unreadable.Count);
+        }
+        if (all)
             return;
     }
     // Every folder under the run, those the cache answered too: the rows of
     // one run are all that a later comparison with it reads.
     TCountBatch batch = MakeCountBatch(engine.FolderCache, folder, filter, measure, count, runTime);
-    if (std::all_of(batch.Rows.begin(), batch.Rows.end(), known))
+    if (std::all_of(batch.Rows.begin(), batch.Rows.end(),
+                    [&](const TCountRow &row) { return known(row.Path, row.Total, row.Unreadable); }))
         return;
     for (const TCountRow &row : batch.Rows)
-        kept.insert_or_assign(row.Path, TKeptTotal{row.Total, row.Unreadable});
+        kept.insert_or_assign(hashOf(row.Path), TKeptTotal{row.Total, row.Unreadable});
     since_.try_emplace({filter, measure}, runTime);
     // Opened again by the next comparison: a connection held between runs
     // would keep a file that is no database at all from being started anew.

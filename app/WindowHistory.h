@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -108,9 +109,12 @@ private:
     TRetention retention_;
     bool said_ = false;
     // Per filter string and measure, since the cache last dropped them: the
-    // totals kept, by folder, and when the first of them was counted.
+    // totals kept, by a hash of the folder's absolute path (a folder of
+    // 200,000 subfolders would hold as many paths again), and when the
+    // first of them was counted. Two folders whose 64-bit hashes meet would
+    // at worst let a run go unkept that repeats one of them.
     using TKeptTotal = std::pair<Size, std::int64_t>; // total, folders unreadable
-    std::map<TKey, std::unordered_map<std::string, TKeptTotal>> kept_;
+    std::map<TKey, std::unordered_map<std::uint64_t, TKeptTotal>> kept_;
     std::map<TKey, TCountTime> since_;
     std::unique_ptr<THistoryDatabase> reader_;
     std::unique_ptr<THistoryWriter> writer_;
