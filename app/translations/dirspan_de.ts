@@ -490,6 +490,10 @@
         <translation>Computer</translation>
     </message>
     <message>
+        <source>Home</source>
+        <translation>Persönlicher Ordner</translation>
+    </message>
+    <message>
         <source>Recent Folders</source>
         <translation>Zuletzt verwendete Ordner</translation>
     </message>
