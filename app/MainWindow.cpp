@@ -446,11 +446,7 @@ void TfrmDirspan::closeEvent(QCloseEvent *event)
 void TfrmDirspan::FormClose()
 {
     Trail::Set("FormClose");
-    if (filterPlace_.File.empty())
-        return; // start-up never found a place for it
-    const FilterSet::TFilterSaveResult saved = filterStore_.Save(Filters);
-    if (!saved.Notice.empty())
-        std::fprintf(stderr, "dirspan: %s\n", saved.Notice.c_str());
+    WriteFilterFile();
 }
 
 bool TfrmDirspan::eventFilter(QObject *watched, QEvent *event)

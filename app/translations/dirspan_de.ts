@@ -533,6 +533,10 @@
         <translation>Den Ordner „%1“ gibt es nicht.</translation>
     </message>
     <message>
+        <source>Edit Filters…</source>
+        <translation>Filter bearbeiten…</translation>
+    </message>
+    <message>
         <source>Size on Disk</source>
         <translation>Größe auf dem Datenträger</translation>
     </message>
