@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <cstdio>
+
 std::string TfrmDirspan::GetActiveFilterString()
 {
     Trail::Set("GetActiveFilterString");
@@ -31,6 +33,12 @@ void TfrmDirspan::RefreshFilterList()
                         [this](int position) { Guarded([&] { FilterClick(position); })(); });
     // After the filters, so that their items keep their places; the next
     // rebuild takes these away with the rest.
+    pmnuFilters->addSeparator();
+    // Where a menu user looks for it, in a group of its own: the button's
+    // body opens the editor too, but nothing says so.
+    QAction *editFilters = pmnuFilters->addAction(tr("Edit Filters…"));
+    editFilters->setObjectName("actEditFilters");
+    connect(editFilters, &QAction::triggered, this, Guarded([this] { tbtnFileFilterClick(); }));
     pmnuFilters->addSeparator();
     QAction *sizeOnDisk = pmnuFilters->addAction(tr("Size on Disk"));
     sizeOnDisk->setObjectName("actSizeOnDisk");
@@ -98,4 +106,17 @@ void TfrmDirspan::tbtnFileFilterClick()
     Engine.ClearFolderCache();
     CountHistory->CacheCleared();
     RefreshFilterList();
+    // On disk at once, so that a window killed later loses none of it.
+    WriteFilterFile();
+}
+
+void TfrmDirspan::WriteFilterFile()
+{
+    if (filterPlace_.File.empty())
+        return; // start-up never found a place for it
+    // Merged with what other windows wrote meanwhile; what cannot be merged
+    // is kept beside it as ".bak", and the notice says so.
+    const FilterSet::TFilterSaveResult saved = filterStore_.Save(Filters);
+    if (!saved.Notice.empty())
+        std::fprintf(stderr, "dirspan: %s\n", saved.Notice.c_str());
 }

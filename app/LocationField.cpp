@@ -89,6 +89,8 @@ TLocationField::TLocationField(QWidget *parent) : QFrame(parent)
     });
     connect(edit_, &QLineEdit::returnPressed, this, &TLocationField::Take);
     edit_->installEventFilter(this);
+    // After the completer's own filter, so that this one sees Tab first.
+    completer_->popup()->installEventFilter(this);
     hide();
 }
 
@@ -152,6 +154,47 @@ void TLocationField::Complete(const QString &text)
     completions_->setStringList(paths);
 }
 
+QString TLocationField::TabCompleted(const QString &typed, const QStringList &choices)
+{
+    QStringList matches;
+    for (const QString &choice : choices)
+        if (choice.startsWith(typed))
+            matches << choice;
+    if (matches.isEmpty())
+        return typed;
+    if (matches.size() == 1)
+        return matches.front() + '/';
+    QString common = matches.front();
+    for (const QString &match : matches) {
+        qsizetype same = 0;
+        while (same < common.size() && same < match.size() && common[same] == match[same])
+            ++same;
+        common.truncate(same);
+    }
+    return common;
+}
+
+void TLocationField::CompleteWithTab()
+{
+    const QString typed = edit_->text();
+    Complete(typed);
+    const QString completed = TabCompleted(typed, Completions());
+    if (completed != typed) {
+        edit_->setText(completed);
+        message_->hide();
+        // A folder completed whole: its own subfolders are on offer next.
+        Complete(completed);
+    }
+    // Completed whole, the folder is chosen and its subfolders wait for the
+    // next Tab; otherwise the choices left show.
+    const bool chosen = completed != typed && completed.endsWith('/');
+    completer_->setCompletionPrefix(completed);
+    if (!chosen && completer_->completionCount() > 1)
+        completer_->complete();
+    else
+        completer_->popup()->hide();
+}
+
 void TLocationField::Take()
 {
     // The completer's popup hands Enter on, and it may choose an entry first.
@@ -178,6 +221,14 @@ std::chrono::milliseconds TLocationField::Limit() const
 
 bool TLocationField::eventFilter(QObject *watched, QEvent *event)
 {
+    // Tab stays in the field, as in a shell; the popup of choices, while it
+    // shows, would otherwise take it for a move to the next control.
+    if ((watched == edit_ || watched == completer_->popup()) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        CompleteWithTab();
+        return true;
+    }
     if (watched == edit_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !completer_->popup()->isVisible()) {
         Close();

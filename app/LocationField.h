@@ -13,6 +13,8 @@ class QStringListModel;
 
 // A field above the folders where a folder's path is typed or pasted (Ctrl+L
 // opens it). Completion offers the subfolders of the folder typed so far;
+// Tab completes as a shell does: the one folder that matches, or as much as
+// the folders that match have in common, and then lists them;
 // Enter takes a folder that exists and hands it on, otherwise says so beside
 // the field and keeps it open; Escape closes it. "~" at the start stands for
 // the home folder, and a relative path is taken from the current folder.
@@ -34,6 +36,13 @@ public:
     // The completions offered for the text as it stands: full paths.
     QStringList Completions() const;
 
+    // What Tab makes of the typed text, given the folders on offer (full
+    // paths as typed): the one that starts with it, ended with "/", or the
+    // longest start all those that start with it share; the text itself
+    // when none does.
+    static QString TabCompleted(const QString &typed, const QStringList &choices);
+    QCompleter *Completer() const { return completer_; }
+
     // What a typed text names on disk: "~" worked out, made absolute (bytes).
     static std::string PathOf(const QString &text);
 
@@ -52,6 +61,7 @@ protected:
 private:
     void Take();
     void Complete(const QString &text);
+    void CompleteWithTab();
     std::chrono::milliseconds Limit() const;
 
     QLabel *caption_;

@@ -186,7 +186,11 @@ void TfrmDirspan::BuildControls()
 
     Splitter1->addWidget(panTrees);
     Splitter1->addWidget(FilesPage->Pages);
-    Splitter1->setStretchFactor(0, 0);
+    // Both sides keep their shares of a window made larger or smaller (a
+    // splitter shares out in proportion to the sizes of the sides that
+    // stretch): a maximised window's tree is not left at its designed width,
+    // while paths and disk rows need the room as much as the bars do.
+    Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({Scaled(197), Scaled(632) - Scaled(197) - 9});
     column->addWidget(Splitter1, 1);
@@ -232,7 +236,12 @@ void TfrmDirspan::PlaceOnScreen()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    move(PlaceWindow(designed, screen->availableGeometry()).topLeft());
+    // Moved only when it must: move() places the frame, setGeometry() the
+    // area inside it, and moving to the place it already has would put the
+    // window a title bar's height lower.
+    const QPoint placed = PlaceWindow(designed, screen->availableGeometry()).topLeft();
+    if (placed != designed.topLeft())
+        move(placed);
 }
 
 void TfrmDirspan::BuildToolBar()
@@ -437,11 +446,7 @@ void TfrmDirspan::closeEvent(QCloseEvent *event)
 void TfrmDirspan::FormClose()
 {
     Trail::Set("FormClose");
-    if (filterPlace_.File.empty())
-        return; // start-up never found a place for it
-    const FilterSet::TFilterSaveResult saved = filterStore_.Save(Filters);
-    if (!saved.Notice.empty())
-        std::fprintf(stderr, "dirspan: %s\n", saved.Notice.c_str());
+    WriteFilterFile();
 }
 
 bool TfrmDirspan::eventFilter(QObject *watched, QEvent *event)

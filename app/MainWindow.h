@@ -290,6 +290,9 @@ private:
     void SizeOnDiskClick();
     void OneFileSystemClick();
     void tbtnFileFilterClick();
+    // Writes the filter list to its file, merged with what other windows
+    // wrote since (TFilterStore::Save).
+    void WriteFilterFile();
 
     std::string filterFolder_;
     std::string settingsFile_;

@@ -50,11 +50,15 @@ void TfrmDirspan::RestoreSettings(const std::vector<std::string> &arguments)
     if (!settings.Problem().empty())
         Warn(settingsFile_, settings.Problem());
 
-    if (state.Geometry) {
-        resize(state.Geometry->size().expandedTo(minimumSize()));
-        move(state.Geometry->topLeft());
-        // The screen may have shrunk or gone since.
-        PlaceOnScreen();
+    // restoreGeometry puts the frame back where it was and keeps the window
+    // on a screen that shrank or went since. A file of before keeps the area
+    // inside the frame, which setGeometry places as it was.
+    if (state.Placement.isEmpty() || !restoreGeometry(state.Placement)) {
+        if (state.Geometry) {
+            setGeometry(QRect(state.Geometry->topLeft(), state.Geometry->size().expandedTo(minimumSize())));
+            // The screen may have shrunk or gone since.
+            PlaceOnScreen();
+        }
     }
     if (state.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -93,6 +97,10 @@ void TfrmDirspan::RestoreSettings(const std::vector<std::string> &arguments)
             break;
         }
     }
+    // A first start, or last time's folder gone: the home folder is where a
+    // look starts, and nothing is counted until asked.
+    if (arguments.empty() && WorkingPath.empty())
+        ShellTreeView1->SelectHome();
 }
 
 void TfrmDirspan::SaveRemembered()
@@ -102,6 +110,7 @@ void TfrmDirspan::SaveRemembered()
     Trail::Set("SaveRemembered");
     TWindowState state;
     state.Geometry = normalGeometry();
+    state.Placement = saveGeometry();
     state.Maximized = isMaximized();
     const QList<int> sizes = Splitter1->sizes();
     if (!sizes.isEmpty() && sizes.front() > 0)

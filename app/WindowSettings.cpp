@@ -119,6 +119,7 @@ TWindowState TWindowSettings::Load()
     const QRect geometry = settings.value("Geometry").toRect();
     if (Plausible(geometry))
         state.Geometry = geometry;
+    state.Placement = settings.value("Placement").toByteArray();
     state.Maximized = Flag(settings.value("Maximized"));
     bool widthOk = false;
     const int treeWidth = settings.value("TreeWidth").toInt(&widthOk);
@@ -174,6 +175,8 @@ bool TWindowSettings::Save(const TWindowState &state)
     settings.beginGroup("Window");
     if (state.Geometry)
         settings.setValue("Geometry", *state.Geometry);
+    if (!state.Placement.isEmpty())
+        settings.setValue("Placement", state.Placement);
     settings.setValue("Maximized", state.Maximized);
     if (state.TreeWidth)
         settings.setValue("TreeWidth", *state.TreeWidth);

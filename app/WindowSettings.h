@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QRect>
 #include <cstddef>
 #include <optional>
@@ -9,6 +10,11 @@
 struct TWindowState {
     // The window's place and size when not maximised, without its frame.
     std::optional<QRect> Geometry;
+    // The window's place as QWidget::saveGeometry gives it: frame and client
+    // area both, and the screen, so that a restart puts the window back where
+    // it was rather than a title bar's height lower. Geometry serves only the
+    // files written before it was kept.
+    QByteArray Placement;
     bool Maximized = false;
     std::optional<int> TreeWidth; // the folder tree's side of the splitter
     std::string FilterName;       // the active filter; empty for all files

@@ -5,12 +5,39 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// A button of its designed size, or larger where the font's caption needs
+// it: asked again whenever the layout asks, so a font set later (a larger
+// desktop font, or the dialog's own) widens it and the layout makes room.
+class TCaptionButton : public QPushButton {
+public:
+    TCaptionButton(const QString &caption, int designedWidth, QWidget *parent)
+        : QPushButton(caption, parent), designedWidth_(designedWidth)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {std::max(designedWidth_, metrics.horizontalAdvance(text()) + 16), std::max(25, metrics.height() + 8)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int designedWidth_;
+};
+
+} // namespace
 
 TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -24,16 +51,12 @@ TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
     auto *panel = new QFrame(this);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(1);
-    panel->setFixedHeight(41);
+    // As tall as its buttons and margins make it.
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Panel1 = panel;
 
-    // Each button its designed size, or wider where a larger desktop font
-    // needs it for the caption.
-    auto button = [this](const QString &caption, int width) {
-        auto *b = new QPushButton(caption, Panel1);
-        const QFontMetrics metrics(b->font());
-        b->setFixedSize(std::max(width, metrics.horizontalAdvance(caption) + 16), std::max(25, metrics.height() + 8));
-        return b;
+    auto button = [this](const QString &caption, int width) -> QPushButton * {
+        return new TCaptionButton(caption, width, Panel1);
     };
     btnOK = button(tr("OK"), 75);
     btnOK->setDefault(true);
@@ -44,7 +67,6 @@ TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
     btnRemove->setObjectName(QStringLiteral("btnRemove"));
     btnRemove->setAutoDefault(false);
     btnCancel = button(tr("Cancel"), 75);
-    panel->setFixedHeight(std::max(41, btnOK->height() + 16));
 
     // OK keeps its place at the left; Cancel keeps its distance to the
     // right edge. The margins are measured from the panel's outer edge.
@@ -71,10 +93,27 @@ TfrmEditFileFilters::TfrmEditFileFilters(QWidget *parent)
     connect(btnAdd, &QPushButton::clicked, ValueListEditor1, &ValueListEditor::AddFilterRow);
     connect(btnRemove, &QPushButton::clicked, ValueListEditor1, &ValueListEditor::RemoveCurrentRow);
 
+    FitToFont();
+    resize(QSize(319, 296).expandedTo(minimumSize()));
+}
+
+void TfrmEditFileFilters::FitToFont()
+{
     // Qt limits the client area; the frame around it is the window
-    // manager's.
-    setMinimumSize(300, 200);
-    resize(319, 296);
+    // manager's. Never so narrow that the buttons overlap.
+    if (!layout())
+        return; // the font set before the controls are made
+    layout()->activate();
+    setMinimumSize(QSize(300, 200).expandedTo(layout()->minimumSize()));
+}
+
+void TfrmEditFileFilters::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FitToFont();
+        resize(size().expandedTo(minimumSize()));
+    }
 }
 
 void TfrmEditFileFilters::accept()

@@ -31,4 +31,12 @@ public slots:
     // sees the refusal before the list is taken.
     void accept() override;
     void reject() override;
+
+protected:
+    // A new font (the desktop's, or one set on the dialog) resizes the
+    // buttons, and the dialog keeps room for them.
+    void changeEvent(QEvent *event) override;
+
+private:
+    void FitToFont();
 };

@@ -30,6 +30,13 @@ QColor TDiskRowDelegate::CriticalColour()
     return QColor(245, 121, 0);
 }
 
+void TDiskRowDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(TShellTreeModel::ElideMiddleRole).toBool())
+        option->textElideMode = Qt::ElideMiddle;
+}
+
 QSize TDiskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (IsDisk(index))

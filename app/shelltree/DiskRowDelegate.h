@@ -25,6 +25,11 @@ public:
     // takes to tell whether a name is cut.
     QSize FullSizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
+protected:
+    // A recent folder's path too long for the pane loses its middle, not
+    // the end that tells two of them apart; its hint shows it whole.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
 private:
     // What the folder rows' height was laid out for, and the result.
     mutable QFont folderRowFont_;

@@ -56,6 +56,13 @@ QString DiskDetail(const TMountedVolume &volume)
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 
+// The rows that carry a usage bar: the disks, and the home folder with the
+// space of its disk.
+bool ShowsSpace(const TShellTreeNode &node)
+{
+    return node.kind == TShellTreeNode::Kind::Volume || node.kind == TShellTreeNode::Kind::Home;
+}
+
 } // namespace
 
 TShellTreeModel::TShellTreeModel(const std::vector<TMountedVolume> &volumes, QObject *parent)
@@ -68,6 +75,7 @@ TShellTreeModel::TShellTreeModel(const std::vector<TMountedVolume> &volumes, QOb
     removableIcon_ = QIcon::fromTheme(QStringLiteral("drive-removable-media"), volumeIcon_);
     networkIcon_ = icons.icon(QFileIconProvider::Network);
     recentIcon_ = QIcon::fromTheme(QStringLiteral("document-open-recent"), folderIcon_);
+    homeIcon_ = QIcon::fromTheme(QStringLiteral("user-home"), folderIcon_);
 
     computer_->kind = TShellTreeNode::Kind::Computer;
     computer_->caption = tr("Computer");
@@ -134,6 +142,8 @@ QVariant TShellTreeModel::data(const QModelIndex &index, int role) const
         switch (node->kind) {
         case TShellTreeNode::Kind::Computer:
             return computerIcon_;
+        case TShellTreeNode::Kind::Home:
+            return homeIcon_;
         case TShellTreeNode::Kind::Volume:
             return node->volume.network ? networkIcon_ : node->volume.removable ? removableIcon_ : volumeIcon_;
         case TShellTreeNode::Kind::Folder:
@@ -144,11 +154,13 @@ QVariant TShellTreeModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case DiskDetailRole:
+        if (node->kind == TShellTreeNode::Kind::Home)
+            return Text(node->name);
         if (node->kind != TShellTreeNode::Kind::Volume)
             return {};
         return DiskDetail(node->volume);
     case DiskUsageTextRole:
-        if (node->kind != TShellTreeNode::Kind::Volume)
+        if (!ShowsSpace(*node))
             return {};
         switch (node->usage.state) {
         case TDiskUsage::State::Known:
@@ -162,17 +174,19 @@ QVariant TShellTreeModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case DiskUsedRole:
-        if (node->kind != TShellTreeNode::Kind::Volume || node->usage.state != TDiskUsage::State::Known)
+        if (!ShowsSpace(*node) || node->usage.state != TDiskUsage::State::Known)
             return {};
         return UsedFraction(node->usage.space);
     case DiskCriticalRole:
-        if (node->kind != TShellTreeNode::Kind::Volume || node->usage.state != TDiskUsage::State::Known)
+        if (!ShowsSpace(*node) || node->usage.state != TDiskUsage::State::Known)
             return {};
         return UsedFraction(node->usage.space) >= kCriticalUse;
     case Qt::ToolTipRole:
         return node->toolTip.isEmpty() ? QVariant() : QVariant(node->toolTip);
     case PathRole:
         return QByteArray::fromStdString(node->Path());
+    case ElideMiddleRole:
+        return node->kind == TShellTreeNode::Kind::Recent;
     default:
         return {};
     }
@@ -264,7 +278,7 @@ void TShellTreeModel::SetVolumes(const std::vector<TMountedVolume> &volumes)
         if (present)
             continue;
         const int disks = static_cast<int>(MountPoints().size());
-        const int row = std::min(static_cast<int>(i), disks);
+        const int row = std::min(static_cast<int>(i), disks) + (Home() ? 1 : 0);
         auto node = MakeVolumeNode(volumes[i]);
         node->parent = computer_.get();
         beginInsertRows(computer, row, row);
@@ -283,10 +297,18 @@ std::vector<std::string> TShellTreeModel::MountPoints() const
     return points;
 }
 
-void TShellTreeModel::SetDiskUsage(const std::string &mountPoint, const TDiskUsage &usage)
+std::vector<std::string> TShellTreeModel::SpacePlaces() const
+{
+    std::vector<std::string> places = MountPoints();
+    if (const TShellTreeNode *home = Home())
+        places.push_back(home->name);
+    return places;
+}
+
+void TShellTreeModel::SetDiskUsage(const std::string &place, const TDiskUsage &usage)
 {
     for (const auto &child : computer_->children) {
-        if (child->kind != TShellTreeNode::Kind::Volume || child->name != mountPoint)
+        if (!ShowsSpace(*child) || child->name != place)
             continue;
         child->usage = usage;
         const QModelIndex index = IndexOf(child.get());
@@ -307,6 +329,46 @@ TShellTreeNode *TShellTreeModel::RecentGroup() const
     if (!children.empty() && children.back()->kind == TShellTreeNode::Kind::RecentGroup)
         return children.back().get();
     return nullptr;
+}
+
+TShellTreeNode *TShellTreeModel::Home() const
+{
+    const auto &children = computer_->children;
+    if (!children.empty() && children.front()->kind == TShellTreeNode::Kind::Home)
+        return children.front().get();
+    return nullptr;
+}
+
+QModelIndex TShellTreeModel::HomeIndex() const
+{
+    return IndexOf(Home());
+}
+
+void TShellTreeModel::SetHome(const std::string &path)
+{
+    TShellTreeNode *home = Home();
+    if (home && home->name == path)
+        return;
+    const QModelIndex computer = IndexOf(computer_.get());
+    if (home) {
+        beginRemoveRows(computer, 0, 0);
+        Forget(home);
+        computer_->children.erase(computer_->children.begin());
+        Renumber(computer_.get(), 0);
+        endRemoveRows();
+    }
+    if (path.empty())
+        return;
+    auto node = std::make_unique<TShellTreeNode>();
+    node->kind = TShellTreeNode::Kind::Home;
+    node->name = path;
+    node->caption = tr("Home");
+    node->toolTip = Text(path);
+    node->parent = computer_.get();
+    beginInsertRows(computer, 0, 0);
+    computer_->children.insert(computer_->children.begin(), std::move(node));
+    Renumber(computer_.get(), 0);
+    endInsertRows();
 }
 
 QModelIndex TShellTreeModel::RecentGroupIndex() const

@@ -17,7 +17,8 @@
 struct TShellTreeNode;
 
 // The folders of the computer as a one-column tree: a computer node on top,
-// the disk volumes under it, each volume's folders below. Names are kept as
+// the user's home folder (once SetHome names it) and the disk volumes under
+// it, each one's folders below. Names are kept as
 // the bytes the file system gives, so a name that is not valid UTF-8 keeps
 // its exact path.
 //
@@ -32,15 +33,20 @@ public:
     enum Role {
         // The node's path as bytes (QByteArray); empty for the computer.
         PathRole = Qt::UserRole + 1,
-        // Of a disk, and invalid for other nodes: the line under its mount
-        // point (its label or device, and whether it is removable or on the
-        // network), the text of its usage bar ("412 GB free of 1 TB", "not
+        // Of a disk and of the home folder, and invalid for other nodes: the
+        // line beside its name (a disk's label or device, and whether it is
+        // removable or on the network; the home folder's path), the text of
+        // its usage bar ("412 GB free of 1 TB", "not
         // responding"), the share used (double, 0 to 1; invalid while
         // unknown) and whether that share is critical.
         DiskDetailRole,
         DiskUsageTextRole,
         DiskUsedRole,
         DiskCriticalRole,
+        // Whether a name too long for the pane loses its middle rather than
+        // its end: the recent folders' whole paths, whose ends tell them
+        // apart.
+        ElideMiddleRole,
     };
 
     // How many names of a listing are merged in one turn of the event loop.
@@ -72,8 +78,19 @@ public:
     void SetVolumes(const std::vector<TMountedVolume> &volumes);
     // The mount points of the disks, in the order listed.
     std::vector<std::string> MountPoints() const;
-    // The latest word on a disk's space; the disk's row is redrawn.
-    void SetDiskUsage(const std::string &mountPoint, const TDiskUsage &usage);
+    // The places whose disk space the tree shows: the mount points, and the
+    // home folder (the space of the disk that holds it).
+    std::vector<std::string> SpacePlaces() const;
+    // The latest word on the space at one of SpacePlaces(); its row is
+    // redrawn.
+    void SetDiskUsage(const std::string &place, const TDiskUsage &usage);
+
+    // Lists the folder at path (absolute, as bytes) first under the computer,
+    // as "Home": where a new user's files are, so where a first count starts.
+    // An empty path takes the entry away.
+    void SetHome(const std::string &path);
+    // The home entry; invalid when there is none.
+    QModelIndex HomeIndex() const;
     // Whether the node is a disk that did not answer in time.
     bool IsNotResponding(const QModelIndex &index) const;
 
@@ -91,6 +108,7 @@ public:
 private:
     TShellTreeNode *NodeOf(const QModelIndex &index) const;
     TShellTreeNode *RecentGroup() const;
+    TShellTreeNode *Home() const;
     std::unique_ptr<TShellTreeNode> MakeVolumeNode(const TMountedVolume &volume) const;
     QModelIndex IndexOf(const TShellTreeNode *node) const;
     TShellTreeNode *VolumeHolding(const std::vector<std::string> &components,
@@ -119,6 +137,7 @@ private:
     QIcon removableIcon_;
     QIcon networkIcon_;
     QIcon recentIcon_;
+    QIcon homeIcon_;
     TFolderOrder order_;
     QFileSystemWatcher watcher_;
     QMultiHash<QString, TShellTreeNode *> watched_;

@@ -11,13 +11,14 @@
 // One node of the folder tree. The model owns the computer node; each node
 // owns its children.
 struct TShellTreeNode {
-    // The computer lists the disks (volumes) and, last, the group of recent
-    // folders, whose entries are shortcuts to folders anywhere.
-    enum class Kind { Computer, Volume, Folder, RecentGroup, Recent };
+    // The computer lists the user's home folder first, then the disks
+    // (volumes) and, last, the group of recent folders, whose entries are
+    // shortcuts to folders anywhere.
+    enum class Kind { Computer, Home, Volume, Folder, RecentGroup, Recent };
 
     Kind kind = Kind::Folder;
-    // A folder's name as bytes; a volume's mount point; a recent folder's
-    // whole path; empty for the computer and the recent group.
+    // A folder's name as bytes; a volume's mount point; the home folder's or
+    // a recent folder's whole path; empty for the computer and the recent group.
     std::string name;
     QString caption;
     QString toolTip;
@@ -35,7 +36,8 @@ struct TShellTreeNode {
     bool relistWanted = false;
     // The text under which the folder is watched for changes; empty if not.
     QString watchedAs;
-    // A volume's mount and the last word on its space.
+    // A volume's mount and the last word on its space (for the home folder,
+    // the space of the disk that holds it).
     TMountedVolume volume;
     TDiskUsage usage;
 
@@ -47,6 +49,7 @@ struct TShellTreeNode {
         case Kind::Computer:
         case Kind::RecentGroup:
             return {};
+        case Kind::Home:
         case Kind::Volume:
         case Kind::Recent:
             return name;

@@ -15,10 +15,31 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QToolTip>
+#include <filesystem>
 #include <utility>
+
+namespace {
+
+// $HOME as bytes, without a trailing "/"; empty when it names no folder, or
+// the root, which the disks already list.
+std::string HomeFolder()
+{
+    std::string home = qgetenv("HOME").toStdString();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    std::error_code error;
+    if (home.empty() || home.front() != '/' || home == "/" || !std::filesystem::is_directory(home, error))
+        return {};
+    return home;
+}
+
+} // namespace
 
 TShellTreeView::TShellTreeView(QWidget *parent) : TShellTreeView(ReadDiskVolumes(), parent)
 {
+    // Where a new user's files are, so where a first look starts.
+    model_->SetHome(HomeFolder());
+    diskWatch_->SetMountPoints(model_->SpacePlaces());
     // A stick plugged in or a share mounted shows up, and goes, at once.
     auto *mounts = new TMountTableWatch(this);
     connect(mounts, &TMountTableWatch::changed, this, [this] { SetVolumes(ReadDiskVolumes()); });
@@ -33,7 +54,7 @@ TShellTreeView::TShellTreeView(const std::vector<TMountedVolume> &volumes, QWidg
     setModel(model_);
     delegate_ = new TDiskRowDelegate(this);
     setItemDelegate(delegate_);
-    diskWatch_->SetMountPoints(model_->MountPoints());
+    diskWatch_->SetMountPoints(model_->SpacePlaces());
     setHeaderHidden(true);
     // Names as wide as the pane; one that does not fit ends in "…" and shows
     // whole in its hint.
@@ -167,10 +188,19 @@ void TShellTreeView::SetPath(const std::string &path)
     ShowAnchored(target, EnsureVisible);
 }
 
+void TShellTreeView::SelectHome()
+{
+    const QModelIndex home = model_->HomeIndex();
+    if (!home.isValid())
+        return;
+    setCurrentIndex(home);
+    ShowAnchored(home, EnsureVisible);
+}
+
 void TShellTreeView::SetVolumes(const std::vector<TMountedVolume> &volumes)
 {
     model_->SetVolumes(volumes);
-    diskWatch_->SetMountPoints(model_->MountPoints());
+    diskWatch_->SetMountPoints(model_->SpacePlaces());
     if (diskWatch_->IsRunning())
         diskWatch_->AskAll();
 }

@@ -13,7 +13,8 @@ class TDiskRowDelegate;
 class TShellTreeModel;
 
 // The folder tree of the main window: the computer on top, expanded and
-// selected at start, its disk volumes under it and their folders (hidden
+// selected at start, the user's home folder first under it (the tree made
+// from the machine's own disks lists it), its disk volumes after and their folders (hidden
 // ones too, files never) below. Folders are listed in the background when
 // first expanded and refreshed when they change on disk. Names cannot be
 // edited. A right click selects the node under the mouse and opens no menu.
@@ -55,6 +56,9 @@ public:
     // from the top down, and scrolls it into view. Throws TShellTreeError
     // "Error setting path: "path"" when path names no folder.
     void SetPath(const std::string &path);
+
+    // Selects the home entry, if the tree has one, and scrolls it into view.
+    void SelectHome();
 
     // Lists these disks from now on (TShellTreeModel::SetVolumes).
     void SetVolumes(const std::vector<TMountedVolume> &volumes);

@@ -45,13 +45,13 @@ TEST_F(FilterCommandsTest, ChoosingAFilterRunsWithIt)
 {
     auto w = Open();
     w->WorkingPath = root;
-    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"[x] All Files", "Texts", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "Stay on One File System", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"[x] All Files", "Texts", "Binaries", "All", "", "Edit Filters…", "", "Size on Disk", "Hide Empty Folders", "Stay on One File System", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
 
     FilterMenuItems(*w)[1]->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(w->ActiveFilterIndex, 1);
     EXPECT_EQ(w->tbtnFileFilter->text(), "Texts");
-    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "[x] Texts", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "Stay on One File System", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "[x] Texts", "Binaries", "All", "", "Edit Filters…", "", "Size on Disk", "Hide Empty Folders", "Stay on One File System", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
     EXPECT_EQ(Lines(w->BarGraph1->Title()),
               (std::vector<std::string>{root, "Filter: Texts", "Total Size: 810.00 Bytes"}));
 
@@ -89,7 +89,7 @@ TEST_F(FilterCommandsTest, OkReplacesTheListAndDropsTheCacheWithoutARun)
     EXPECT_EQ(w->Filters, (std::vector<std::string>{"Binaries=*.bin", "All=*"}));
     EXPECT_TRUE(w->Engine.FolderCache.empty());
     EXPECT_EQ(w->ActiveFilterIndex, 3);
-    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "Binaries", "All", "", "Size on Disk", "Hide Empty Folders", "Stay on One File System", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
+    EXPECT_EQ(MenuCaptions(*w), (std::vector<std::string>{"All Files", "Binaries", "All", "", "Edit Filters…", "", "Size on Disk", "Hide Empty Folders", "Stay on One File System", "", "Show Changes", "Sort by Change", "Compare With…", "[x] Keep History", "Forget History"}));
     EXPECT_EQ(w->tbtnFileFilter->text(), "All");
     EXPECT_EQ(w->BarGraph1->Title().size(), 3); // no run started
     EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: All");
@@ -199,6 +199,40 @@ TEST_F(FilterCommandsTest, AddAndRemoveButtonsAndNamesThatAreRefused)
                 },
                 false);
     EXPECT_EQ(w->Filters, (std::vector<std::string>{"Binaries=*.bin", "All=*", "Docs=*.doc"}));
+}
+
+TEST_F(FilterCommandsTest, EditFiltersInTheMenuOpensTheEditorAndOkWritesTheFileAtOnce)
+{
+    const std::string file = tree.Path("config/DirspanFilters.txt");
+    auto w = Open();
+    QAction *edit = nullptr;
+    for (QAction *item : FilterMenuItems(*w))
+        if (item->text() == "Edit Filters…")
+            edit = item;
+    ASSERT_NE(edit, nullptr);
+
+    // Meanwhile another program adds a filter of its own.
+    WriteFile(file, "Texts=*.txt\r\nBinaries=*.bin\r\nAll=*\r\nMusic=*.mp3\r\n");
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TfrmEditFileFilters *>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        opened = true;
+        editor->ValueListEditor1->item(0, 0)->setText("Words");
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+    });
+    edit->trigger();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(w->Filters, (std::vector<std::string>{"Words=*.txt", "Binaries=*.bin", "All=*"}));
+    // On disk while the window is still open, merged with the other
+    // program's filter, which is not lost.
+    EXPECT_EQ(ReadFile(file), "Words=*.txt\r\nBinaries=*.bin\r\nAll=*\r\nMusic=*.mp3\r\n");
+    EXPECT_TRUE(reports.empty());
+
+    // Cancel writes nothing.
+    WriteFile(file, "Kept=*.k\r\n");
+    EditFilters(*w, [](TfrmEditFileFilters &e) { e.ValueListEditor1->item(0, 0)->setText("Other"); }, false);
+    EXPECT_EQ(ReadFile(file), "Kept=*.k\r\n");
 }
 
 } // namespace

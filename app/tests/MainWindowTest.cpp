@@ -359,9 +359,9 @@ TEST_F(MainWindowTest, FilterFileIsReadAtStartAndWrittenAtClose)
     {
         auto w = Open();
         EXPECT_EQ(w->Filters, (std::vector<std::string>{"Images=*.jpg;*.gif", "Texts=*.txt", "Music=*.mp3"}));
-        // and a separator, "Size on Disk", "Hide Empty Folders", "Stay on One File System", and the count
-        // history's separator and five items
-        EXPECT_EQ(FilterMenuItems(*w).size(), 4 + 4 + 6);
+        // and "Edit Filters…" between two separators, "Size on Disk", "Hide Empty Folders", "Stay on
+        // One File System", and the count history's separator and five items
+        EXPECT_EQ(FilterMenuItems(*w).size(), 4 + 6 + 6);
         w->ActiveFilterIndex = 2;
         RunOn(*w, root);
         EXPECT_EQ(Lines(w->BarGraph1->Title())[1], "Filter: Texts");

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "ScopedHome.h"
 #include "ShellTreeModel.h"
 #include "WindowSettings.h"
 
@@ -160,6 +161,68 @@ TEST_F(RememberedWindowTest, RecentFoldersAreAnalysedFromTheTree)
     EXPECT_EQ(RecentInTree(*w), (std::vector<std::string>{tree.Path("data/small"), root}));
     // The tree follows the run to the folder itself.
     EXPECT_EQ(w->ShellTreeView1->SelectedPath(), tree.Path("data/small"));
+}
+
+TEST_F(RememberedWindowTest, AFirstStartSelectsHomeAndCountsNothing)
+{
+    tree.Folder("home/me/Documents");
+    ScopedHome home(tree.Path("home/me"));
+    auto w = OpenRemembering();
+    EXPECT_EQ(w->ShellTreeView1->ShellModel()->HomeIndex().row(), 0);
+    EXPECT_EQ(w->ShellTreeView1->SelectedPath(), tree.Path("home/me"));
+    EXPECT_TRUE(w->WorkingPath.empty());
+    EXPECT_FALSE(w->tmrParamExecute->isActive());
+    QTest::qWait(200);
+    EXPECT_EQ(Lines(w->BarGraph1->Title()), std::vector<std::string>{"Double click a location on the left"});
+    EXPECT_TRUE(w->History.empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(RememberedWindowTest, TheWindowComesBackExactlyWhereItWasStartAfterStart)
+{
+    const QRect placed(40, 30, 700, 500);
+    QRect frame;
+    {
+        auto w = OpenRemembering();
+        w->setGeometry(placed);
+        ASSERT_TRUE(WaitFor([&] { return w->geometry() == placed; }));
+        frame = w->frameGeometry();
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_FALSE(TWindowSettings(settingsFile).Load().Placement.isEmpty());
+    // Each start saves what it restored: a place that crept would creep
+    // further every time.
+    for (int start = 0; start < 3; ++start) {
+        auto w = OpenRemembering();
+        EXPECT_EQ(w->geometry(), placed) << "start " << start;
+        EXPECT_EQ(w->frameGeometry(), frame) << "start " << start;
+        EXPECT_TRUE(w->close());
+    }
+}
+
+TEST_F(RememberedWindowTest, AnOlderFileThatKeptOnlyTheAreaInsideTheFramePutsThatAreaBack)
+{
+    TWindowState state;
+    state.Geometry = QRect(40, 30, 700, 500);
+    ASSERT_TRUE(TWindowSettings(settingsFile).Save(state));
+    auto w = OpenRemembering();
+    EXPECT_EQ(w->geometry(), *state.Geometry);
+}
+
+TEST_F(RememberedWindowTest, TheTreeTakesItsShareOfALargerWindow)
+{
+    auto w = OpenRemembering();
+    w->resize(640, 480);
+    ASSERT_TRUE(WaitFor([&] { return w->Splitter1->width() > 0 && w->width() == 640; }));
+    const auto treeShare = [&] { return double(w->Splitter1->sizes().value(0)) / w->Splitter1->width(); };
+    const int narrow = w->Splitter1->sizes().value(0);
+    const double share = treeShare();
+    EXPECT_GT(share, 0.2);
+
+    w->resize(1600, 900);
+    ASSERT_TRUE(WaitFor([&] { return w->width() == 1600; }));
+    EXPECT_GT(w->Splitter1->sizes().value(0), narrow * 2);
+    EXPECT_NEAR(treeShare(), share, 0.05);
 }
 
 } // namespace

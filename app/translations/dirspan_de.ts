@@ -494,6 +494,10 @@
         <translation>Computer</translation>
     </message>
     <message>
+        <source>Home</source>
+        <translation>Persönlicher Ordner</translation>
+    </message>
+    <message>
         <source>Recent Folders</source>
         <translation>Zuletzt verwendete Ordner</translation>
     </message>
@@ -531,6 +535,10 @@
     <message>
         <source>The folder “%1” does not exist.</source>
         <translation>Den Ordner „%1“ gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>Edit Filters…</source>
+        <translation>Filter bearbeiten…</translation>
     </message>
     <message>
         <source>Size on Disk</source>

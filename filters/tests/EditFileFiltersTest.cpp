@@ -2,6 +2,8 @@
 #include "ValueListEditor.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,7 +21,8 @@ TEST(EditFileFilters, LayoutAndItsBehaviourOnResize)
 
     EXPECT_EQ(dialog.windowTitle(), "Edit File Filters");
     EXPECT_EQ(dialog.size(), QSize(319, 296));
-    EXPECT_EQ(dialog.minimumSize(), QSize(300, 200));
+    // No narrower than the buttons in a row: at 300 the last two touched.
+    EXPECT_EQ(dialog.minimumSize(), QSize(301, 200));
     EXPECT_EQ(dialog.font().family(), "Arial");
     EXPECT_EQ(dialog.font().pixelSize(), 13);
     const Qt::WindowFlags flags = dialog.windowFlags();
@@ -51,6 +54,37 @@ TEST(EditFileFilters, LayoutAndItsBehaviourOnResize)
     // The value column takes the width the name column leaves.
     EXPECT_EQ(grid.columnWidth(0), 115);
     EXPECT_GT(grid.columnWidth(1), 198);
+}
+
+TEST(EditFileFilters, TheButtonsMakeRoomForALargerFont)
+{
+    for (const int points : {9, 14, 20, 28}) {
+        SCOPED_TRACE(points);
+        TfrmEditFileFilters dialog;
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSize(points);
+        dialog.setFont(font);
+        dialog.show();
+        // At its smallest too: the dialog cannot be made so narrow that they
+        // overlap.
+        for (const QSize size : {dialog.size(), dialog.minimumSize(), QSize(1, 1)}) {
+            dialog.resize(size);
+            QCoreApplication::processEvents();
+            const std::vector<QPushButton *> buttons{dialog.btnOK, dialog.btnAdd, dialog.btnRemove, dialog.btnCancel};
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                const QPushButton *button = buttons[i];
+                const QFontMetrics metrics(button->font());
+                EXPECT_GE(button->width(), metrics.horizontalAdvance(button->text())) << button->text().toStdString();
+                EXPECT_GE(button->height(), metrics.height()) << button->text().toStdString();
+                EXPECT_TRUE(dialog.Panel1->rect().contains(button->geometry())) << button->text().toStdString();
+                for (std::size_t j = i + 1; j < buttons.size(); ++j)
+                    EXPECT_FALSE(button->geometry().intersects(buttons[j]->geometry()))
+                        << button->text().toStdString() << " and " << buttons[j]->text().toStdString();
+            }
+            EXPECT_TRUE(dialog.rect().contains(dialog.Panel1->geometry()));
+            EXPECT_GT(dialog.ValueListEditor1->height(), 0);
+        }
+    }
 }
 
 TEST(EditFileFilters, ModalResults)

@@ -100,8 +100,10 @@ TEST_F(ShellTreeTest, TheDefaultTreeListsThisMachinesRoot)
 {
     TShellTreeView tree;
     const QModelIndex computer = tree.model()->index(0, 0);
-    ASSERT_GE(tree.model()->rowCount(computer), 1);
-    EXPECT_EQ(tree.ShellModel()->PathOf(tree.model()->index(0, 0, computer)), "/");
+    // After the home folder, when the user has one.
+    const int firstDisk = tree.ShellModel()->HomeIndex().isValid() ? 1 : 0;
+    ASSERT_GE(tree.model()->rowCount(computer), firstDisk + 1);
+    EXPECT_EQ(tree.ShellModel()->PathOf(tree.model()->index(firstDisk, 0, computer)), "/");
 }
 
 TEST_F(ShellTreeTest, ListsFoldersAndHiddenFoldersButNoFiles)
