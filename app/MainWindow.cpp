@@ -18,6 +18,7 @@
 #include "ScanFile.h"
 #include "ShellTreeView.h"
 #include "ToolButtonFit.h"
+#include "HelpCommands.h"
 #include "SiteAddresses.h"
 #include "UrlOpener.h"
 #include "Version.h"
@@ -133,6 +134,8 @@ void TfrmDirspan::BuildControls()
     Image1->setAlignment(Qt::AlignCenter);
     Image1->setPixmap(Artwork::Logo());
     Image1->setCursor(Qt::PointingHandCursor);
+    Image1->setToolTip(WebSiteUrl().isEmpty() ? tr("About Dirspan") : WebSiteUrl().toString());
+    Help = new THelpCommands(*this);
     Image1->installEventFilter(this);
     panelRow->addWidget(Image1, 0, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(Panel1);
@@ -465,6 +468,11 @@ void TfrmDirspan::Image1Click()
     Trail::Set("Image1Click");
     if (!Allows(TCommand::OpenWebSite))
         return;
+    // Without a web site of its own the logo tells about the program.
+    if (WebSiteUrl().isEmpty()) {
+        Help->ShowAbout();
+        return;
+    }
     try {
         OpenUrl(WebSiteUrl());
     } catch (...) {

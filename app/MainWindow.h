@@ -34,6 +34,7 @@ class QToolButton;
 class TBar;
 class TBarGraph;
 class TFilesPage;
+class THelpCommands;
 class TFolderActions;
 class TLocationField;
 class TShellTreeView;
@@ -142,6 +143,7 @@ public:
 
     // The context menu of folders and bars, and the actions on folders.
     TFolderActions *Actions = nullptr;
+    THelpCommands *Help = nullptr; // F1, and the box about the program
     // The pages beside the bars: the largest files and the file types.
     TFilesPage *FilesPage = nullptr;
 

@@ -12,5 +12,7 @@ QUrl ForumNewTopicUrl()
 
 QUrl WebSiteUrl()
 {
+    // Empty until the maker has one: nothing then points at an address
+    // that is not the program's.
     return QUrl(QStringLiteral(DIRSPAN_WEB_SITE_URL));
 }

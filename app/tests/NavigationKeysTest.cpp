@@ -3,8 +3,12 @@
 // a run is counting.
 #include "MainWindowFixture.h"
 
+#include "HelpCommands.h"
+#include "SiteAddresses.h"
+
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
 
@@ -244,15 +248,25 @@ TEST_F(NavigationKeysTest, DropDownMenusOpenFromTheKeyboard)
     EXPECT_TRUE(w->WorkingPath.empty()) << "the menu only opens";
 }
 
-// The window watches every mouse button for Back; the logo still opens the
-// web site once per click, and the Back button on it opens nothing.
+// The window watches every mouse button for Back; the logo still answers
+// once per click (the web site when the build names one, else the box about
+// the program), and the Back button on it does nothing.
 TEST_F(NavigationKeysTest, TheLogoOpensTheSiteOncePerClick)
 {
     auto w = Open();
+    const bool site = !WebSiteUrl().isEmpty();
     QTest::mouseClick(w->Image1, Qt::LeftButton);
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.size(), site ? 1u : 0u);
+    if (!site) {
+        ASSERT_NE(w->Help->OpenBox(), nullptr);
+        EXPECT_EQ(w->Help->OpenBox()->objectName(), "AboutDirspan");
+        w->Help->OpenBox()->close();
+        RunDeferredDeletes();
+    }
     QTest::mouseClick(w->Image1, Qt::BackButton);
-    EXPECT_EQ(opened.size(), 1u);
+    RunDeferredDeletes();
+    EXPECT_EQ(opened.size(), site ? 1u : 0u);
+    EXPECT_EQ(w->Help->OpenBox(), nullptr);
 }
 
 TEST_F(NavigationKeysTest, ToolButtonsNameTheirKeysAndHintsShowAtOnce)

@@ -458,6 +458,29 @@
     </message>
 </context>
 <context>
+    <name>THelpCommands</name>
+    <message>
+        <source>Manual</source>
+        <translation>Handbuch</translation>
+    </message>
+    <message>
+        <source>No program on this desktop shows manual pages. The manual is also in a terminal: man dirspan</source>
+        <translation>Kein Programm dieser Arbeitsumgebung zeigt Handbuchseiten. Das Handbuch gibt es auch im Terminal: man dirspan</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Dirspan %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Shows where the space on a disk goes: one bar for each subfolder, largest first, for the files a filter chooses.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Dirspan %1&lt;/b&gt;&lt;/p&gt;&lt;p&gt;Zeigt, wohin der Platz auf einem Datenträger geht: ein Balken für jeden Unterordner, der größte zuerst, für die Dateien, die ein Filter wählt.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Built with Qt %1. Press F1 for the manual.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Erstellt mit Qt %1. F1 öffnet das Handbuch.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>About Dirspan</source>
+        <translation>Über Dirspan</translation>
+    </message>
+</context>
+<context>
     <name>TLocationField</name>
     <message>
         <source>&amp;Location:</source>
@@ -755,6 +778,10 @@
     <message>
         <source>No earlier count to compare with</source>
         <translation>Keine frühere Zählung zum Vergleichen</translation>
+    </message>
+    <message>
+        <source>About Dirspan</source>
+        <translation>Über Dirspan</translation>
     </message>
 </context>
 <context>
