@@ -55,21 +55,6 @@ QStandardItem *Item(const QString &text, const QVariant &sortBy, Qt::Alignment a
     return item;
 }
 
-// Whether "*.ext" selects exactly the names with this extension: the filter
-// string has no way to quote ";", "*" or "?", and trims blanks and control
-// characters at a pattern's end.
-bool FitsAPattern(const std::string &spelling)
-{
-    if (spelling.empty())
-        return false;
-    for (const char c : spelling) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7F || c == ';' || c == '*' || c == '?')
-            return false;
-    }
-    return true;
-}
-
 QTableView *NewTable(QWidget *parent, const char *name, QStandardItemModel *model)
 {
     auto *table = new QTableView(parent);
@@ -433,49 +418,4 @@ std::string TFilesPage::FilePath(int row) const
         return {};
     const int index = FileRows->item(row, FileSize)->data(kIndexRole).toInt();
     return JoinPath(folder_, files_.Largest[static_cast<std::size_t>(index)].Path);
-}
-
-void TFilesPage::MakeFilter(int typeRow)
-{
-    Trail::Set("MakeFilterClick");
-    // Its run could not start now, and the filter would stand chosen over
-    // bars counted with another.
-    if (!w_.Allows(TRunCommand::MakeFilter) || typeRow < 0 || typeRow >= TypeRows->rowCount())
-        return;
-    const TFileType &type = files_.Types[static_cast<std::size_t>(TypeRows->item(typeRow, TypeName)->data(kIndexRole).toInt())];
-    const bool fits = !type.Spellings.empty() &&
-                      std::all_of(type.Spellings.begin(), type.Spellings.end(), FitsAPattern);
-    if (type.Extension.empty() || !fits) {
-        lblTypes->setText(type.Extension.empty()
-                              ? tr("Names without an extension cannot be chosen by a filter pattern.")
-                              : tr("This extension holds characters that a filter pattern cannot name."));
-        return;
-    }
-    std::string pattern;
-    for (const std::string &spelling : type.Spellings)
-        pattern += (pattern.empty() ? "*." : ";*.") + spelling;
-    std::string base = type.Extension;
-    for (char &c : base) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        else if (c == '=')
-            c = '-';
-    }
-    // A filter of that name that selects the same files is chosen as it
-    // is; one that selects others keeps its name, and the new one gets a
-    // number.
-    int position = 0;
-    for (int n = 1; position == 0; ++n) {
-        const std::string name = n == 1 ? base : base + " (" + std::to_string(n) + ")";
-        const auto found = std::find_if(w_.FilterList().begin(), w_.FilterList().end(), [&](const std::string &line) {
-            return line.find('=') != std::string::npos && FilterSet::NamesEqual(FilterSet::NameOf(line), name);
-        });
-        if (found == w_.FilterList().end()) {
-            w_.FilterList().push_back(name + "=" + pattern);
-            position = static_cast<int>(w_.FilterList().size());
-        } else if (FilterSet::ValueForName(w_.FilterList(), name) == pattern) {
-            position = static_cast<int>(found - w_.FilterList().begin()) + 1;
-        }
-    }
-    w_.ChooseFilter(position);
 }

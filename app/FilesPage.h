@@ -68,9 +68,12 @@ public:
     // or of all types.
     void ShowType(const std::optional<std::string> &extension);
     void ShowMore();
-    // Adds a filter for the type of a row of the types table and makes it
-    // the active filter.
+    // Adds a filter for the type of a row of the types table, under the
+    // name the user gives (AskFilterName), and makes it the active filter.
     void MakeFilter(int typeRow);
+    // Test seam: the name for a new filter, offered the type's; nothing to
+    // add none. Unset, a dialog asks.
+    std::function<std::optional<QString>(const QString &offered)> AskFilterName;
 
     // The tables as CSV (RFC 4180, UTF-8, names as EscapedUtf8 writes them).
     std::string FilesCsv() const;
@@ -104,6 +107,7 @@ private:
     void FillTypes();
     void Export(const std::string &text, const QString &suggested);
     QString FilesNote() const;
+    std::optional<QString> AskFilterNameInDialog(const QString &offered);
     // When the Files or Types page shows a list that the cache left
     // incomplete, walks the folder for its files, once: a walk that did not
     // make it whole (cancelled, or a folder that does not answer) leaves

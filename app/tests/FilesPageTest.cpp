@@ -186,6 +186,44 @@ TEST_F(FilesPageTest, MakeFilterAddsTheTypesFilterAndCountsWithIt)
     EXPECT_TRUE(page.lblTypes->text().contains("without an extension"));
 }
 
+TEST_F(FilesPageTest, MakeFilterAsksForTheNameOfferingTheTypes)
+{
+    tree.File("data/small/c.TXT", 5);
+    const std::string file = tree.Path("config/DirspanFilters.txt");
+    const struct {
+        const char *name;
+        std::optional<QString> answer;
+        std::string after; // the filter file after the window closed
+    } cases[] = {
+        {"the name offered", QString("TXT"), "TXT=*.TXT;*.txt\r\n"},
+        {"a name of the user's", QString(" Plain  text "), "Plain text=*.TXT;*.txt\r\n"},
+        {"a name that would break the line", QString("a=b\nc"), "a-b c=*.TXT;*.txt\r\n"},
+        {"Cancel", std::nullopt, ""},
+        {"an empty name", QString("  "), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(file.c_str());
+        auto w = Open();
+        RunOn(*w, root);
+        TFilesPage &page = *w->FilesPage;
+        std::vector<QString> offered;
+        page.AskFilterName = [&](const QString &name) {
+            offered.push_back(name);
+            return c.answer;
+        };
+        const std::string before = w->tbtnFileFilter->text().toStdString();
+        page.MakeFilter(RowOf(page.TypeRows, "txt"));
+        RunDeferredDeletes();
+        EXPECT_EQ(offered, std::vector<QString>{"TXT"});
+        if (c.after.empty()) {
+            EXPECT_EQ(w->tbtnFileFilter->text().toStdString(), before) << "nothing was added or chosen";
+        }
+        w->close();
+        EXPECT_EQ(std::filesystem::exists(file) ? ReadFile(file) : std::string(), c.after);
+    }
+}
+
 TEST_F(FilesPageTest, ADescentAnsweredByTheCacheOffersToCountFiles)
 {
     auto w = Open();

@@ -5,6 +5,7 @@
 #include "BarClicks.h"
 #include "BarGraph.h"
 #include "ErrorReport.h"
+#include "FilesPage.h"
 #include "RunsAsRoot.h"
 #include "ShellTreeView.h"
 #include "TempTree.h"
@@ -106,6 +107,8 @@ protected:
         options.HistorySettingsFile = tree.Path("state/dirspan/settings.conf");
         options.HistoryClock = [now = historyNow] { return now->load(); };
         auto window = std::make_unique<TfrmDirspan>(options);
+        // Make Filter takes the name it offers, as an OK would.
+        window->FilesPage->AskFilterName = [](const QString &offered) { return std::optional<QString>(offered); };
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         RunDeferredDeletes();

@@ -270,6 +270,10 @@
         <source>Move “%1” to the trash?</source>
         <translation>„%1“ in den Papierkorb verschieben?</translation>
     </message>
+    <message>
+        <source>Name of the new filter:</source>
+        <translation>Name des neuen Filters:</translation>
+    </message>
 </context>
 <context>
     <name>TFilterPicker</name>
