@@ -315,6 +315,11 @@ void TfrmDirspan::FitToolBar()
     constexpr int designedButtons = 2 * (kButtonSize + kDropDownArrow) + 2 * kButtonSize;
     ToolBar1->setFixedWidth(292 + std::max(0, buttonsWidth - designedButtons));
     Panel1->setFixedHeight(std::max(Scaled(69), height + 16));
+    // The window is at least as wide as the row of tool bars and logo:
+    // longer captions (German, a larger font) would otherwise push the
+    // scans' button into an overflow menu.
+    if (Panel1->layout())
+        Panel1->setMinimumWidth(Panel1->layout()->sizeHint().width());
 }
 
 void TfrmDirspan::BuildStatusPanel()

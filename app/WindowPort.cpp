@@ -138,6 +138,7 @@ void TfrmDirspan::BuildScanControls()
 {
     ScanCommands->BuildControls({Panel1, ToolBar1, tbtnExplore, tbtnRefresh});
     ToolBar2 = ScanCommands->ToolBar2;
+    FitToolBar(); // the row now holds the scans' tool bar too
     tbtnScan = ScanCommands->tbtnScan;
     pmnuScan = ScanCommands->pmnuScan;
     actOpenScan = ScanCommands->actOpenScan;

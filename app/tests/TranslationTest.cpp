@@ -98,6 +98,8 @@ TEST_F(MainWindowTest, TheWindowSpeaksGermanUnderAGermanLocaleAndEnglishUnderC)
                                             w->sbtnCancel->text().toStdString()}),
                   c.buttons);
         EXPECT_EQ(Texts(FilterMenuItems(*w)), c.menu);
+        // Longer captions widen the window rather than hide a button.
+        EXPECT_TRUE(w->tbtnScan->isVisible());
         RunOn(*w, root);
         const std::vector<std::string> title = Lines(w->BarGraph1->Title());
         EXPECT_EQ(std::vector<std::string>(title.begin() + 1, title.end()), c.title);
