@@ -38,7 +38,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <utility>
 
@@ -74,29 +73,6 @@ void SetTextIfChanged(QLabel *label, const QString &text)
 {
     if (label->text() != text)
         label->setText(text);
-}
-
-// Folders with more subfolders than this have their bar texts written on a
-// thread of their own while the window handles events: for 200,000 of them
-// it takes a fifth of a second, for this many a few milliseconds.
-constexpr std::size_t kTextsAsideRows = 2000;
-
-// MakeBarTexts, with events handled while it runs when it takes long. The
-// run is still on, so nothing handled meanwhile starts another or touches
-// the count.
-std::vector<TBarText> BarTextsBetweenEvents(const std::string &path, const TFolderCount &count)
-{
-    if (count.Rows.size() < kTextsAsideRows)
-        return MakeBarTexts(path, count);
-    std::future<std::vector<TBarText>> texts =
-        std::async(std::launch::async, [&path, &count] {
-            // The trail is the window thread's.
-            Trail::MuteThisThread();
-            return MakeBarTexts(path, count);
-        });
-    while (texts.wait_for(std::chrono::milliseconds(kSubfolderDispatchMs)) != std::future_status::ready)
-        QCoreApplication::processEvents();
-    return texts.get();
 }
 
 } // namespace
@@ -258,7 +234,7 @@ bool TfrmDirspan::RefreshForFolder(const TRunRequest &request)
     if (count.Cancelled)
         BarGraph1->Title().append(CancelledText());
     auto hints = std::make_shared<TRunHints>();
-    hints->Bars = BarTextsBetweenEvents(path, count);
+    hints->Bars = MakeBarTexts(path, count);
     hints->Total = count.RunningTotal;
     hints->LastCount = lastCount;
     BarGraph1->SetHintMaker([hints](const TBar &bar) { return hints->Of(bar); });
