@@ -5,6 +5,7 @@
 #include "FilesPage.h"
 
 #include "AnalysisCount.h"
+#include "BarHint.h"
 #include "BarGraph.h"
 #include "DesktopFont.h"
 #include "DisplayText.h"
@@ -13,6 +14,7 @@
 #include "HintTiming.h"
 #include "OnExit.h"
 #include "RoutineTrail.h"
+#include "RunBars.h"
 #include "RunFocus.h"
 #include "RunHints.h"
 #include "ShellTreeView.h"
@@ -35,13 +37,12 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <utility>
 
 namespace {
 
-// The mark of a total that misses folders it could not read: "at least".
-const QString kAtLeast = QStringLiteral("\u2265 ");
 const QColor kIncompleteColour(176, 64, 0);
 
 // The mark of a folder whose file system gave no answer in time.
@@ -52,6 +53,9 @@ constexpr qint64 kSubfolderDispatchMs = 2;
 
 // A run that ends sooner than this never shows its status panel.
 constexpr qint64 kPanelDelayMs = 30;
+
+// The bars a slice adds between events: a few milliseconds' work.
+constexpr std::size_t kBarsPerSlice = 2000;
 
 // How often the running counts change: readable, and cheap to paint.
 constexpr qint64 kCountsIntervalMs = 250;
@@ -233,65 +237,83 @@ bool TfrmDirspan::RefreshForFolder(const TRunRequest &request)
     hints->Bars = MakeBarTexts(path, count);
     hints->Total = count.RunningTotal;
     hints->LastCount = lastCount;
-    const std::vector<TBarText> &bars = hints->Bars;
     BarGraph1->SetHintMaker([hints](const TBar &bar) { return hints->Of(bar); });
     BarGraph1->SetBarHintDuration(kHintStays);
+    auto made = std::make_shared<TRunBars>();
+    made->Hints = hints;
+    made->LooseFiles = count.Loose.Files;
+    const std::vector<TBarText> &bars = hints->Bars;
     {
         // A total that misses folders it could not read, or that did not
-        // answer, says so on its bar: it is only a lower bound. A folder
-        // that did not answer itself has a mark of its own.
-        std::vector<QString> leads;
-        std::vector<int> leadWidths;
-        leads.reserve(bars.size());
-        leadWidths.reserve(bars.size());
+        // answer, says so on its bar: it is only a lower bound. The arrows
+        // stand in one column, 100 pixels in, or further when a size text
+        // is wider: a label never starts left of its bar. The few size texts
+        // of many bars are measured once each, now, in the labels' font:
+        // painting between the slices changes the canvas font.
+        int widest = 0;
         for (std::size_t i = 0; i < bars.size(); ++i) {
-            leads.push_back((hints->Incomplete(i) ? kAtLeast : QString()) + DisplayText(bars[i].Lead));
-            leadWidths.push_back(BarGraph1->CanvasTextWidth(leads.back()));
+            const auto [at, added] = made->LeadWidths.try_emplace(made->LeadKey(i), 0);
+            if (added)
+                at->second = BarGraph1->CanvasTextWidth(made->Lead(i));
+            widest = std::max(widest, at->second);
         }
-        // The arrows stand in one column, 100 pixels in, or further when a
-        // size text is wider: a label never starts left of its bar.
-        const int arrowColumn =
-            std::max(DesktopFont::Scaled(100), leadWidths.empty() ? 0 : *std::ranges::max_element(leadWidths));
+        made->ArrowColumn = std::max(DesktopFont::Scaled(100), widest);
         // Largest first, equal sizes in listing order: sorting the records'
         // sizes is cheaper than sorting the bars through their records.
-        std::vector<std::uint32_t> order;
-        order.reserve(bars.size());
+        made->Order.reserve(bars.size());
         for (std::size_t i = 0; i < bars.size(); ++i)
             if (hints->Shown(i, HideEmptyFolders))
-                order.push_back(static_cast<std::uint32_t>(i));
-        std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) {
+                made->Order.push_back(static_cast<std::uint32_t>(i));
+        std::ranges::stable_sort(made->Order, [&](std::uint32_t a, std::uint32_t b) {
             return static_cast<double>(bars[a].Value) > static_cast<double>(bars[b].Value);
         });
-        for (const std::uint32_t i : order) {
-            const TBarText &bar = bars[i];
-            const QString tail = bar.Kind == TRowKind::LooseFiles ? LooseFilesText(count.Loose.Files)
-                                 : hints->NotResponding(i) ? DisplayText(bar.Tail) + "  (" + NotRespondingMark() + ")"
-                                                           : DisplayText(bar.Tail);
-            // No hint: the graph asks the run's for it when it is wanted.
-            TBar *added = BarGraph1->AddBar(leads[i] + tail, arrowColumn - leadWidths[i],
-                                            static_cast<double>(bar.Value), bar.StringData, QString(),
-                                            bar.Kind == TRowKind::LooseFiles ? LooseFilesBarMark() : nullptr);
-            added->SetKey(i);
-            if (hints->Incomplete(i))
-                added->SetFontColour(kIncompleteColour);
-            else if (hints->NotResponding(i))
-                added->SetFontColour(kNotRespondingColour);
-        }
-        // A cancelled count is no count to compare a Refresh with.
-        if (!count.Cancelled) {
-            shown_.Path = path;
-            shown_.Filter = filter;
-            shown_.Measure = Measure;
-            shown_.Count = hints;
-            shown_.HideEmpty = HideEmptyFolders;
-        }
     }
-    // A scan is another disk's, of another time: kept out of this one's history.
+    // A scan is another disk's, of another time: kept out of this one's
+    // history. The changes come first: Sort by Change orders the bars.
     if (Scan)
         lblHistoryMessage->hide();
     else
-        ShowRunChanges(path, filter, count, *hints, runTime);
+        ShowRunChanges(path, filter, count, *hints, runTime, made->Order);
+    // The first screenful at once, the rest between events: the window
+    // answers while a folder of many thousand subfolders gets its bars.
+    const int pitch = std::max(1, BarGraph1->BarHeight() + BarGraph1->BarSpacing());
+    const auto screenful = static_cast<std::size_t>(ScrollBox1->viewport()->height() / pitch + 1);
+    const std::size_t shown = made->Order.size();
+    BarGraph1->AddBarsInSlices(shown, std::max(screenful, kBarsPerSlice), kBarsPerSlice,
+                               [this, made](std::size_t n) { AddRunBar(*made, n); });
+    // A cancelled count is no count to compare a Refresh with.
+    if (!count.Cancelled) {
+        shown_.Path = path;
+        shown_.Filter = filter;
+        shown_.Measure = Measure;
+        shown_.Count = hints;
+        shown_.HideEmpty = HideEmptyFolders;
+    }
     return true;
+}
+
+void TfrmDirspan::AddRunBar(const TRunBars &made, std::size_t n)
+{
+    const TRunHints &hints = *made.Hints;
+    const std::uint32_t i = made.Order[n];
+    const TBarText &bar = hints.Bars[i];
+    const QString tail = bar.Kind == TRowKind::LooseFiles ? LooseFilesText(made.LooseFiles)
+                         : hints.NotResponding(i)         ? DisplayText(bar.Tail) + "  (" + NotRespondingMark() + ")"
+                                                          : DisplayText(bar.Tail);
+    const int leadWidth = made.LeadWidths.at(made.LeadKey(i));
+    // No hint: the graph asks the run's for it when it is wanted.
+    TBar *added = BarGraph1->AddBar(made.Lead(i) + tail, made.ArrowColumn - leadWidth, static_cast<double>(bar.Value),
+                                    bar.StringData, QString(),
+                                    bar.Kind == TRowKind::LooseFiles ? LooseFilesBarMark() : nullptr);
+    added->SetKey(i);
+    if (hints.Incomplete(i))
+        added->SetFontColour(kIncompleteColour);
+    else if (hints.NotResponding(i))
+        added->SetFontColour(kNotRespondingColour);
+    if (hints.ChangeLabels) {
+        const TCountChange change = hints.ChangeOf(i);
+        added->SetLabelSuffix(ChangeLabelText(change), ChangeColour(change));
+    }
 }
 
 void TfrmDirspan::ShowVanishedFolder(const std::string &path, const QString &why)
@@ -313,6 +335,8 @@ void TfrmDirspan::sbtnCancelClick()
     Trail::Set("sbtnCancelClick");
     if (Allows(TCommand::CancelRun))
         Engine.CancelRequested = true;
+    // What is cancelled includes the bars still to come.
+    BarGraph1->DropPendingBars();
 }
 
 void TfrmDirspan::tmrParamExecuteTimer()

@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ enum class TFolderCheck;
 class QMimeData;
 struct TBarText;
 struct TRunHints;
+struct TRunBars;
 struct TFolderCount;
 struct TCountHooks;
 
@@ -275,7 +277,9 @@ private:
     // (refreshed) get no second line saying the same.
     // The hints say the change since the compared count when asked for.
     void ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
-                        TRunHints &hints, TCountTime runTime);
+                        TRunHints &hints, TCountTime runTime, std::vector<std::uint32_t> &order);
+    // Adds the bar of the `n`th record of `made`'s order.
+    void AddRunBar(const TRunBars &made, std::size_t n);
     std::optional<TCountTime> ChosenEarlierCount(const std::string &path, const std::string &filter) const;
     void ConnectConventionKeys();
     void GoForward();

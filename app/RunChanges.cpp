@@ -4,7 +4,6 @@
 #include "MainWindow.h"
 
 #include "AnalysisCount.h"
-#include "Bar.h"
 #include "BarGraph.h"
 #include "BarHint.h"
 #include "CountDates.h"
@@ -15,8 +14,12 @@
 
 #include <QLabel>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
-                                 TRunHints &hints, TCountTime runTime)
+                                 TRunHints &hints, TCountTime runTime, std::vector<std::uint32_t> &order)
 {
     Trail::Set("ShowRunChanges");
     lblHistoryMessage->hide(); // said once, and seen until the next run
@@ -39,28 +42,24 @@ void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &fil
                                       : tr("No earlier count to compare with"));
     if (!comparison.Found)
         return;
-    auto changeOf = [&](const TBar *bar) {
-        const auto found = comparison.ByBar.find(bar->StringData());
-        return found == comparison.ByBar.end() ? TCountChange{} : found->second;
-    };
-    if (showChanges)
-        for (TBar *bar : BarGraph1->Bars()) {
-            const TCountChange change = changeOf(bar);
-            bar->SetLabelSuffix(ChangeLabelText(change), ChangeColour(change));
-        }
-    if (CountHistory->SortByChange())
-        BarGraph1->Bars().Sort([&](const TBar *a, const TBar *b) {
-            const TCountChange ca = changeOf(a), cb = changeOf(b);
-            if (ChangeComesFirst(ca, cb))
-                return -1;
-            if (ChangeComesFirst(cb, ca))
-                return 1;
-            return BarSortCompareDescending(a->Value(), b->Value());
-        });
-    // The hints tell each bar's change when they are asked for. After a
+    // The hints tell each bar's change when they are asked for, and with
+    // Show Changes each label ends with it as its bar is added. After a
     // Refresh the last count is the one they already compare with; a date
     // chosen with Compare With… is another.
     hints.ComparedAt = CountHistory->Now();
     hints.SameAsRefresh = hints.LastCount && !ChosenEarlierCount(path, filter);
     hints.Comparison = std::move(comparison);
+    hints.ChangeLabels = showChanges;
+    // The bars are added in this order: sorted before the first is.
+    if (CountHistory->SortByChange()) {
+        const std::vector<TBarText> &bars = hints.Bars;
+        std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) {
+            const TCountChange ca = hints.ChangeOf(a), cb = hints.ChangeOf(b);
+            if (ChangeComesFirst(ca, cb))
+                return true;
+            if (ChangeComesFirst(cb, ca))
+                return false;
+            return BarSortCompareDescending(static_cast<double>(bars[a].Value), static_cast<double>(bars[b].Value)) < 0;
+        });
+    }
 }

@@ -29,18 +29,12 @@ TRunFocus::~TRunFocus()
     if (!tree_ || !graph_)
         return;
     if (onBar_) {
-        if (graph_->Bars().Count() > 0) {
-            int index = 0;
-            for (int i = 0; i < graph_->Bars().Count() && !cameFrom_.empty(); ++i) {
-                if (LeadsTo(graph_->Bars().Items(i)->StringData(), cameFrom_)) {
-                    index = i;
-                    break;
-                }
-            }
-            graph_->FocusBar(index);
-        }
-        else
+        if (graph_->Bars().Count() == 0)
             tree_->setFocus(Qt::OtherFocusReason);
+        else if (cameFrom_.empty())
+            graph_->FocusBar(0);
+        else // the bar may come in a later slice: the graph waits for it
+            graph_->FocusBarWhere([cameFrom = cameFrom_](const TBar &bar) { return LeadsTo(bar.StringData(), cameFrom); });
         return;
     }
     if (before_ && before_->isEnabled() && before_->isVisible() && tree_->window()->focusWidget() != before_)

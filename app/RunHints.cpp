@@ -56,6 +56,14 @@ std::map<std::string, Size> TRunHints::ShownSizes(bool hideEmpty) const
     return sizes;
 }
 
+TCountChange TRunHints::ChangeOf(std::size_t i) const
+{
+    if (!Comparison)
+        return {};
+    const auto found = Comparison->ByBar.find(Bars[i].StringData);
+    return found == Comparison->ByBar.end() ? TCountChange{} : found->second;
+}
+
 QString TRunHints::Of(const TBar &bar) const
 {
     if (bar.Key() >= Bars.size())

@@ -27,6 +27,8 @@ struct TRunHints {
     // The bars whose change Refresh already tells leave out the history's
     // line saying the same.
     bool SameAsRefresh = false;
+    // Whether each bar's label ends with its change since the compared count.
+    bool ChangeLabels = false;
 
     // A folder that gave no answer in time has a mark of its own; one that
     // misses folders it could not read (or that did not answer) is only a
@@ -42,6 +44,9 @@ struct TRunHints {
     // The sizes of the records that have bars, by StringData: what a Refresh
     // compares with.
     std::map<std::string, Size> ShownSizes(bool hideEmpty) const;
+
+    // Record `i`'s change since the compared count; none without one.
+    TCountChange ChangeOf(std::size_t i) const;
 
     // The whole hint of `bar`: its size, share and change since the last
     // count; what is odd about its name or its folder; and its change since

@@ -107,6 +107,7 @@ TBar *TBarGraph::AddBar(const QString &label, int xOffset, double value,
 
 void TBarGraph::ClearBars()
 {
+    DropPendingBars();
     m_bars.Clear();
     m_placed.clear();
     m_handlerSets.clear();

@@ -15,9 +15,12 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+class QTimer;
 
 // How the graph places itself in its parent.
 enum class TAlign {
@@ -64,6 +67,28 @@ public:
     using THintMaker = std::function<QString(const TBar &)>;
     const THintMaker &HintMaker() const { return m_hintMaker; }
     void SetHintMaker(THintMaker maker) { m_hintMaker = std::move(maker); }
+
+    // Adds `count` bars by calling `add(i)` for i = 0 .. count - 1, in order,
+    // each call adding one bar with AddBar: the first `now` of them at once,
+    // the rest a slice of `slice` at a time while the event loop handles
+    // what came in between. So a folder of a great many subfolders shows its
+    // first screenful, and the window answers, long before its last bar is
+    // added. ClearBars, and another call of this, drop the bars not yet added.
+    using TBarSource = std::function<void(std::size_t index)>;
+    void AddBarsInSlices(std::size_t count, std::size_t now, std::size_t slice, TBarSource add);
+    // How many bars AddBarsInSlices has yet to add.
+    std::size_t PendingBars() const { return m_pending ? m_pending->Count - m_pending->Next : 0; }
+    // Adds every pending bar now.
+    void AddPendingBars();
+    // Forgets the bars not yet added; those added stay.
+    void DropPendingBars();
+
+    // As FocusBar, on the first bar of Bars for which `wanted` holds. When
+    // none does yet but bars are pending, the first bar is made current, and
+    // the wanted one when a slice adds it, unless the keyboard moved on in
+    // the meantime. Without a match the first bar is focused.
+    using TBarWanted = std::function<bool(const TBar &)>;
+    void FocusBarWhere(TBarWanted wanted);
 
     // Removes and frees every bar at once. A bar's own handler may call this:
     // the bars then live on until that handler has returned, and the event
@@ -226,6 +251,9 @@ private:
     // The indices of m_placed whose bars may meet `area`: [first, last].
     std::pair<int, int> PlacedIn(const QRect &area) const;
 
+    // Adds the next slice of pending bars, and asks for the one after it.
+    void AddSlice(std::size_t bars);
+
     void WatchParent();
     void UnwatchParent();
     QRect AlignedBounds(const QRect &asked) const;
@@ -275,6 +303,19 @@ private:
     std::vector<TBar *> m_placed;
     int m_placedTop = 0;
     int m_placedPitch = 0;
+
+    // What AddBarsInSlices has yet to add, and the bar wanted current once
+    // it is there.
+    struct TPending {
+        TBarSource Add;
+        std::size_t Count = 0;
+        std::size_t Next = 0;
+        std::size_t Slice = 0;
+        TBarWanted Wanted;
+        const TBar *Provisional = nullptr; // current until the wanted bar comes
+    };
+    std::unique_ptr<TPending> m_pending;
+    QTimer *m_sliceTimer = nullptr;
 
     TBar *m_current = nullptr;         // nullptr: the first of Bars
     TBar *m_showAfterLayout = nullptr; // made current before it had a place

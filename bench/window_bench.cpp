@@ -55,12 +55,16 @@ int main(int argc, char **argv)
     // The longest stretch without event handling, seen by a 1 ms timer.
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
+    // And from the start until the last bar has come, which the bars that
+    // come between events after the count take part in.
+    qint64 longestGapToLastBar = 0;
     QTimer ticker;
     ticker.setInterval(1);
     // Only while the run counts (its title holds just the path): building
     // the bars afterwards is no wait on the disk.
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 gap = sinceTick.restart();
+        longestGapToLastBar = std::max(longestGapToLastBar, gap);
         if (w.BarGraph1->Title().size() == 1)
             longestGap = std::max(longestGap, gap);
     });
@@ -72,6 +76,9 @@ int main(int argc, char **argv)
     clock.start();
     w.actFindSizes->trigger();
     const double run = clock.nsecsElapsed() / 1e9;
+    while (w.BarGraph1->PendingBars() > 0)
+        QCoreApplication::processEvents();
+    const double lastBar = clock.nsecsElapsed() / 1e9;
     ticker.stop();
     w.BarGraph1->LayoutBars();
 
@@ -120,6 +127,8 @@ int main(int argc, char **argv)
     w.actFindSizes->trigger();
     const double cancelMs = clickedAt ? (clock.nsecsElapsed() - clickedAt) / 1e6 : -1;
 
+    std::printf("last bar after %.3f s, longest gap until then %lld ms\n", lastBar,
+                static_cast<long long>(longestGapToLastBar));
     std::printf("window run %.3f s; cached descent %.2f ms; Size on Disk toggle, both cached, %.2f ms; "
                 "cancel took effect after %.1f ms; longest gap between handled events while counting %lld ms\n",
                 run, descent, toggle, cancelMs, static_cast<long long>(longestGap));

@@ -232,6 +232,39 @@ TEST_F(NavigationKeysTest, TheFocusStaysInTheGraphAcrossRuns)
     EXPECT_EQ(focus->window(), w.get());
 }
 
+// A folder of more subfolders than come in the first slice of bars: after
+// Back the keyboard is on the bar of the folder left all the same, though
+// that bar, the smallest, comes in a later slice.
+TEST_F(NavigationKeysTest, BackLandsOnTheBarLeftWhenItComesInALaterSlice)
+{
+    constexpr int kFolders = 2600;
+    for (int i = 0; i < kFolders; ++i)
+        tree.File("data/many/f" + std::to_string(i) + "/x", 100000 - i);
+    auto w = OpenActive();
+    RunOn(*w, tree.Path("data/many"));
+    ASSERT_TRUE(WaitFor([&] { return w->BarGraph1->PendingBars() == 0; }));
+    ASSERT_EQ(w->BarGraph1->Bars().Count(), kFolders);
+    const std::string smallest = tree.Path("data/many/f" + std::to_string(kFolders - 1));
+    TabIntoTheGraph(*w);
+    Press(*w, Qt::Key_End);
+    ASSERT_NE(FocusedBar(*w), nullptr);
+    ASSERT_EQ(FocusedBar(*w)->StringData(), smallest);
+    Press(*w, Qt::Key_Return);
+    ASSERT_EQ(w->WorkingPath, smallest);
+
+    // Back as its key gives it, with no event handled after it yet.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(w->WorkingPath, tree.Path("data/many"));
+    EXPECT_GT(w->BarGraph1->PendingBars(), 0u) << "all bars came at once: nothing of the slices is tried";
+    ASSERT_TRUE(WaitFor([&] { return w->BarGraph1->PendingBars() == 0; }));
+    w->BarGraph1->LayoutBars();
+    ASSERT_NE(FocusedBar(*w), nullptr);
+    EXPECT_EQ(FocusedBar(*w)->StringData(), smallest);
+    const QRect seen = w->ScrollBox1->viewport()->rect();
+    EXPECT_TRUE(seen.contains(QRect(w->BarGraph1->mapTo(w->ScrollBox1->viewport(), FocusedBar(*w)->Bounds().topLeft()),
+                                    FocusedBar(*w)->Bounds().size())));
+}
+
 TEST_F(NavigationKeysTest, DropDownMenusOpenFromTheKeyboard)
 {
     auto w = OpenActive();
