@@ -2,6 +2,7 @@
 
 #include "FolderOrder.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <atomic>
@@ -41,6 +42,10 @@ void OpenGateOnce()
         const TFolderOrder order;
         (void)order(TFolderEntry{"a", QFile::decodeName("a")}, TFolderEntry{"b", QFile::decodeName("b")});
         std::atexit(CloseGate);
+        // Earlier still, as the application object goes: what Qt made after
+        // the lines above (the system locale's data, say) is torn down
+        // before the exit's handlers run, and a listing may be sorting then.
+        qAddPostRoutine(CloseGate);
         return true;
     }();
     (void)open;
