@@ -59,6 +59,15 @@ inline QList<QAction *> FilterMenuItems(const TfrmDirspan &w)
     return w.pmnuFilters->actions();
 }
 
+// One of them, by object name; null when the menu has none.
+inline QAction *FilterMenuItem(const TfrmDirspan &w, const char *name)
+{
+    for (QAction *action : FilterMenuItems(w))
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
 inline std::vector<std::string> Lines(const QStringList &list)
 {
     std::vector<std::string> lines;

@@ -28,15 +28,6 @@ protected:
 
     static std::string Name(int i) { return "data/many/d" + std::to_string(i); }
 
-    static QAction *Item(const TfrmDirspan &w, const char *name)
-    {
-        emit w.pmnuFilters->aboutToShow();
-        for (QAction *action : w.pmnuFilters->actions())
-            if (action->objectName() == name)
-                return action;
-        return nullptr;
-    }
-
     // Everything a bar shows and answers with, in order.
     static std::vector<std::string> Shown(const TfrmDirspan &w)
     {
@@ -80,8 +71,8 @@ TEST_F(RunSlicesTest, BarsBuiltInSlicesAreThoseBuiltAtOnce)
         SCOPED_TRACE(byChange ? "sorted by change" : "largest first");
         auto w = Open();
         if (byChange) {
-            Item(*w, "actShowChanges")->trigger();
-            Item(*w, "actSortByChange")->trigger();
+            FilterMenuItem(*w, "actShowChanges")->trigger();
+            FilterMenuItem(*w, "actSortByChange")->trigger();
         }
         RunOn(*w, many);
         EXPECT_GT(w->BarGraph1->PendingBars(), 0u) << "all bars came at once: nothing of the slices is tried";
