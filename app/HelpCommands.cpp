@@ -38,15 +38,23 @@ void THelpCommands::OpenManual()
     Show(box);
 }
 
-void THelpCommands::ShowAbout()
+QString THelpCommands::AboutText(const QString &version, const QString &licence, const QUrl &site)
 {
     QString text = tr("<p><b>Dirspan %1</b></p><p>Shows where the space on a disk goes: one bar for each "
                       "subfolder, largest first, for the files a filter chooses.</p>")
-                       .arg(QStringLiteral(DIRSPAN_VERSION));
-    const QUrl site = WebSiteUrl();
+                       .arg(version.toHtmlEscaped());
+    if (!licence.isEmpty())
+        text += tr("<p>Licence: %1</p>").arg(licence.toHtmlEscaped());
     if (!site.isEmpty())
         text += QStringLiteral("<p><a href=\"%1\">%1</a></p>").arg(site.toString().toHtmlEscaped());
     text += tr("<p>Built with Qt %1. Press F1 for the manual.</p>").arg(QStringLiteral(QT_VERSION_STR));
+    return text;
+}
+
+void THelpCommands::ShowAbout()
+{
+    const QString text =
+        AboutText(QStringLiteral(DIRSPAN_VERSION), QStringLiteral(DIRSPAN_LICENSE), WebSiteUrl());
     auto *box = new QMessageBox(QMessageBox::NoIcon, tr("About Dirspan"), text, QMessageBox::Close, &window_);
     box->setObjectName("AboutDirspan");
     box->setTextFormat(Qt::RichText);

@@ -1,6 +1,9 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+class QUrl;
 
 class QMessageBox;
 class QWidget;
@@ -18,6 +21,9 @@ public:
     // Version, what the program is for, and the web site when one is
     // configured (object name "AboutDirspan").
     void ShowAbout();
+    // The about box's text: the version, what the program is for, the
+    // licence and the web site, each of the last two only when known.
+    static QString AboutText(const QString &version, const QString &licence, const QUrl &site);
     // A box this opened that is still open: the about box, or the note
     // that the manual could not be shown (object name "ManualNotShown").
     QMessageBox *OpenBox() const { return box_; }

@@ -66,4 +66,31 @@ TEST_F(HelpTest, TheAboutBoxGivesTheVersionAndNoAddressThatIsNotTheProgramsOwn)
     EXPECT_TRUE(opened.empty()) << "nothing reached the browser";
 }
 
+TEST(AboutTextTest, NamesTheLicenceAndTheSiteOnlyWhenTheBuildKnowsThem)
+{
+    struct TCase {
+        const char *Name;
+        QString Licence;
+        QUrl Site;
+    };
+    const TCase cases[] = {
+        {"neither declared", {}, {}},
+        {"a licence only", "GPL-3.0-or-later", {}},
+        {"a site only", {}, QUrl("https://dirspan.test/")},
+        {"both", "MIT", QUrl("https://dirspan.test/")},
+        {"a licence with markup in it", "A<b>&C", {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString text = THelpCommands::AboutText("1.4", c.Licence, c.Site);
+        EXPECT_TRUE(text.contains("Dirspan 1.4"));
+        EXPECT_EQ(text.contains("Licence:"), !c.Licence.isEmpty());
+        if (!c.Licence.isEmpty()) {
+            EXPECT_TRUE(text.contains("Licence: " + c.Licence.toHtmlEscaped())) << text.toStdString();
+        }
+        EXPECT_EQ(text.contains("<a href"), !c.Site.isEmpty());
+        EXPECT_FALSE(text.contains("<b>&C")) << "the licence is shown as text, not as markup";
+    }
+}
+
 } // namespace

@@ -483,6 +483,10 @@
         <source>About Dirspan</source>
         <translation>Über Dirspan</translation>
     </message>
+    <message>
+        <source>&lt;p&gt;Licence: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Lizenz: %1&lt;/p&gt;</translation>
+    </message>
 </context>
 <context>
     <name>TLocationField</name>
