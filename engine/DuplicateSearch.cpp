@@ -134,6 +134,11 @@ std::vector<TContentReadResult> ReadPass(int root, std::vector<TContentFile> fil
         Clock::time_point lastMove = Clock::now();
         while (pass->Readers > 0) {
             pass->Changed.wait_for(lock, std::chrono::milliseconds(50));
+            if (options.Waiting) {
+                lock.unlock();
+                options.Waiting();
+                lock.lock();
+            }
             if (cancel.load())
                 pass->Stop.store(true);
             const std::uint64_t read = pass->Read.load();

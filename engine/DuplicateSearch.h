@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ struct TDuplicateOptions {
     std::size_t BufferBytes = 1 << 20; // each reader's buffer: the search's memory for reading
     std::chrono::milliseconds StallTimeout{10'000}; // no byte read for this long: the files under way are given up
     TThreadFactory ThreadFactory; // seam; empty for std::thread
+    // Called on the caller's thread about every 50 ms while it waits for
+    // the readers: to show progress, or to set cancel.
+    std::function<void()> Waiting;
 };
 
 struct TDuplicateResult {

@@ -16,6 +16,9 @@
 #include "NameText.h"
 #include "ReportEntry.h"
 #include "ReportHistory.h"
+#include "ReportDuplicates.h"
+#include "DuplicatesTable.h"
+#include "DuplicateCandidates.h"
 #include "ReportOptions.h"
 #include "StuckExit.h"
 #include "Version.h"
@@ -198,6 +201,12 @@ int Report(const TReportOptions &options)
                                                       measure, runTime);
         scanner.Sinks.push_back(historyRows);
     }
+    // The duplicate search takes the matching files from the same walk.
+    std::shared_ptr<TDuplicateCandidates> candidates;
+    if (options.Duplicates) {
+        candidates = std::make_shared<TDuplicateCandidates>(options.Folder);
+        scanner.Sinks.push_back(candidates);
+    }
     // A worker still stuck in a file system must not reach the writer once
     // it is gone, whichever way this ends.
     const TOnExit dropRows{[&historyRows] {
@@ -246,6 +255,20 @@ int Report(const TReportOptions &options)
     for (const std::string &path : count.Changed)
         std::fprintf(stderr, "dirspan-report: '%s' changed during the walk: not counted\n", ForStderr(path).c_str());
 
+    TDuplicateResult duplicates;
+    if (candidates && !count.Cancelled) {
+        std::string searchError;
+        duplicates = ReportDuplicateSearch(
+            options.Folder, candidates->Take(), options.Threads, std::chrono::seconds(options.StallTimeout),
+            [] { return g_interrupted != 0; }, ForStderr, searchError);
+        if (!searchError.empty())
+            return Fail(ForStderr(searchError));
+        if (duplicates.Cancelled || g_interrupted)
+            count.Cancelled = true;
+        if (!duplicates.Notes.empty())
+            count.ErrorCount += static_cast<std::int64_t>(duplicates.Notes.size());
+    }
+
     std::vector<TBarText> bars = MakeBarTexts(folder, count);
     std::stable_sort(bars.begin(), bars.end(), [](const TBarText &a, const TBarText &b) {
         return BarSortCompareDescending(static_cast<double>(a.Value), static_cast<double>(b.Value)) < 0;
@@ -276,7 +299,13 @@ int Report(const TReportOptions &options)
     g_writing = 1;
     if (g_interrupted)
         count.Cancelled = true; // interrupted since the count ended
-    const bool fileTable = options.Largest > 0 || options.Types;
+    const bool fileTable = options.Largest > 0 || options.Types || options.Duplicates;
+    auto table = [&](TTableForm form, const std::function<std::string(const std::string &)> &shown) {
+        if (options.Duplicates)
+            return DuplicatesTable(folder, duplicates, form, shown);
+        return options.Types ? FileTypesTable(count.Files.Types, count.Files.Bytes, form, shown)
+                             : LargestFilesTable(folder, count.Files.Largest, form, shown);
+    };
     // Names reach a terminal escaped, in every form: a person reads them
     // there, and a name must not send it commands. A pipe or a file gets
     // them as the form says, since scripts read them there.
@@ -286,8 +315,7 @@ int Report(const TReportOptions &options)
         std::function<std::string(const std::string &)> shown;
         if (terminal)
             shown = [](const std::string &name) { return TerminalText(name); };
-        Write(options.Types ? FileTypesTable(count.Files.Types, count.Files.Bytes, form, shown)
-                            : LargestFilesTable(folder, count.Files.Largest, form, shown));
+        Write(table(form, shown));
         if (count.Cancelled)
             std::fprintf(stderr, "%s\n", kCancelledLine);
     } else if (options.Tsv || options.Null) {
@@ -314,8 +342,7 @@ int Report(const TReportOptions &options)
         if (comparison.Found)
             Write("Compared with the count of " + CountDateText(comparison.Time) + "\n");
         if (fileTable) {
-            Write(options.Types ? FileTypesTable(count.Files.Types, count.Files.Bytes, TTableForm::Text, shown)
-                                : LargestFilesTable(folder, count.Files.Largest, TTableForm::Text, shown));
+            Write(table(TTableForm::Text, shown));
             bars.clear();
         }
         // The change stands in a column of its own before the bars.

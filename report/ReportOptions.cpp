@@ -12,7 +12,8 @@ const char *const kReportUsage =
     "                             [--disk-usage] [-x] [--tsv] [--null] [--threads N]\n"
     "                             [--stall-timeout SECONDS]\n"
     "                             [--compare [DATE]] [--no-history]\n"
-    "       dirspan-report FOLDER --largest N | --types [options as above]\n"
+    "       dirspan-report FOLDER --largest N | --types | --duplicates\n"
+    "                             [options as above]\n"
     "       dirspan-report FOLDER --export FILE [--quiet] [options as above]\n"
     "       dirspan-report --scan FILE [FOLDER-IN-SCAN] [--max-memory SIZE]\n"
     "                             [options as above]\n"
@@ -75,6 +76,19 @@ const char *const kReportUsage =
     "                          size, file count, share, extension; --tsv and\n"
     "                          --null give bytes, count and the extension, empty\n"
     "                          for names without one\n"
+    "  --duplicates            print the groups of matching files with equal\n"
+    "                          contents instead, the most space reclaimable\n"
+    "                          first: a line per group (size of a copy, copies,\n"
+    "                          what the copies beyond one take), its copies\n"
+    "                          below it, oldest first, then \"Reclaimable: X\";\n"
+    "                          files are compared by size, then by a 128-bit\n"
+    "                          hash of their contents (XXH3); the names of one\n"
+    "                          file (hard links) are one file, and only regular\n"
+    "                          files of at least a byte are read; --tsv and --null\n"
+    "                          give a record per copy: group number, bytes of a\n"
+    "                          copy and the full path. Files that could not be\n"
+    "                          read, or changed while read, are named on\n"
+    "                          standard error and left out of the groups\n"
     "  --help, --version\n"
     "\n"
     "Sizes in the text form use the locale's decimal separator; --tsv and --null\n"
@@ -215,6 +229,8 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
             options.Largest = FileCount(value("--largest"));
         } else if (!endOfOptions && a == "--types") {
             options.Types = true;
+        } else if (!endOfOptions && a == "--duplicates") {
+            options.Duplicates = true;
         } else if (!endOfOptions && a == "--threads") {
             options.Threads = ThreadCount(value("--threads"));
         } else if (!endOfOptions && a == "--stall-timeout") {
@@ -258,6 +274,12 @@ TReportOptions ParseReportOptions(const std::vector<std::string> &arguments)
     if ((options.Largest || options.Types) && (!options.Scan.empty() || !options.Export.empty() || options.Compare))
         throw std::invalid_argument(std::string(options.Largest ? "--largest" : "--types") +
                                     " goes with a folder on disk, without --scan, --export or --compare");
+    if (options.Duplicates && (options.Largest || options.Types))
+        throw std::invalid_argument("--duplicates excludes --largest and --types");
+    if (options.Duplicates && !options.Scan.empty())
+        throw std::invalid_argument("--duplicates reads the files' contents, which a saved scan does not hold");
+    if (options.Duplicates && (!options.Export.empty() || options.Compare))
+        throw std::invalid_argument("--duplicates goes with a folder on disk, without --export or --compare");
     if (options.MaxMemory && options.Scan.empty())
         throw std::invalid_argument("--max-memory goes with --scan");
     if (!options.FilterFile.empty() && options.FilterName.empty())

@@ -25,6 +25,7 @@ struct TReportOptions {
     bool Quiet = false;     // --quiet: with --export, no report
     std::size_t Largest = 0; // --largest N: the N largest files instead of the bars
     bool Types = false;      // --types: the file types instead of the bars
+    bool Duplicates = false; // --duplicates: the groups of equal files instead of the bars
     std::size_t MaxMemory = 0; // --max-memory SIZE for loading a scan; 0 for the default
     bool Help = false;
     bool Version = false;
