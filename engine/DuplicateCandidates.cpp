@@ -40,6 +40,9 @@ std::string_view TDuplicateCandidates::Relative(std::string_view path) const noe
 {
     if (path.size() >= base_.size() && path.substr(0, base_.size()) == base_)
         return path.substr(base_.size());
+    // The folder searched itself, as given: without its "/".
+    if (path.size() + 1 == base_.size() && base_.starts_with(path))
+        return {};
     return path;
 }
 

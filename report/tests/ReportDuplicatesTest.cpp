@@ -24,14 +24,16 @@ void Write(const TempTree &tree, const std::string &relative, const std::string 
     ::utimensat(AT_FDCWD, tree.Path(relative).c_str(), times, 0);
 }
 
-// Copies kept oldest first; a name with a tab and one with a newline; a
-// second name of a file; a copy the pattern leaves out.
+// Copies kept oldest first, one of them in the folder itself; a name with a
+// tab and one with a newline; a second name of a file; a copy the pattern
+// leaves out.
 void MakeTree(const TempTree &tree)
 {
     const std::string photo(9000, 'p'), other(9000, 'q');
     Write(tree, "b/photo.jpg", photo, 3000);
     Write(tree, "a/photo.jpg", photo, 1000);
     Write(tree, "a/tab\there.jpg", photo, 2000);
+    Write(tree, "top.jpg", photo, 2500);
     Write(tree, "a/same size.jpg", other, 1000);
     Write(tree, "c/1.jpg", "tiny", 1000);
     Write(tree, "c/new\nline.jpg", "tiny", 500);
@@ -49,6 +51,7 @@ TEST(ReportDuplicates, TsvGivesARecordPerCopyTheMostReclaimableGroupFirst)
     const std::string r = tree.Root();
     EXPECT_EQ(result.out, "1\t9000\t" + r + "/a/photo.jpg\n" +    //
                               "1\t9000\t" + r + "/a/tab\\there.jpg\n" + //
+                              "1\t9000\t" + r + "/top.jpg\n" +           //
                               "1\t9000\t" + r + "/b/photo.jpg\n" +      //
                               "2\t4\t" + r + "/c/new\\nline.jpg\n" +    //
                               "2\t4\t" + r + "/c/1.jpg\n");
@@ -61,9 +64,9 @@ TEST(ReportDuplicates, TextEndsWithWhatCouldBeReclaimed)
     MakeTree(tree);
     const TResult result = RunProgram({DIRSPAN_REPORT, tree.Root(), "--duplicates", "--no-history"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.out.find("  a/photo.jpg\n  a/tab\there.jpg\n  b/photo.jpg\n"), std::string::npos) << result.out;
-    // 2 × 9,000 + 2 × 4 (the .txt copy counts without a pattern).
-    EXPECT_TRUE(result.out.ends_with("Reclaimable: 17.59 Kb\n")) << result.out;
+    EXPECT_NE(result.out.find("  a/photo.jpg\n  a/tab\there.jpg\n  top.jpg\n  b/photo.jpg\n"), std::string::npos) << result.out;
+    // 3 × 9,000 + 2 × 4 (the .txt copy counts without a pattern).
+    EXPECT_TRUE(result.out.ends_with("Reclaimable: 26.38 Kb\n")) << result.out;
 }
 
 TEST(ReportDuplicates, AFileThatCannotBeReadIsNamedAndSetsTheStatus)
