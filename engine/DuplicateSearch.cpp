@@ -229,7 +229,14 @@ std::vector<THashed> HashAll(int root, std::vector<TContentFile> files, std::uin
                              const TDuplicateOptions &options, TDuplicateProgress &progress,
                              const std::atomic<bool> &cancel, TDuplicateResult &result)
 {
-    InDiskOrder(files);
+    // Heads in the order the disk most likely holds them; whole files the
+    // largest first, so that no reader is left with a large one alone at
+    // the end while the others idle.
+    if (limit == 0)
+        std::stable_sort(files.begin(), files.end(),
+                         [](const TContentFile &a, const TContentFile &b) { return a.Bytes > b.Bytes; });
+    else
+        InDiskOrder(files);
     std::uint64_t toRead = 0;
     for (const TContentFile &file : files)
         toRead += limit == 0 ? static_cast<std::uint64_t>(file.Bytes)
