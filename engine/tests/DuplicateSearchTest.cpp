@@ -5,6 +5,7 @@
 #include "DuplicateCandidates.h"
 #include "DuplicateSearch.h"
 #include "FolderScanner.h"
+#include "HungMount.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,39 @@ TEST(DuplicateSearch, NeverReadsOutsideTheFolderNorThroughALink)
         if (fd >= 0)
             ::close(fd);
     }
+}
+
+// A file on a file system that stopped answering holds up its reader, not
+// the search: the file is given up after the stall time, said as such, and
+// the rest is read by a reader that takes the stuck one's place.
+TEST(DuplicateSearch, AFileSystemThatStopsAnsweringCostsItsFilesNotTheSearch)
+{
+    TempTree tree;
+    tree.Folder("hung");
+    Write(tree.Path("one"), "same");
+    Write(tree.Path("two"), "same");
+    HungMount mount(tree.Path("hung"));
+    if (!mount.Error().empty())
+        GTEST_SKIP() << "no FUSE file system to hang: " << mount.Error();
+    std::vector<TContentFile> candidates;
+    for (const char *name : {"one", "two"}) {
+        struct stat st;
+        ASSERT_EQ(::stat(tree.Path(name).c_str(), &st), 0);
+        candidates.push_back({name, st.st_size, st.st_dev, st.st_ino,
+                              st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec, st.st_nlink});
+    }
+    // Not looked at before: a walk there would wait too. Its size is what
+    // a walk that got an answer would have said.
+    candidates.insert(candidates.begin(), {"hung/file", 4, 0, 1, 0, 1});
+    TDuplicateOptions options;
+    options.Threads = 1; // the one reader is stuck: another must take over
+    options.StallTimeout = std::chrono::milliseconds(300);
+    const TDuplicateResult result = Search(tree.Root(), candidates, options);
+    EXPECT_EQ(GroupsOf(result), (TGroups{{"one", "two"}}));
+    ASSERT_EQ(result.Notes.size(), 1u);
+    EXPECT_EQ(result.Notes[0].Path, "hung/file");
+    EXPECT_EQ(result.Notes[0].Error, ETIMEDOUT);
+    mount.Release(); // the reader left behind comes back, and finds its pass still there
 }
 
 } // namespace
