@@ -19,6 +19,9 @@ struct TActPlaces {
     // is /usr/bin), and so is every folder that holds one of them.
     std::vector<std::string> SystemFolders = StandardSystemFolders();
     std::vector<std::string> OtherHomes; // the other users' homes
+    // Their files are left by actions on many files at once, and so are
+    // the files that /usr/local holds.
+    std::vector<std::string> PackageFolders = StandardPackageFolders();
     uid_t Uid = 0;
     // The deletion time a trash entry records.
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };

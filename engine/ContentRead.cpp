@@ -20,24 +20,24 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // fstat after it then refuses it.
 constexpr int kFileFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
-int OpenBeneathWithOpenat2(int root, const std::string &relative)
+int OpenBeneathWithOpenat2(int root, const std::string &relative, int flags = kFileFlags)
 {
 #if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
     open_how how{};
-    how.flags = kFileFlags;
+    how.flags = static_cast<std::uint64_t>(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = ::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how);
     if (fd < 0 && (errno == EPERM || errno == E2BIG))
         errno = ENOSYS;
     return static_cast<int>(fd);
 #else
-    (void)root, (void)relative;
+    (void)root, (void)relative, (void)flags;
     errno = ENOSYS;
     return -1;
 #endif
 }
 
-int OpenBeneathNameByName(int root, const std::string &relative)
+int OpenBeneathNameByName(int root, const std::string &relative, int lastFlags = kFileFlags)
 {
     int folder = ::dup(root);
     std::size_t at = 0;
@@ -50,7 +50,7 @@ int OpenBeneathNameByName(int root, const std::string &relative)
             return -1;
         }
         const bool last = slash == std::string::npos;
-        const int next = ::openat(folder, name.c_str(), last ? kFileFlags : kFolderFlags);
+        const int next = ::openat(folder, name.c_str(), last ? lastFlags : kFolderFlags);
         const int error = errno;
         ::close(folder);
         if (last || next < 0) {
@@ -101,6 +101,21 @@ int OpenRegularBeneath(int root, std::string_view relative)
         return -1;
     }
     return fd;
+}
+
+int OpenFolderBeneath(int root, std::string_view relative)
+{
+    if (relative.empty())
+        return ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+    const std::string path(relative);
+    if (path.front() == '/') {
+        errno = EXDEV;
+        return -1;
+    }
+    const int fd = OpenBeneathWithOpenat2(root, path, kFolderFlags);
+    if (fd >= 0 || errno != ENOSYS)
+        return fd;
+    return OpenBeneathNameByName(root, path, kFolderFlags);
 }
 
 TContentReadResult HashContent(int root, const TContentFile &file, std::uint64_t limit, std::span<std::byte> buffer,

@@ -35,6 +35,9 @@ struct TContentReadResult {
 // (ELOOP for a link, EXDEV for a way out, EINVAL for a special file).
 int OpenRegularBeneath(int root, std::string_view relative);
 
+// Opens a folder below root (O_PATH) the same way; "" is root itself.
+int OpenFolderBeneath(int root, std::string_view relative);
+
 // Hashes the first `limit` bytes of file (all of it when limit is 0 or
 // larger), read through buffer in large sequential reads; `read` counts the
 // bytes as they come, for a progress bar. The file must still be the one

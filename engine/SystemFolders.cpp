@@ -22,6 +22,12 @@ std::vector<std::string> StandardSystemFolders()
     return folders;
 }
 
+std::vector<std::string> StandardPackageFolders()
+{
+    return {"/bin", "/boot", "/efi", "/etc", "/lib", "/lib32", "/lib64", "/libx32",
+            "/opt", "/sbin", "/snap", "/usr", "/var/lib"};
+}
+
 std::vector<std::string> OtherUsersHomes(uid_t self)
 {
     std::vector<std::string> homes;
