@@ -5,6 +5,7 @@
 #include "DesktopFont.h"
 #include "ErrorReport.h"
 #include "FilesPage.h"
+#include "DuplicatesPage.h"
 #include "FolderActions.h"
 #include "FilterFile.h"
 #include "FilterMenu.h"
@@ -186,6 +187,7 @@ void TfrmDirspan::BuildControls()
     BarGraph1->SetAlign(TAlign::alTop);
 
     FilesPage = new TFilesPage(*this, ScrollBox1);
+    DuplicatesPage = new TDuplicatesPage(*this, FilesPage->Pages);
 
     Splitter1->addWidget(panTrees);
     Splitter1->addWidget(FilesPage->Pages);
@@ -404,6 +406,7 @@ void TfrmDirspan::ShowRunState()
     ScanTreeView1->setEnabled(folders);
     ScrollBox1->setEnabled(folders);
     FilesPage->SetRunning(!run_.ShowsOn(C::BrowsePages));
+    DuplicatesPage->Page->setEnabled(run_.ShowsOn(C::BrowsePages));
     ToolBar1->setEnabled(run_.ShowsOn(C::ChooseFilter) || run_.ShowsOn(C::Back) || run_.ShowsOn(C::ShowOutside) ||
                          run_.ShowsOn(C::Refresh));
     ToolBar2->setEnabled(run_.ShowsOn(C::OpenScan) || run_.ShowsOn(C::SaveScan) || run_.ShowsOn(C::CloseScan));

@@ -35,6 +35,7 @@ class QToolButton;
 class TBar;
 class TBarGraph;
 class TFilesPage;
+class TDuplicatesPage;
 class THelpCommands;
 class TFolderActions;
 class TLocationField;
@@ -148,6 +149,8 @@ public:
     THelpCommands *Help = nullptr; // F1, and the box about the program
     // The pages beside the bars: the largest files and the file types.
     TFilesPage *FilesPage = nullptr;
+    // The page of copies: the duplicate search and its actions.
+    TDuplicatesPage *DuplicatesPage = nullptr;
 
     // Saved scans (WindowScanCommands.h): the commands, and the scan they
     // show in place of the disk; none while the disk is shown.

@@ -53,3 +53,10 @@ std::string TDiskActs::DeleteFile(const TFolderIdentity &file, const TActPlaces 
         scanner_.ForgetFoldersHolding(file.Path);
     return why;
 }
+
+void TDiskActs::FilesChanged(const std::vector<std::string> &paths)
+{
+    Trail::Set("FilesChanged");
+    for (const std::string &path : paths)
+        scanner_.ForgetFoldersHolding(path);
+}

@@ -6,6 +6,7 @@
 #include "Trash.h"
 
 #include <string>
+#include <vector>
 
 class TFolderScanner;
 
@@ -43,6 +44,11 @@ public:
     // nothing was done.
     std::string TrashFile(const TFolderIdentity &file, const TActPlaces &places);
     std::string DeleteFile(const TFolderIdentity &file, const TActPlaces &places);
+
+    // Files changed by an action of their own (the copies a duplicate
+    // search found, trashed, put back or replaced): the folders that hold
+    // each path forget their totals.
+    void FilesChanged(const std::vector<std::string> &paths);
 
 private:
     TFolderScanner &scanner_;

@@ -263,15 +263,23 @@ std::vector<TCopyOutcome> RestoreCopies(const std::vector<TCopyOutcome> &trashed
     return restored;
 }
 
-void CopiesActedOn(TFolderScanner &scanner, const std::vector<TCopyOutcome> &outcomes)
+std::vector<std::string> ChangedPaths(const std::vector<TCopyOutcome> &outcomes)
 {
+    std::vector<std::string> paths;
     for (const TCopyOutcome &copy : outcomes) {
         if (!copy.Done)
             continue;
-        scanner.ForgetFoldersHolding(copy.Path);
+        paths.push_back(copy.Path);
         if (!copy.Trashed.Name.empty()) {
-            scanner.ForgetFoldersHolding(copy.Trashed.FilesPath());
-            scanner.ForgetFoldersHolding(copy.Trashed.InfoPath());
+            paths.push_back(copy.Trashed.FilesPath());
+            paths.push_back(copy.Trashed.InfoPath());
         }
     }
+    return paths;
+}
+
+void CopiesActedOn(TFolderScanner &scanner, const std::vector<TCopyOutcome> &outcomes)
+{
+    for (const std::string &path : ChangedPaths(outcomes))
+        scanner.ForgetFoldersHolding(path);
 }

@@ -52,8 +52,11 @@ std::vector<TCopyOutcome> ActOnCopies(const std::string &folder, const TDuplicat
 // Puts trashed copies back (those done); the outcome of each.
 std::vector<TCopyOutcome> RestoreCopies(const std::vector<TCopyOutcome> &trashed);
 
-// The scanner's cache learns what was done: the folders that held a copy
-// acted on (and the trash that took it) forget their totals.
+// The paths whose folders' totals what was done changed: each copy acted
+// on, and where the trash took it.
+std::vector<std::string> ChangedPaths(const std::vector<TCopyOutcome> &outcomes);
+// The scanner's cache learns what was done: those folders forget their
+// totals.
 void CopiesActedOn(TFolderScanner &scanner, const std::vector<TCopyOutcome> &outcomes);
 
 // Whether the file system of the open file can clone (FICLONE) at all.
