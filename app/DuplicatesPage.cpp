@@ -251,7 +251,7 @@ void TDuplicatesPage::SayWhatWasFound()
     }
     QString text = result_.Groups.empty()
                        ? tr("No two matching files have equal contents.")
-                       : tr("%n groups of copies: %1 could be reclaimable.", "", static_cast<int>(result_.Groups.size()))
+                       : tr("%n groups of copies, %1 reclaimable.", "", static_cast<int>(result_.Groups.size()))
                              .arg(SizeText(result_.Reclaimable()));
     if (!result_.Notes.empty())
         text += " " + tr("%n files could not be read, or changed while they were, and are left out.", "",

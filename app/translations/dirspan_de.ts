@@ -93,6 +93,204 @@
     </message>
 </context>
 <context>
+    <name>TDuplicatesPage</name>
+    <message>
+        <source>Duplicates</source>
+        <translation>Duplikate</translation>
+    </message>
+    <message>
+        <source>Go Ahead</source>
+        <translation>Fortfahren</translation>
+    </message>
+    <message>
+        <source>Find Duplicates</source>
+        <translation>Duplikate suchen</translation>
+    </message>
+    <message>
+        <source>Read the matching files under the folder and find those with equal contents</source>
+        <translation>Die passenden Dateien im Ordner lesen und die mit gleichem Inhalt finden</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Reclaimable</source>
+        <translation>Freizugeben</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Anteil</translation>
+    </message>
+    <message>
+        <source>Copies (the checked one stays)</source>
+        <translation>Kopien (die angehakte bleibt)</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Modified</source>
+        <translation>Geändert</translation>
+    </message>
+    <message>
+        <source>Move Extra Copies to Trash</source>
+        <translation>Überzählige Kopien in den Papierkorb</translation>
+    </message>
+    <message>
+        <source>Replace with Hard Links</source>
+        <translation>Durch harte Links ersetzen</translation>
+    </message>
+    <message>
+        <source>The copies become names of the one kept: a change to one of them is then a change to all</source>
+        <translation>Die Kopien werden zu Namen der behaltenen Datei: eine Änderung an einer ist dann eine Änderung an allen</translation>
+    </message>
+    <message>
+        <source>Replace with Clones</source>
+        <translation>Durch Klone ersetzen</translation>
+    </message>
+    <message>
+        <source>The copies share the kept one&apos;s blocks until one of them is written to</source>
+        <translation>Die Kopien teilen die Blöcke der behaltenen, bis in eine von ihnen geschrieben wird</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>The matching files with equal contents (Ctrl+4)</source>
+        <translation>Die passenden Dateien mit gleichem Inhalt (Strg+4)</translation>
+    </message>
+    <message>
+        <source>A saved scan holds no contents to compare: open the folder on its own disk to find duplicates.</source>
+        <translation>Ein gespeicherter Scan enthält keine Inhalte zum Vergleichen: öffnen Sie den Ordner auf seiner eigenen Festplatte, um Duplikate zu finden.</translation>
+    </message>
+    <message>
+        <source>Finding duplicates…</source>
+        <translation>Duplikate werden gesucht…</translation>
+    </message>
+    <message>
+        <source>Listing the files</source>
+        <translation>Die Dateien werden aufgelistet</translation>
+    </message>
+    <message>
+        <source>%1 of %2 read</source>
+        <translation>%1 von %2 gelesen</translation>
+    </message>
+    <message>
+        <source>The search was cancelled.</source>
+        <translation>Die Suche wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Some files could not be listed.</source>
+        <translation>Einige Dateien konnten nicht aufgelistet werden.</translation>
+    </message>
+    <message>
+        <source>Find Duplicates reads the matching files under the folder and groups those whose contents are equal.</source>
+        <translation>„Duplikate suchen“ liest die passenden Dateien im Ordner und gruppiert die mit gleichem Inhalt.</translation>
+    </message>
+    <message>
+        <source>No two matching files have equal contents.</source>
+        <translation>Keine zwei passenden Dateien haben den gleichen Inhalt.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files could not be read, or changed while they were, and are left out.</source>
+        <translation>
+            <numerusform>%n Datei konnte nicht gelesen werden oder änderte sich dabei und bleibt außen vor.</numerusform>
+            <numerusform>%n Dateien konnten nicht gelesen werden oder änderten sich dabei und bleiben außen vor.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n copies, %1 reclaimable</source>
+        <translation>
+            <numerusform>%n Kopie, %1 freizugeben</numerusform>
+            <numerusform>%n Kopien, %1 freizugeben</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The copies could not be acted on: no thread could be started for it. Nothing was done.</source>
+        <translation>Die Kopien konnten nicht bearbeitet werden: dafür ließ sich kein Thread starten. Es wurde nichts getan.</translation>
+    </message>
+    <message>
+        <source>The folder or the filter changed since the search: find the duplicates again.</source>
+        <translation>Ordner oder Filter haben sich seit der Suche geändert: suchen Sie die Duplikate erneut.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Move %n extra copies (%1) to the trash?</source>
+        <translation>
+            <numerusform>%n überzählige Kopie (%1) in den Papierkorb verschieben?</numerusform>
+            <numerusform>%n überzählige Kopien (%1) in den Papierkorb verschieben?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The copy checked in each group stays. Each copy is compared with it byte for byte just before it goes; Undo puts them back.</source>
+        <translation>Die angehakte Kopie jeder Gruppe bleibt. Jede Kopie wird unmittelbar vorher Byte für Byte mit ihr verglichen; „Rückgängig“ holt sie zurück.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Replace %n extra copies (%1) with hard links to the copies kept?</source>
+        <translation>
+            <numerusform>%n überzählige Kopie (%1) durch einen harten Link auf die behaltene ersetzen?</numerusform>
+            <numerusform>%n überzählige Kopien (%1) durch harte Links auf die behaltenen ersetzen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Each copy becomes another name of the file kept: from then on, a change to one of them is a change to all of them. Each is compared byte for byte first.</source>
+        <translation>Jede Kopie wird zu einem weiteren Namen der behaltenen Datei: von da an ist eine Änderung an einer eine Änderung an allen. Jede wird zuerst Byte für Byte verglichen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Replace %n extra copies (%1) with clones of the copies kept?</source>
+        <translation>
+            <numerusform>%n überzählige Kopie (%1) durch einen Klon der behaltenen ersetzen?</numerusform>
+            <numerusform>%n überzählige Kopien (%1) durch Klone der behaltenen ersetzen?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A clone shares the kept file&apos;s blocks until one of them is written to; the files stay apart. Each is compared byte for byte first.</source>
+        <translation>Ein Klon teilt die Blöcke der behaltenen Datei, bis in eine von beiden geschrieben wird; die Dateien bleiben getrennt. Jede wird zuerst Byte für Byte verglichen.</translation>
+    </message>
+    <message>
+        <source>Acting on the copies…</source>
+        <translation>Die Kopien werden bearbeitet…</translation>
+    </message>
+    <message>
+        <source>%1 of %2 copies</source>
+        <translation>%1 von %2 Kopien</translation>
+    </message>
+    <message>
+        <source>Putting the copies back…</source>
+        <translation>Die Kopien werden zurückgeholt…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n copies put back.</source>
+        <translation>
+            <numerusform>%n Kopie zurückgeholt.</numerusform>
+            <numerusform>%n Kopien zurückgeholt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n copies done.</source>
+        <translation>
+            <numerusform>%n Kopie erledigt.</numerusform>
+            <numerusform>%n Kopien erledigt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n copies were left as they are.</source>
+        <translation>
+            <numerusform>%n Kopie blieb, wie sie war.</numerusform>
+            <numerusform>%n Kopien blieben, wie sie waren.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n groups of copies, %1 reclaimable.</source>
+        <translation>
+            <numerusform>%n Gruppe von Kopien, %1 freizugeben.</numerusform>
+            <numerusform>%n Gruppen von Kopien, %1 freizugeben.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TFilesPage</name>
     <message>
         <source>Bars</source>
