@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <numeric>
+#include <span>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -44,14 +46,15 @@ struct TReadPass {
     // Reads files until none is left; returns when its file was given up.
     void ReadFiles()
     {
-        std::vector<std::byte> buffer;
-        try {
-            buffer.resize(BufferBytes);
-        } catch (const std::bad_alloc &) {
-            buffer.resize(0);
+        // Not cleared first: every byte of it is read into before use, and
+        // clearing a megabyte a reader cost more than its reads of heads.
+        std::size_t size = BufferBytes;
+        std::unique_ptr<std::byte[]> memory(new (std::nothrow) std::byte[size]);
+        if (!memory) {
+            size = kHeadBytes; // a small buffer is slower, not wrong
+            memory.reset(new std::byte[size]);
         }
-        if (buffer.empty())
-            buffer.resize(kHeadBytes); // a small buffer is slower, not wrong
+        const std::span<std::byte> buffer(memory.get(), size);
         for (;;) {
             const std::size_t i = Next.fetch_add(1);
             if (i >= Files.size() || Stop.load())
