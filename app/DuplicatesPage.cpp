@@ -43,6 +43,7 @@ QTreeView *NewTree(QWidget *parent, const char *name, QStandardItemModel *model)
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setUniformRowHeights(true);
     tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     return tree;
 }
@@ -86,15 +87,20 @@ void TDuplicatesPage::Build(QTabWidget *pages)
     top->addWidget(btnFindDuplicates);
     column->addLayout(top);
 
-    auto *split = new QSplitter(Qt::Horizontal, Page);
+    // The folders above their groups: a group's paths need the page's width.
+    auto *split = new QSplitter(Qt::Vertical, Page);
     FolderRows = new QStandardItemModel(0, FolderColumns, this);
     FolderRows->setHorizontalHeaderLabels({tr("Folder"), tr("Reclaimable"), tr("Share")});
     tvDuplicateFolders = NewTree(split, "tvDuplicateFolders", FolderRows);
     tvDuplicateFolders->setItemDelegateForColumn(FolderShare, new TShareBarDelegate(tvDuplicateFolders));
+    // The share's bar beside its figure: as wide as the Types page's.
+    tvDuplicateFolders->header()->setSectionResizeMode(FolderShare, QHeaderView::Fixed);
+    tvDuplicateFolders->header()->resizeSection(FolderShare, 140);
     GroupRows = new QStandardItemModel(0, GroupColumns, this);
     GroupRows->setHorizontalHeaderLabels({tr("Copies (the checked one stays)"), tr("Size"), tr("Modified")});
     tvDuplicateGroups = NewTree(split, "tvDuplicateGroups", GroupRows);
     tvDuplicateGroups->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
     column->addWidget(split, 1);
 
