@@ -165,6 +165,21 @@ void TDuplicatesPage::UndoTrash()
         }
         group->Copies.push_back(back.Copy);
     }
+    // In the search's order again: the most reclaimable first.
+    std::vector<std::size_t> order(result_.Groups.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return result_.Groups[a].Reclaimable() > result_.Groups[b].Reclaimable();
+    });
+    std::vector<TDuplicateGroup> groups;
+    std::vector<std::size_t> kept;
+    for (const std::size_t i : order) {
+        groups.push_back(std::move(result_.Groups[i]));
+        kept.push_back(kept_[i]);
+    }
+    result_.Groups = std::move(groups);
+    kept_ = std::move(kept);
     lastTrashed_.clear();
     lastTrashedCopies_.clear();
     Acted(restored, true);
