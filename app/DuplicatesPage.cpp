@@ -24,6 +24,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <thread>
@@ -257,12 +259,24 @@ void TDuplicatesPage::SayWhatWasFound()
     }
     QString text = result_.Groups.empty()
                        ? tr("No two matching files have equal contents.")
-                       : tr("%n groups of copies, %1 reclaimable.", "", static_cast<int>(result_.Groups.size()))
-                             .arg(SizeText(result_.Reclaimable()));
-    if (!result_.Notes.empty())
-        text += " " + tr("%n files could not be read, or changed while they were, and are left out.", "",
-                         static_cast<int>(result_.Notes.size()));
+                       : tr("Groups of copies: %1, reclaimable: %2.")
+                             .arg(CountText(static_cast<std::int64_t>(result_.Groups.size())),
+                                  SizeText(result_.Reclaimable()));
+    QStringList notes;
+    if (!result_.Notes.empty()) {
+        text += " " + tr("Left out, as they could not be read or changed while they were: %1 files.")
+                          .arg(CountText(static_cast<std::int64_t>(result_.Notes.size())));
+        // Which, and why: the first of them on the label's tool tip.
+        for (std::size_t i = 0; i < result_.Notes.size() && i < 30; ++i) {
+            const TDuplicateNote &note = result_.Notes[i];
+            const QString why = note.Why == TContentReadEnd::Changed ? tr("changed")
+                                : note.Error == ETIMEDOUT            ? tr("did not answer")
+                                                                     : QString::fromLocal8Bit(std::strerror(note.Error));
+            notes << DisplayText(note.Path) + ": " + why;
+        }
+    }
     lblDuplicates->setText(text);
+    lblDuplicates->setToolTip(notes.join('\n'));
 }
 
 void TDuplicatesPage::FillFolders()
@@ -310,8 +324,9 @@ void TDuplicatesPage::FillGroups()
     GroupRows->removeRows(0, GroupRows->rowCount());
     for (const std::size_t g : listed_) {
         const TDuplicateGroup &group = result_.Groups[g];
-        auto *head = new QStandardItem(tr("%n copies, %1 reclaimable", "", static_cast<int>(group.Copies.size()))
-                                           .arg(SizeText(group.Reclaimable())));
+        auto *head = new QStandardItem(tr("Copies: %1, reclaimable: %2")
+                                           .arg(CountText(static_cast<std::int64_t>(group.Copies.size())),
+                                                SizeText(group.Reclaimable())));
         head->setData(static_cast<qulonglong>(g), kGroupRole);
         auto *size = new QStandardItem(SizeText(group.Bytes));
         size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

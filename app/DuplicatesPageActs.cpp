@@ -84,22 +84,22 @@ void TDuplicatesPage::ActOnChosen(TCopyAct act)
     }
     if (work.empty())
         return;
-    const int n = static_cast<int>(copies);
+    const QString extra = tr("Extra copies: %1, taking %2.").arg(CountText(static_cast<std::int64_t>(copies)), SizeText(bytes));
     QString question, details;
     switch (act) {
     case TCopyAct::Trash:
-        question = tr("Move %n extra copies (%1) to the trash?", "", n).arg(SizeText(bytes));
-        details = tr("The copy checked in each group stays. Each copy is compared with it byte for byte just "
+        question = tr("Move the extra copies to the trash?");
+        details = extra + " " + tr("The copy checked in each group stays. Each copy is compared with it byte for byte just "
                      "before it goes; Undo puts them back.");
         break;
     case TCopyAct::HardLink:
-        question = tr("Replace %n extra copies (%1) with hard links to the copies kept?", "", n).arg(SizeText(bytes));
-        details = tr("Each copy becomes another name of the file kept: from then on, a change to one of them is a "
+        question = tr("Replace the extra copies with hard links to the copies kept?");
+        details = extra + " " + tr("Each copy becomes another name of the file kept: from then on, a change to one of them is a "
                      "change to all of them. Each is compared byte for byte first.");
         break;
     case TCopyAct::Clone:
-        question = tr("Replace %n extra copies (%1) with clones of the copies kept?", "", n).arg(SizeText(bytes));
-        details = tr("A clone shares the kept file's blocks until one of them is written to; the files stay "
+        question = tr("Replace the extra copies with clones of the copies kept?");
+        details = extra + " " + tr("A clone shares the kept file's blocks until one of them is written to; the files stay "
                      "apart. Each is compared byte for byte first.");
         break;
     }
@@ -222,11 +222,11 @@ void TDuplicatesPage::Acted(const std::vector<TCopyOutcome> &outcomes, bool undo
     ShowFolder({});
     SayWhatWasFound();
     lblDuplicates->setText(lblDuplicates->text() + " " +
-                           (undo ? tr("%n copies put back.", "", static_cast<int>(done))
-                                 : tr("%n copies done.", "", static_cast<int>(done))));
+                           (undo ? tr("Copies put back: %1.") : tr("Copies done: %1."))
+                               .arg(CountText(static_cast<std::int64_t>(done))));
     if (!left.isEmpty()) {
         auto *box = new QMessageBox(QMessageBox::Warning, tr("Duplicates"),
-                                    tr("%n copies were left as they are.", "", static_cast<int>(left.size())),
+                                    tr("Copies left as they were: %1.").arg(CountText(left.size())),
                                     QMessageBox::Close, &w_.Window());
         box->setObjectName("CopiesLeft");
         box->setDetailedText(left.join('\n'));

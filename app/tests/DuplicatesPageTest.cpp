@@ -5,6 +5,7 @@
 
 #include "DuplicatesPage.h"
 #include "FolderActions.h"
+#include "WalkThreads.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -48,8 +49,9 @@ protected:
         w->Actions->Places.DataHome = tree.Path("home/.local/share");
         RunOn(*w, root);
         TDuplicatesPage &page = *w->DuplicatesPage;
-        page.Confirm = [this](const QString &question, const QString &) {
+        page.Confirm = [this](const QString &question, const QString &detail) {
             asked.push_back(question.toStdString());
+            details.push_back(detail.toStdString());
             return true;
         };
         w->FilesPage->Pages->setCurrentWidget(page.Page);
@@ -89,7 +91,7 @@ protected:
         return copies;
     }
 
-    std::vector<std::string> asked;
+    std::vector<std::string> asked, details;
 };
 
 TEST_F(DuplicatesPageTest, TheFoldersShowWhatTheirExtraCopiesTakeTheOldestKept)
@@ -100,7 +102,7 @@ TEST_F(DuplicatesPageTest, TheFoldersShowWhatTheirExtraCopiesTakeTheOldestKept)
     EXPECT_EQ(Folders(page), (std::vector<std::string>{root + " 10.45 Kb", "  big 4.88 Kb", "  small 4.88 Kb"}));
     EXPECT_EQ(Copies(page), (std::vector<std::string>{"*photos/p.jpg", "small/p copy.jpg", "big/p.jpg", "--",
                                                        "*small/x.txt", "x.txt", "--"}));
-    EXPECT_NE(page.lblDuplicates->text().indexOf("2 groups"), -1) << page.lblDuplicates->text().toStdString();
+    EXPECT_NE(page.lblDuplicates->text().indexOf("Groups of copies: 2,"), -1) << page.lblDuplicates->text().toStdString();
 }
 
 TEST_F(DuplicatesPageTest, CheckingAnotherCopyKeepsItAndMovesTheFiguresWithIt)
@@ -125,7 +127,8 @@ TEST_F(DuplicatesPageTest, TrashingTheExtraCopiesAndUndoingItRoundTrips)
     QTest::mouseClick(page.btnTrashCopies, Qt::LeftButton);
     RunDeferredDeletes();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].find("3 extra copies"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find("to the trash"), std::string::npos) << asked[0];
+    EXPECT_NE(details[0].find("Extra copies: 3,"), std::string::npos) << details[0];
     for (const char *gone : {"data/small/p copy.jpg", "data/big/p.jpg", "data/x.txt"})
         EXPECT_FALSE(Exists(tree.Path(gone))) << gone;
     for (const char *kept : {"data/photos/p.jpg", "data/small/x.txt"})
@@ -163,6 +166,30 @@ TEST_F(DuplicatesPageTest, WithoutAThreadToActOnNothingIsDone)
     EXPECT_NE(a.st_ino, b.st_ino);
     EXPECT_EQ(page.Result().Groups.size(), 2u);
     ExpectIdle(*w);
+}
+
+TEST_F(DuplicatesPageTest, ACopyThatChangesWhileReadIsLeftOutAndNamed)
+{
+    auto w = Open();
+    RunOn(*w, root);
+    TDuplicatesPage &page = *w->DuplicatesPage;
+    // The whole files are read by the second set of readers: the copy in
+    // big/ changes just before, to other bytes of the same size.
+    const unsigned perPass = DefaultWalkThreads(root);
+    unsigned started = 0;
+    page.ThreadFactory = [&](std::function<void()> body) {
+        if (++started == perPass + 1)
+            Write("data/big/p.jpg", std::string(5000, 'q'), 4000);
+        return std::thread(std::move(body));
+    };
+    w->FilesPage->Pages->setCurrentWidget(page.Page);
+    QTest::mouseClick(page.btnFindDuplicates, Qt::LeftButton);
+    RunDeferredDeletes();
+    EXPECT_EQ(Copies(page), (std::vector<std::string>{"*photos/p.jpg", "small/p copy.jpg", "--", "*small/x.txt",
+                                                       "x.txt", "--"}));
+    EXPECT_NE(page.lblDuplicates->text().indexOf("could not be read or changed while they were: 1 files"), -1)
+        << page.lblDuplicates->text().toStdString();
+    EXPECT_EQ(page.lblDuplicates->toolTip(), "big/p.jpg: changed");
 }
 
 TEST_F(DuplicatesPageTest, AnotherFolderMakesTheResultGo)

@@ -194,20 +194,6 @@
         <source>No two matching files have equal contents.</source>
         <translation>Keine zwei passenden Dateien haben den gleichen Inhalt.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n files could not be read, or changed while they were, and are left out.</source>
-        <translation>
-            <numerusform>%n Datei konnte nicht gelesen werden oder änderte sich dabei und bleibt außen vor.</numerusform>
-            <numerusform>%n Dateien konnten nicht gelesen werden oder änderten sich dabei und bleiben außen vor.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n copies, %1 reclaimable</source>
-        <translation>
-            <numerusform>%n Kopie, %1 freizugeben</numerusform>
-            <numerusform>%n Kopien, %1 freizugeben</numerusform>
-        </translation>
-    </message>
     <message>
         <source>The copies could not be acted on: no thread could be started for it. Nothing was done.</source>
         <translation>Die Kopien konnten nicht bearbeitet werden: dafür ließ sich kein Thread starten. Es wurde nichts getan.</translation>
@@ -216,34 +202,13 @@
         <source>The folder or the filter changed since the search: find the duplicates again.</source>
         <translation>Ordner oder Filter haben sich seit der Suche geändert: suchen Sie die Duplikate erneut.</translation>
     </message>
-    <message numerus="yes">
-        <source>Move %n extra copies (%1) to the trash?</source>
-        <translation>
-            <numerusform>%n überzählige Kopie (%1) in den Papierkorb verschieben?</numerusform>
-            <numerusform>%n überzählige Kopien (%1) in den Papierkorb verschieben?</numerusform>
-        </translation>
-    </message>
     <message>
         <source>The copy checked in each group stays. Each copy is compared with it byte for byte just before it goes; Undo puts them back.</source>
         <translation>Die angehakte Kopie jeder Gruppe bleibt. Jede Kopie wird unmittelbar vorher Byte für Byte mit ihr verglichen; „Rückgängig“ holt sie zurück.</translation>
     </message>
-    <message numerus="yes">
-        <source>Replace %n extra copies (%1) with hard links to the copies kept?</source>
-        <translation>
-            <numerusform>%n überzählige Kopie (%1) durch einen harten Link auf die behaltene ersetzen?</numerusform>
-            <numerusform>%n überzählige Kopien (%1) durch harte Links auf die behaltenen ersetzen?</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Each copy becomes another name of the file kept: from then on, a change to one of them is a change to all of them. Each is compared byte for byte first.</source>
         <translation>Jede Kopie wird zu einem weiteren Namen der behaltenen Datei: von da an ist eine Änderung an einer eine Änderung an allen. Jede wird zuerst Byte für Byte verglichen.</translation>
-    </message>
-    <message numerus="yes">
-        <source>Replace %n extra copies (%1) with clones of the copies kept?</source>
-        <translation>
-            <numerusform>%n überzählige Kopie (%1) durch einen Klon der behaltenen ersetzen?</numerusform>
-            <numerusform>%n überzählige Kopien (%1) durch Klone der behaltenen ersetzen?</numerusform>
-        </translation>
     </message>
     <message>
         <source>A clone shares the kept file&apos;s blocks until one of them is written to; the files stay apart. Each is compared byte for byte first.</source>
@@ -261,33 +226,53 @@
         <source>Putting the copies back…</source>
         <translation>Die Kopien werden zurückgeholt…</translation>
     </message>
-    <message numerus="yes">
-        <source>%n copies put back.</source>
-        <translation>
-            <numerusform>%n Kopie zurückgeholt.</numerusform>
-            <numerusform>%n Kopien zurückgeholt.</numerusform>
-        </translation>
+    <message>
+        <source>Groups of copies: %1, reclaimable: %2.</source>
+        <translation>Gruppen von Kopien: %1, freizugeben: %2.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n copies done.</source>
-        <translation>
-            <numerusform>%n Kopie erledigt.</numerusform>
-            <numerusform>%n Kopien erledigt.</numerusform>
-        </translation>
+    <message>
+        <source>Left out, as they could not be read or changed while they were: %1 files.</source>
+        <translation>Außen vor, weil nicht lesbar oder beim Lesen geändert: %1 Dateien.</translation>
     </message>
-    <message numerus="yes">
-        <source>%n copies were left as they are.</source>
-        <translation>
-            <numerusform>%n Kopie blieb, wie sie war.</numerusform>
-            <numerusform>%n Kopien blieben, wie sie waren.</numerusform>
-        </translation>
+    <message>
+        <source>changed</source>
+        <translation>geändert</translation>
     </message>
-    <message numerus="yes">
-        <source>%n groups of copies, %1 reclaimable.</source>
-        <translation>
-            <numerusform>%n Gruppe von Kopien, %1 freizugeben.</numerusform>
-            <numerusform>%n Gruppen von Kopien, %1 freizugeben.</numerusform>
-        </translation>
+    <message>
+        <source>did not answer</source>
+        <translation>antwortete nicht</translation>
+    </message>
+    <message>
+        <source>Copies: %1, reclaimable: %2</source>
+        <translation>Kopien: %1, freizugeben: %2</translation>
+    </message>
+    <message>
+        <source>Extra copies: %1, taking %2.</source>
+        <translation>Überzählige Kopien: %1, zusammen %2.</translation>
+    </message>
+    <message>
+        <source>Move the extra copies to the trash?</source>
+        <translation>Die überzähligen Kopien in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+        <source>Replace the extra copies with hard links to the copies kept?</source>
+        <translation>Die überzähligen Kopien durch harte Links auf die behaltenen ersetzen?</translation>
+    </message>
+    <message>
+        <source>Replace the extra copies with clones of the copies kept?</source>
+        <translation>Die überzähligen Kopien durch Klone der behaltenen ersetzen?</translation>
+    </message>
+    <message>
+        <source>Copies put back: %1.</source>
+        <translation>Zurückgeholte Kopien: %1.</translation>
+    </message>
+    <message>
+        <source>Copies done: %1.</source>
+        <translation>Erledigte Kopien: %1.</translation>
+    </message>
+    <message>
+        <source>Copies left as they were: %1.</source>
+        <translation>Unverändert gebliebene Kopien: %1.</translation>
     </message>
 </context>
 <context>
