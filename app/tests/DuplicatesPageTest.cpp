@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "DuplicatesPage.h"
+#include "FileBytes.h"
 #include "FolderActions.h"
 #include "WalkThreads.h"
 
@@ -36,10 +37,7 @@ protected:
 
     void Write(const std::string &relative, const std::string &bytes, time_t modified)
     {
-        fs::create_directories(fs::path(tree.Path(relative)).parent_path());
-        std::ofstream(tree.Path(relative), std::ios::binary) << bytes;
-        const timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
-        ::utimensat(AT_FDCWD, tree.Path(relative).c_str(), times, 0);
+        WriteBytes(tree.Path(relative), bytes, modified);
     }
 
     std::unique_ptr<TfrmDirspan> OpenAndSearch()

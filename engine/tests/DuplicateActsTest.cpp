@@ -5,6 +5,7 @@
 #include "DuplicateActs.h"
 #include "DuplicateCandidates.h"
 #include "DuplicateSearch.h"
+#include "FileBytes.h"
 #include "FolderScanner.h"
 #include "TempTree.h"
 
@@ -20,20 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void Write(const std::string &path, const std::string &bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Contents(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 ino_t InodeOf(const std::string &path)
 {
@@ -53,9 +40,9 @@ struct TCopies {
     TCopies()
     {
         Tree.Folder("home/.local/share");
-        Write(Tree.Path("data/keep"), kBytes);
-        Write(Tree.Path("data/a/copy"), kBytes);
-        Write(Tree.Path("data/b/copy"), kBytes);
+        WriteBytes(Tree.Path("data/keep"), kBytes);
+        WriteBytes(Tree.Path("data/a/copy"), kBytes);
+        WriteBytes(Tree.Path("data/b/copy"), kBytes);
         const timespec old[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};
         ::utimensat(AT_FDCWD, Tree.Path("data/keep").c_str(), old, 0);
         Places = CurrentActPlaces();
@@ -101,7 +88,7 @@ TEST(DuplicateActs, EachCopyButTheKeptOneIsActedOnAndTheKeptBytesStay)
         ASSERT_EQ(outcomes.size(), 2u);
         for (const TCopyOutcome &outcome : outcomes)
             EXPECT_TRUE(outcome.Done) << outcome.Path << ": " << outcome.Message;
-        EXPECT_EQ(Contents(t.Tree.Path("data/keep")), kBytes);
+        EXPECT_EQ(ReadBytes(t.Tree.Path("data/keep")), kBytes);
         EXPECT_EQ(InodeOf(t.Tree.Path("data/keep")), kept);
         for (const char *copy : {"data/a/copy", "data/b/copy"}) {
             if (c.Act == TCopyAct::Trash) {
@@ -126,7 +113,7 @@ TEST(DuplicateActs, UndoBringsTheTrashedCopiesBack)
     ASSERT_EQ(restored.size(), 2u);
     for (const TCopyOutcome &back : restored) {
         EXPECT_TRUE(back.Done) << back.Message;
-        EXPECT_EQ(Contents(back.Path), kBytes);
+        EXPECT_EQ(ReadBytes(back.Path), kBytes);
         EXPECT_FALSE(Exists(back.Trashed.InfoPath()));
     }
 }
@@ -154,9 +141,9 @@ TEST(DuplicateActs, ACopyWhoseBytesChangedSinceTheSearchIsLeftAsItIs)
         ASSERT_EQ(outcomes.size(), 2u);
         EXPECT_FALSE(outcomes[0].Done);
         EXPECT_NE(outcomes[0].Message.find("no longer a copy"), std::string::npos) << outcomes[0].Message;
-        EXPECT_EQ(Contents(t.Tree.Path("data/a/copy")), changed);
+        EXPECT_EQ(ReadBytes(t.Tree.Path("data/a/copy")), changed);
         EXPECT_TRUE(outcomes[1].Done) << outcomes[1].Message;
-        EXPECT_EQ(Contents(t.Tree.Path("data/keep")), kBytes);
+        EXPECT_EQ(ReadBytes(t.Tree.Path("data/keep")), kBytes);
     }
 }
 
@@ -165,11 +152,11 @@ TEST(DuplicateActs, NothingIsDoneWhenTheKeptCopyChanged)
     for (const TActCase &c : kActs) {
         SCOPED_TRACE(c.Name);
         TCopies t;
-        Write(t.Tree.Path("data/keep"), "something else");
+        WriteBytes(t.Tree.Path("data/keep"), "something else");
         for (const TCopyOutcome &outcome : t.Act(c.Act)) {
             EXPECT_FALSE(outcome.Done);
             EXPECT_NE(outcome.Message.find("Nothing was done"), std::string::npos) << outcome.Message;
-            EXPECT_EQ(Contents(outcome.Path), kBytes);
+            EXPECT_EQ(ReadBytes(outcome.Path), kBytes);
         }
     }
 }
@@ -187,7 +174,7 @@ TEST(DuplicateActs, AReplacementThatFailsLeavesEveryFileAsItWas)
     EXPECT_TRUE(outcomes[0].Done) << outcomes[0].Message;
     EXPECT_FALSE(outcomes[1].Done);
     EXPECT_NE(InodeOf(t.Tree.Path("data/b/copy")), InodeOf(t.Tree.Path("data/keep")));
-    EXPECT_EQ(Contents(t.Tree.Path("data/b/copy")), kBytes);
+    EXPECT_EQ(ReadBytes(t.Tree.Path("data/b/copy")), kBytes);
     EXPECT_EQ(std::distance(fs::directory_iterator(t.Tree.Path("data/b")), fs::directory_iterator()), 1);
 }
 

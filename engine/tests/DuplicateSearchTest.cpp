@@ -4,6 +4,7 @@
 // files' whole contents, read apart from the search.
 #include "DuplicateCandidates.h"
 #include "DuplicateSearch.h"
+#include "FileBytes.h"
 #include "FolderScanner.h"
 #include "HungMount.h"
 #include "TempTree.h"
@@ -28,12 +29,6 @@ namespace {
 
 using TGroups = std::set<std::set<std::string>>;
 
-void Write(const std::string &path, const std::string &bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::string Bytes(std::size_t size, char fill, std::size_t seed = 0)
 {
     std::string s(size, fill);
@@ -49,32 +44,24 @@ std::string Bytes(std::size_t size, char fill, std::size_t seed = 0)
 void MakeTrickyTree(const TempTree &tree)
 {
     const std::string big = Bytes(300'000, 'x');
-    Write(tree.Path("a/photo.jpg"), big);
-    Write(tree.Path("b/photo copy.jpg"), big);
-    Write(tree.Path("b/c/photo.jpg"), big);
-    Write(tree.Path("a/same size.jpg"), Bytes(300'000, 'y'));
+    WriteBytes(tree.Path("a/photo.jpg"), big);
+    WriteBytes(tree.Path("b/photo copy.jpg"), big);
+    WriteBytes(tree.Path("b/c/photo.jpg"), big);
+    WriteBytes(tree.Path("a/same size.jpg"), Bytes(300'000, 'y'));
     std::string tail = big;
     tail[200'000] ^= 1;
-    Write(tree.Path("c/same head.jpg"), tail);
-    Write(tree.Path("c/same head again.jpg"), tail);
-    Write(tree.Path("small/1.txt"), "hello\n");
-    Write(tree.Path("small/2.txt"), "hello\n");
-    Write(tree.Path("small/3.txt"), "hellO\n");
-    Write(tree.Path("linked/one"), Bytes(10'000, 'l'));
+    WriteBytes(tree.Path("c/same head.jpg"), tail);
+    WriteBytes(tree.Path("c/same head again.jpg"), tail);
+    WriteBytes(tree.Path("small/1.txt"), "hello\n");
+    WriteBytes(tree.Path("small/2.txt"), "hello\n");
+    WriteBytes(tree.Path("small/3.txt"), "hellO\n");
+    WriteBytes(tree.Path("linked/one"), Bytes(10'000, 'l'));
     fs::create_hard_link(tree.Path("linked/one"), tree.Path("linked/other name"));
-    Write(tree.Path("linked/copy"), Bytes(10'000, 'l'));
-    Write(tree.Path("empty/1"), "");
-    Write(tree.Path("empty/2"), "");
+    WriteBytes(tree.Path("linked/copy"), Bytes(10'000, 'l'));
+    WriteBytes(tree.Path("empty/1"), "");
+    WriteBytes(tree.Path("empty/2"), "");
     fs::create_symlink(tree.Path("a/photo.jpg"), tree.Path("a/link.jpg"));
     ::mkfifo(tree.Path("a/fifo").c_str(), 0600);
-}
-
-std::string Contents(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // Every regular file of a byte or more, one name of each (the first in
@@ -93,7 +80,7 @@ TGroups GroupsByContents(const std::string &root)
     }
     std::map<std::string, std::set<std::string>> byContents;
     for (const auto &[inode, name] : names)
-        byContents[Contents(root + "/" + name)].insert(name);
+        byContents[ReadBytes(root + "/" + name)].insert(name);
     TGroups groups;
     for (const auto &[bytes, paths] : byContents)
         if (paths.size() >= 2)
@@ -162,11 +149,11 @@ TEST(DuplicateSearch, GroupsExactlyTheFilesWhoseBytesAreEqual)
 TEST(DuplicateSearch, TheOldestCopyComesFirstAndTheMostReclaimableGroupFirst)
 {
     TempTree tree;
-    Write(tree.Path("new"), Bytes(5000, 'n'));
-    Write(tree.Path("old"), Bytes(5000, 'n'));
-    Write(tree.Path("x/1"), Bytes(100, 'm'));
-    Write(tree.Path("x/2"), Bytes(100, 'm'));
-    Write(tree.Path("x/3"), Bytes(100, 'm'));
+    WriteBytes(tree.Path("new"), Bytes(5000, 'n'));
+    WriteBytes(tree.Path("old"), Bytes(5000, 'n'));
+    WriteBytes(tree.Path("x/1"), Bytes(100, 'm'));
+    WriteBytes(tree.Path("x/2"), Bytes(100, 'm'));
+    WriteBytes(tree.Path("x/3"), Bytes(100, 'm'));
     const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("old").c_str(), times, 0), 0);
     const TDuplicateResult result = Search(tree.Root(), Walk(tree.Root()));
@@ -200,11 +187,11 @@ TEST(DuplicateSearch, AFileThatChangedLeavesItsGroupAndIsSaid)
         {"removed", [](const TempTree &t) { fs::remove(t.Path("b/copy")); }, TContentReadEnd::Changed},
         {"replaced by another file",
          [](const TempTree &t) {
-             Write(t.Path("b/new"), Bytes(50'000, 'z'));
+             WriteBytes(t.Path("b/new"), Bytes(50'000, 'z'));
              fs::rename(t.Path("b/new"), t.Path("b/copy"));
          },
          TContentReadEnd::Changed},
-        {"written to, same size", [](const TempTree &t) { Write(t.Path("b/copy"), Bytes(50'000, 'z')); },
+        {"written to, same size", [](const TempTree &t) { WriteBytes(t.Path("b/copy"), Bytes(50'000, 'z')); },
          TContentReadEnd::Changed},
         {"replaced by a FIFO",
          [](const TempTree &t) {
@@ -222,9 +209,9 @@ TEST(DuplicateSearch, AFileThatChangedLeavesItsGroupAndIsSaid)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         TempTree tree;
-        Write(tree.Path("a/one"), Bytes(50'000, 'k'));
-        Write(tree.Path("a/two"), Bytes(50'000, 'k'));
-        Write(tree.Path("b/copy"), Bytes(50'000, 'k'));
+        WriteBytes(tree.Path("a/one"), Bytes(50'000, 'k'));
+        WriteBytes(tree.Path("a/two"), Bytes(50'000, 'k'));
+        WriteBytes(tree.Path("b/copy"), Bytes(50'000, 'k'));
         const std::vector<TContentFile> files = Walk(tree.Root());
         // Changed after the heads were read, before the whole files are:
         // the second pass of reads is the second time readers start.
@@ -272,8 +259,8 @@ TEST(DuplicateSearch, CancelEndsWithNoGroupRatherThanSomeOfThem)
 TEST(DuplicateSearch, NeverReadsOutsideTheFolderNorThroughALink)
 {
     TempTree tree;
-    Write(tree.Path("outside/secret"), "secret");
-    Write(tree.Path("in/file"), "secret");
+    WriteBytes(tree.Path("outside/secret"), "secret");
+    WriteBytes(tree.Path("in/file"), "secret");
     fs::create_symlink(tree.Path("outside"), tree.Path("in/way out"));
     TFolder in(tree.Path("in"));
     struct TCase {
@@ -303,8 +290,8 @@ TEST(DuplicateSearch, AFileSystemThatStopsAnsweringCostsItsFilesNotTheSearch)
 {
     TempTree tree;
     tree.Folder("hung");
-    Write(tree.Path("one"), "same");
-    Write(tree.Path("two"), "same");
+    WriteBytes(tree.Path("one"), "same");
+    WriteBytes(tree.Path("two"), "same");
     HungMount mount(tree.Path("hung"));
     if (!mount.Error().empty())
         GTEST_SKIP() << "no FUSE file system to hang: " << mount.Error();

@@ -1,5 +1,6 @@
 // dirspan-report --duplicates: the groups a script reads, exactly, and the
 // files it could not read named with the exit status that says so.
+#include "FileBytes.h"
 #include "RunReport.h"
 #include "TempTree.h"
 
@@ -18,10 +19,7 @@ namespace {
 
 void Write(const TempTree &tree, const std::string &relative, const std::string &bytes, time_t modified)
 {
-    fs::create_directories(fs::path(tree.Path(relative)).parent_path());
-    std::ofstream(tree.Path(relative), std::ios::binary) << bytes;
-    const timespec times[2] = {{0, UTIME_OMIT}, {modified, 0}};
-    ::utimensat(AT_FDCWD, tree.Path(relative).c_str(), times, 0);
+    WriteBytes(tree.Path(relative), bytes, modified);
 }
 
 // Copies kept oldest first, one of them in the folder itself; a name with a
