@@ -17,6 +17,7 @@
 #include "RunBars.h"
 #include "RunFocus.h"
 #include "RunHints.h"
+#include "DuplicatesPage.h"
 #include "ShellTreeView.h"
 #include "SizeText.h"
 #include "WindowHistory.h"
@@ -237,7 +238,15 @@ bool TfrmDirspan::RefreshForFolder(const TRunRequest &request)
     hints->Bars = MakeBarTexts(path, count);
     hints->Total = count.RunningTotal;
     hints->LastCount = lastCount;
-    BarGraph1->SetHintMaker([hints](const TBar &bar) { return hints->Of(bar); });
+    // Once the folder's duplicates are found, each bar says what of them
+    // lies below it.
+    BarGraph1->SetHintMaker([hints, page = DuplicatesPage](const TBar &bar) {
+        QString hint = hints->Of(bar);
+        if (bar.Key() < hints->Bars.size())
+            if (const QString copies = page->HintFor(hints->Bars[bar.Key()].StringData); !copies.isEmpty())
+                hint += '\n' + copies;
+        return hint;
+    });
     BarGraph1->SetBarHintDuration(kHintStays);
     auto made = std::make_shared<TRunBars>();
     made->Hints = hints;

@@ -279,12 +279,40 @@ void TDuplicatesPage::SayWhatWasFound()
     lblDuplicates->setToolTip(notes.join('\n'));
 }
 
+QString TDuplicatesPage::HintFor(const std::string &barPath) const
+{
+    if (folder_.empty() || !StillShown())
+        return {};
+    std::pair<std::size_t, Size> below{0, 0};
+    if (barPath == "*" + folder_) {
+        below = loose_;
+    } else if (barPath.size() > folder_.size() + 1 && barPath.starts_with(folder_ + "/")) {
+        const auto found = byFolder_.find(barPath.substr(folder_.size() + 1));
+        if (found != byFolder_.end())
+            below = found->second;
+    }
+    if (below.first == 0)
+        return {};
+    return tr("Duplicates: %1, reclaimable: %2").arg(CountText(static_cast<std::int64_t>(below.first)),
+                                                     SizeText(below.second));
+}
+
 void TDuplicatesPage::FillFolders()
 {
     FolderRows->removeRows(0, FolderRows->rowCount());
+    byFolder_.clear();
+    loose_ = {0, 0};
     if (folder_.empty())
         return;
     const std::vector<TReclaimableFolder> folders = ReclaimableFolders(result_, kept_);
+    for (const TReclaimableFolder &folder : folders)
+        byFolder_[folder.Path] = {folder.Copies, folder.Bytes};
+    for (std::size_t g = 0; g < result_.Groups.size(); ++g)
+        for (std::size_t c = 0; c < result_.Groups[g].Copies.size(); ++c)
+            if (c != kept_[g] && result_.Groups[g].Copies[c].Path.find('/') == std::string::npos) {
+                ++loose_.first;
+                loose_.second += result_.Groups[g].Bytes;
+            }
     if (folders.empty())
         return;
     const double total = static_cast<double>(folders.front().Bytes);

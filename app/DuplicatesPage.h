@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ public:
     // Puts back what the last Move Extra Copies to Trash moved (Ctrl+Z).
     void UndoTrash();
 
+    // The line a bar's hint adds once a search of the folder shown has run:
+    // how many extra copies lie below the bar's folder (its StringData; the
+    // loose files' bar: the folder's own), and what they take. Empty
+    // otherwise, or when there are none.
+    QString HintFor(const std::string &barPath) const;
+
     const TDuplicateResult &Result() const { return result_; }
     const std::vector<std::size_t> &Kept() const { return kept_; }
     const std::string &Searched() const { return folder_; }
@@ -97,4 +104,8 @@ private:
     };
     std::vector<TTrashedCopy> lastTrashedCopies_;
     bool filling_ = false;
+    // What the extra copies take, by folder relative to the one searched
+    // (its subfolders included), and in the folder's own files.
+    std::map<std::string, std::pair<std::size_t, Size>> byFolder_;
+    std::pair<std::size_t, Size> loose_{0, 0};
 };

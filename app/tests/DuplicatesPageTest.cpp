@@ -103,6 +103,19 @@ TEST_F(DuplicatesPageTest, TheFoldersShowWhatTheirExtraCopiesTakeTheOldestKept)
     EXPECT_NE(page.lblDuplicates->text().indexOf("Groups of copies: 2,"), -1) << page.lblDuplicates->text().toStdString();
 }
 
+TEST_F(DuplicatesPageTest, EachBarsHintSaysTheExtraCopiesBelowIt)
+{
+    auto w = OpenAndSearch();
+    const auto hintOf = [&](const std::string &suffix) {
+        const TBar *bar = BarNamed(*w, suffix);
+        EXPECT_NE(bar, nullptr) << suffix;
+        return bar ? w->BarGraph1->HintMaker()(*bar).toStdString() : std::string();
+    };
+    EXPECT_NE(hintOf("big").find("Duplicates: 1, reclaimable: 4.88 Kb"), std::string::npos) << hintOf("big");
+    EXPECT_EQ(hintOf("photos").find("Duplicates"), std::string::npos) << "the copy kept is no extra one";
+    EXPECT_NE(hintOf("files").find("Duplicates: 1,"), std::string::npos) << hintOf("files");
+}
+
 TEST_F(DuplicatesPageTest, CheckingAnotherCopyKeepsItAndMovesTheFiguresWithIt)
 {
     auto w = OpenAndSearch();

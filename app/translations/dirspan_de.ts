@@ -274,6 +274,10 @@
         <source>Copies left as they were: %1.</source>
         <translation>Unverändert gebliebene Kopien: %1.</translation>
     </message>
+    <message>
+        <source>Duplicates: %1, reclaimable: %2</source>
+        <translation>Duplikate: %1, freizugeben: %2</translation>
+    </message>
 </context>
 <context>
     <name>TFilesPage</name>
