@@ -293,7 +293,7 @@ QString TDuplicatesPage::HintFor(const std::string &barPath) const
     }
     if (below.first == 0)
         return {};
-    return tr("Duplicates: %1, reclaimable: %2").arg(CountText(static_cast<std::int64_t>(below.first)),
+    return tr("%1 duplicates, %2 reclaimable").arg(CountText(static_cast<std::int64_t>(below.first)),
                                                      SizeText(below.second));
 }
 

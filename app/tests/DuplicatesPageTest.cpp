@@ -111,9 +111,9 @@ TEST_F(DuplicatesPageTest, EachBarsHintSaysTheExtraCopiesBelowIt)
         EXPECT_NE(bar, nullptr) << suffix;
         return bar ? w->BarGraph1->HintMaker()(*bar).toStdString() : std::string();
     };
-    EXPECT_NE(hintOf("big").find("Duplicates: 1, reclaimable: 4.88 Kb"), std::string::npos) << hintOf("big");
-    EXPECT_EQ(hintOf("photos").find("Duplicates"), std::string::npos) << "the copy kept is no extra one";
-    EXPECT_NE(hintOf("files").find("Duplicates: 1,"), std::string::npos) << hintOf("files");
+    EXPECT_NE(hintOf("big").find("1 duplicates, 4.88 Kb reclaimable"), std::string::npos) << hintOf("big");
+    EXPECT_EQ(hintOf("photos").find("duplicates"), std::string::npos) << "the copy kept is no extra one";
+    EXPECT_NE(hintOf("files").find("1 duplicates,"), std::string::npos) << hintOf("files");
 }
 
 TEST_F(DuplicatesPageTest, CheckingAnotherCopyKeepsItAndMovesTheFiguresWithIt)

@@ -275,8 +275,8 @@
         <translation>Unverändert gebliebene Kopien: %1.</translation>
     </message>
     <message>
-        <source>Duplicates: %1, reclaimable: %2</source>
-        <translation>Duplikate: %1, freizugeben: %2</translation>
+        <source>%1 duplicates, %2 reclaimable</source>
+        <translation>%1 Duplikate, %2 freizugeben</translation>
     </message>
 </context>
 <context>
