@@ -50,6 +50,8 @@ THistoryDatabase::~THistoryDatabase()
 
 void THistoryDatabase::Close() noexcept
 {
+    for (std::unique_ptr<TStatement> &statement : kept_)
+        statement.reset();
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;

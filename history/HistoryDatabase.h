@@ -3,6 +3,7 @@
 #include "HistoryStatus.h"
 #include "Retention.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -102,6 +103,12 @@ private:
     struct TError;
     class TStatement;
 
+    // Statements every write uses many times, prepared once for the
+    // connection rather than once a transaction: preparing the many-row
+    // insert cost about as much as running it.
+    enum class TKept { FindFolder, AddFolder, AddCounts, AddCountsFew, AddCount, Count };
+    TStatement &Kept(TKept which);
+
     void Open(bool create);
     // Throws unless the file is missing or a regular file.
     void RefuseOtherThanFile() const;
@@ -141,6 +148,7 @@ private:
     std::string file_;
     int busyTimeoutMs_;
     sqlite3 *db_ = nullptr;
+    std::array<std::unique_ptr<TStatement>, static_cast<std::size_t>(TKept::Count)> kept_;
     bool schemaReady_ = false;
     THistoryStatus status_;
 };

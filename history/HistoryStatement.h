@@ -67,6 +67,14 @@ public:
     void Rewind() { sqlite3_reset(statement_); }
     bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+    // Valid until the next step, reset or read of the column as another type.
+    std::string_view View(int column) const
+    {
+        const void *data = sqlite3_column_blob(statement_, column);
+        const int size = sqlite3_column_bytes(statement_, column);
+        return data ? std::string_view(static_cast<const char *>(data), static_cast<std::size_t>(size))
+                    : std::string_view();
+    }
     std::string Bytes(int column) const
     {
         const void *data = sqlite3_column_blob(statement_, column);
@@ -94,8 +102,6 @@ public:
 private:
     THistoryDatabase &owner_;
     const bool add_;
-    TStatement find_;
-    std::unique_ptr<TStatement> insert_;
     std::string path_; // the last path found; each link's path is a start of it
     std::vector<std::pair<std::size_t, std::int64_t>> links_; // length of path_, id; "/" first
 };
