@@ -2,9 +2,18 @@
 // where the last path's chain parts from it.
 #include "HistoryStatement.h"
 
+#include <functional>
+#include <new>
+
 using HistoryFiles::WithoutTrailingSlash;
 
-THistoryDatabase::TFolderChain::TFolderChain(THistoryDatabase &owner, bool add) : owner_(owner), add_(add) {}
+THistoryDatabase::TFolderChain::TFolderChain(THistoryDatabase &owner, bool add) : owner_(owner), add_(add)
+{
+    // A chain that adds lives in a write transaction, which is where the
+    // ids held are looked at again.
+    if (add_)
+        owner_.CheckFolderIds();
+}
 
 std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
 {
@@ -34,10 +43,18 @@ std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
         // The root's name is empty, not null: bound from "" rather than from
         // no bytes at all.
         const std::string_view name = at == 0 ? std::string_view("") : std::string_view(path).substr(start, end - start);
-        TStatement &find = owner_.Kept(TKept::FindFolder);
-        find.Bind(1, id).BindKept(2, name);
-        std::int64_t found = find.Step() ? find.Int(0) : 0;
-        find.Rewind();
+        // Held, the ids are all there are: one missing is not in the history.
+        const bool held = add_ && owner_.folderIdsHeld_;
+        std::int64_t found = 0;
+        if (held) {
+            const auto at = owner_.folderIds_.find(TFolderKey{id, name});
+            found = at == owner_.folderIds_.end() ? 0 : at->second;
+        } else {
+            TStatement &find = owner_.Kept(TKept::FindFolder);
+            find.Bind(1, id).BindKept(2, name);
+            found = find.Step() ? find.Int(0) : 0;
+            find.Rewind();
+        }
         if (found == 0) {
             if (!add_)
                 return 0;
@@ -46,6 +63,13 @@ std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
             insert.Step();
             insert.Rewind();
             found = sqlite3_last_insert_rowid(owner_.db_);
+            if (held) {
+                try {
+                    owner_.folderIds_.emplace(TFolderName{id, std::string(name)}, found);
+                } catch (const std::bad_alloc &) {
+                    owner_.DropFolderIds(); // looked up one by one again
+                }
+            }
         }
         id = found;
         at = end;
@@ -58,4 +82,57 @@ std::int64_t THistoryDatabase::FolderId(const std::string &path, bool add)
 {
     TFolderChain chain(*this, add);
     return chain.Id(WithoutTrailingSlash(path));
+}
+
+std::size_t THistoryDatabase::TFolderKeyHash::operator()(const TFolderKey &key) const noexcept
+{
+    return std::hash<std::string_view>()(key.Name) ^
+           (static_cast<std::size_t>(key.Parent) * static_cast<std::size_t>(0x9E3779B97F4A7C15ull));
+}
+
+void THistoryDatabase::DropFolderIds() noexcept
+{
+    folderIds_ = {};
+    folderIdsHeld_ = false;
+}
+
+void THistoryDatabase::CheckFolderIds()
+{
+    if (!folderIdsHeld_)
+        return;
+    TStatement &version = Kept(TKept::DataVersion);
+    const std::int64_t now = version.Step() ? version.Int(0) : -1;
+    version.Rewind();
+    if (now != folderIdsVersion_)
+        DropFolderIds();
+}
+
+void THistoryDatabase::HoldFolderIds(std::size_t rows)
+{
+    if (folderIdsHeld_)
+        return;
+    std::int64_t most = 0;
+    {
+        // Ids are given in order, so the highest bounds how many there are.
+        TStatement highest(*this, "SELECT max(id) FROM folders");
+        most = highest.Step() ? highest.Int(0) : 0;
+        if (most > MostFoldersHeld || most > 8 * static_cast<std::int64_t>(rows) + 1024)
+            return;
+    }
+    TStatement &version = Kept(TKept::DataVersion);
+    const std::int64_t now = version.Step() ? version.Int(0) : -1;
+    version.Rewind();
+    DropFolderIds(); // nothing of an earlier reading that failed
+    try {
+        folderIds_.reserve(static_cast<std::size_t>(most));
+        TStatement &all = Kept(TKept::AllFolders);
+        while (all.Step())
+            folderIds_.emplace(TFolderName{all.Int(0), std::string(all.View(1))}, all.Int(2));
+        all.Rewind();
+    } catch (const std::bad_alloc &) {
+        DropFolderIds(); // looked up one by one
+        return;
+    }
+    folderIdsHeld_ = true;
+    folderIdsVersion_ = now;
 }

@@ -52,6 +52,7 @@ void THistoryDatabase::Close() noexcept
 {
     for (std::unique_ptr<TStatement> &statement : kept_)
         statement.reset();
+    DropFolderIds();
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;

@@ -47,6 +47,12 @@ THistoryDatabase::TStatement &THistoryDatabase::Kept(TKept which)
         case TKept::AddCountsFew:
             sql = InsertCounts(FewRows);
             break;
+        case TKept::AllFolders:
+            sql = "SELECT parent, name, id FROM folders";
+            break;
+        case TKept::DataVersion:
+            sql = "PRAGMA data_version";
+            break;
         case TKept::AddCount:
         case TKept::Count:
             sql = InsertCounts(1);
@@ -111,6 +117,7 @@ void THistoryDatabase::WriteRows(TRowChunks rows, std::int64_t run, TFolderChain
     };
     if (!std::is_sorted(order.begin(), order.end(), byPath))
         std::sort(order.begin(), order.end(), byPath);
+    HoldFolderIds(order.size());
     std::erase_if(order, [&](TRowAt &at) { return (at.Folder = chain.Id(at.Row->Path)) == 0; });
     // By folder, so that the run's rows are appended in key order.
     std::sort(order.begin(), order.end(), [](const TRowAt &a, const TRowAt &b) {
@@ -159,6 +166,7 @@ void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const
         Exec("COMMIT");
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        DropFolderIds(); // those it added are gone again
         throw;
     }
 }
@@ -197,6 +205,7 @@ void THistoryDatabase::Prune(TCountTime now, const TRetention &retention)
     }
     if (!dropped)
         return;
+    DropFolderIds(); // some may go below
     Exec("DELETE FROM counts WHERE run NOT IN (SELECT id FROM runs)");
     // (A run's rows lie together, so this deletes ranges.)
     // Folders no count, run or other folder refers to any more; a chain of
