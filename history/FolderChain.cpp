@@ -65,9 +65,14 @@ std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
             found = sqlite3_last_insert_rowid(owner_.db_);
             if (held) {
                 try {
-                    owner_.folderIds_.emplace(TFolderName{id, std::string(name)}, found);
+                    // A history that grows past what is held is looked up
+                    // one by one again.
+                    if (static_cast<std::int64_t>(owner_.folderIds_.size()) >= MostFoldersHeld)
+                        owner_.DropFolderIds();
+                    else
+                        owner_.folderIds_.emplace(TFolderName{id, std::string(name)}, found);
                 } catch (const std::bad_alloc &) {
-                    owner_.DropFolderIds(); // looked up one by one again
+                    owner_.DropFolderIds();
                 }
             }
         }
