@@ -106,8 +106,8 @@ private:
     class TStatement;
 
     // Statements every write uses many times, prepared once for the
-    // connection rather than once a transaction: preparing the many-row
-    // insert cost about as much as running it.
+    // connection rather than once a transaction: a run streamed while its
+    // walk goes on is written in several.
     enum class TKept { FindFolder, AddFolder, AddCounts, AddCountsFew, AddCount, AllFolders, DataVersion, Count };
     TStatement &Kept(TKept which);
 

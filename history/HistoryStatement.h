@@ -89,7 +89,8 @@ private:
 
 // Finds folder ids by path, best fed in sorted order: it keeps only the
 // chain of folders down to the last path, so a run's rows cost about one
-// look-up each and memory in the depth, however many folders there are. A
+// look-up each (in the ids held, when they are, else in the table) and
+// memory in the depth, however many folders there are. A
 // folder is a name under its parent's id; the root "/" is the empty name
 // under 0.
 class THistoryDatabase::TFolderChain {
