@@ -45,7 +45,7 @@ void TCountRowSink::FolderCounted(const std::string &path, Size total, const TUn
         if (!made)
             throw std::bad_alloc();
         if (own)
-            toldOwn_.insert(row.Path);
+            toldOwn_.push_back(row.Path);
         if (chunk_.capacity() == 0)
             chunk_.reserve(chunkRows_);
         chunk_.push_back(std::move(row));
@@ -70,17 +70,18 @@ std::optional<std::string> TCountRowSink::Finish(const TFolderCount &count)
     try {
         if (!lost_) {
             // The last rows and the run's answers in one write: the end's.
+            std::sort(toldOwn_.begin(), toldOwn_.end());
             for (TCountRow &row : OwnRows(count, paths_))
-                if (!toldOwn_.contains(row.Path))
+                if (!std::binary_search(toldOwn_.begin(), toldOwn_.end(), row.Path))
                     chunk_.push_back(std::move(row));
-            toldOwn_.clear();
+            toldOwn_ = {};
             writer->EndRun(std::exchange(chunk_, {}));
             return std::nullopt;
         }
     } catch (const std::bad_alloc &) {
     }
     chunk_ = {};
-    toldOwn_.clear();
+    toldOwn_ = {};
     try {
         writer->DropRun();
     } catch (const std::bad_alloc &) {
@@ -93,7 +94,7 @@ void TCountRowSink::Drop()
 {
     std::lock_guard lock(mutex_);
     chunk_ = {};
-    toldOwn_.clear();
+    toldOwn_ = {};
     if (THistoryWriter *writer = std::exchange(writer_, nullptr)) {
         try {
             writer->DropRun(); // what it wrote ahead goes too

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class THistoryWriter;
@@ -50,6 +49,8 @@ private:
     std::mutex mutex_;
     THistoryWriter *writer_;
     std::vector<TCountRow> chunk_;
-    std::unordered_set<std::string> toldOwn_; // the run's subfolders told so far, absolute
+    // The run's subfolders told so far, absolute; sorted and looked in once,
+    // at the end.
+    std::vector<std::string> toldOwn_;
     bool lost_ = false;
 };

@@ -30,8 +30,13 @@ TRowPaths::TRowPaths(const std::string &folder) : folder_(AbsoluteFolder(folder)
 
 std::string TRowPaths::Absolute(std::string_view path) const
 {
-    std::string result = absolutePrefix_;
-    result.append(path.substr(std::min(prefix_.size(), path.size())));
+    std::string_view below = path.substr(std::min(prefix_.size(), path.size()));
+    while (!below.empty() && below.back() == '/')
+        below.remove_suffix(1);
+    // Made at its size at once: a walk makes one for every folder.
+    std::string result;
+    result.reserve(absolutePrefix_.size() + below.size());
+    result.append(absolutePrefix_).append(below);
     while (result.size() > 1 && result.back() == '/')
         result.pop_back();
     return result;

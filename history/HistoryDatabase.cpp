@@ -50,6 +50,9 @@ THistoryDatabase::~THistoryDatabase()
 
 void THistoryDatabase::Close() noexcept
 {
+    for (std::unique_ptr<TStatement> &statement : kept_)
+        statement.reset();
+    DropFolderIds();
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;

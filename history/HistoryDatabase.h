@@ -3,12 +3,15 @@
 #include "HistoryStatus.h"
 #include "Retention.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -102,6 +105,12 @@ private:
     struct TError;
     class TStatement;
 
+    // Statements every write uses many times, prepared once for the
+    // connection rather than once a transaction: a run streamed while its
+    // walk goes on is written in several.
+    enum class TKept { FindFolder, AddFolder, AddCounts, AddCountsFew, AddCount, AllFolders, DataVersion, Count };
+    TStatement &Kept(TKept which);
+
     void Open(bool create);
     // Throws unless the file is missing or a regular file.
     void RefuseOtherThanFile() const;
@@ -131,6 +140,41 @@ private:
     bool InWriteTransaction(TBody &&body) noexcept;
     void Prune(TCountTime now, const TRetention &retention);
     std::int64_t FolderId(const std::string &path, bool add);
+
+    // Every folder's id by its parent and name, read in one pass over the
+    // table for a write whose rows are many beside it: one look-up a row
+    // was half of a write. Held only while no other connection has changed
+    // the history since it was read, and dropped with anything this one
+    // undoes or deletes.
+    struct TFolderKey {
+        std::int64_t Parent;
+        std::string_view Name;
+    };
+    struct TFolderName {
+        std::int64_t Parent;
+        std::string Name;
+        operator TFolderKey() const noexcept { return {Parent, Name}; }
+    };
+    struct TFolderKeyHash {
+        using is_transparent = void;
+        std::size_t operator()(const TFolderKey &key) const noexcept;
+    };
+    struct TFolderKeyEqual {
+        using is_transparent = void;
+        bool operator()(const TFolderKey &a, const TFolderKey &b) const noexcept
+        {
+            return a.Parent == b.Parent && a.Name == b.Name;
+        }
+    };
+    // At a write transaction's start: the ids go if another connection has
+    // changed the history since they were read.
+    void CheckFolderIds();
+    // In a write transaction: reads the ids when they are not held, if it is
+    // worth it for that many rows and the table is small enough to hold.
+    void HoldFolderIds(std::size_t rows);
+    void DropFolderIds() noexcept;
+    // Up to this many folders are held, a few megabytes.
+    static constexpr std::int64_t MostFoldersHeld = 1 << 16;
     // Keeps a copy of the damaged database and empties it in place (see
     // HistoryRepair.h); gives the copy's name.
     std::string SetAside();
@@ -141,6 +185,10 @@ private:
     std::string file_;
     int busyTimeoutMs_;
     sqlite3 *db_ = nullptr;
+    std::array<std::unique_ptr<TStatement>, static_cast<std::size_t>(TKept::Count)> kept_;
+    std::unordered_map<TFolderName, std::int64_t, TFolderKeyHash, TFolderKeyEqual> folderIds_;
+    bool folderIdsHeld_ = false;
+    std::int64_t folderIdsVersion_ = 0;
     bool schemaReady_ = false;
     THistoryStatus status_;
 };

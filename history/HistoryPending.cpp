@@ -44,6 +44,7 @@ bool THistoryDatabase::InWriteTransaction(TBody &&body) noexcept
         try {
             if (!body()) {
                 Exec("ROLLBACK");
+                DropFolderIds();
                 return false;
             }
             Exec("COMMIT");

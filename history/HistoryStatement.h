@@ -67,6 +67,14 @@ public:
     void Rewind() { sqlite3_reset(statement_); }
     bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+    // Valid until the next step, reset or read of the column as another type.
+    std::string_view View(int column) const
+    {
+        const void *data = sqlite3_column_blob(statement_, column);
+        const int size = sqlite3_column_bytes(statement_, column);
+        return data ? std::string_view(static_cast<const char *>(data), static_cast<std::size_t>(size))
+                    : std::string_view();
+    }
     std::string Bytes(int column) const
     {
         const void *data = sqlite3_column_blob(statement_, column);
@@ -81,7 +89,8 @@ private:
 
 // Finds folder ids by path, best fed in sorted order: it keeps only the
 // chain of folders down to the last path, so a run's rows cost about one
-// look-up each and memory in the depth, however many folders there are. A
+// look-up each (in the ids held, when they are, else in the table) and
+// memory in the depth, however many folders there are. A
 // folder is a name under its parent's id; the root "/" is the empty name
 // under 0.
 class THistoryDatabase::TFolderChain {
@@ -94,8 +103,6 @@ public:
 private:
     THistoryDatabase &owner_;
     const bool add_;
-    TStatement find_;
-    std::unique_ptr<TStatement> insert_;
     std::string path_; // the last path found; each link's path is a start of it
     std::vector<std::pair<std::size_t, std::int64_t>> links_; // length of path_, id; "/" first
 };

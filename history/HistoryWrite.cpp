@@ -3,68 +3,66 @@
 #include "HistoryStatement.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <memory>
 #include <string>
 
 using HistoryFiles::WithoutTrailingSlash;
 
-THistoryDatabase::TFolderChain::TFolderChain(THistoryDatabase &owner, bool add)
-    : owner_(owner), add_(add), find_(owner, "SELECT id FROM folders WHERE parent = ?1 AND name = ?2")
+namespace {
+
+// Rows a counts insert takes at a time: a statement's own cost, not the
+// rows', was most of the write.
+constexpr std::size_t ManyRows = 64, FewRows = 8;
+
+std::string InsertCounts(std::size_t rows)
 {
+    std::string sql = "INSERT OR REPLACE INTO counts(folder, run, total, unreadable) VALUES";
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::size_t at = 2 + 3 * i;
+        sql += (i ? ",(?" : "(?") + std::to_string(at) + ",?1,?" + std::to_string(at + 1) + ",?" +
+               std::to_string(at + 2) + ")";
+    }
+    return sql;
 }
 
-std::int64_t THistoryDatabase::TFolderChain::Id(const std::string &path)
+} // namespace
+
+THistoryDatabase::TStatement &THistoryDatabase::Kept(TKept which)
 {
-    if (path.empty() || path[0] != '/')
-        return 0;
-    // The links that lead to path too: those whose path is path's own start,
-    // ending where path has a "/" (or ends).
-    std::size_t same = 0;
-    while (same < path.size() && same < path_.size() && path[same] == path_[same])
-        ++same;
-    while (!links_.empty()) {
-        const std::size_t length = links_.back().first;
-        const bool leads = length <= same && (length == path.size() || length == 1 || path[length] == '/');
-        if (leads)
+    std::unique_ptr<TStatement> &kept = kept_[static_cast<std::size_t>(which)];
+    if (!kept) {
+        std::string sql;
+        switch (which) {
+        case TKept::FindFolder:
+            sql = "SELECT id FROM folders WHERE parent = ?1 AND name = ?2";
             break;
-        links_.pop_back();
-    }
-    path_ = path;
-    std::size_t at = links_.empty() ? 0 : links_.back().first;
-    std::int64_t id = links_.empty() ? 0 : links_.back().second;
-    while (at < path.size()) {
-        // The next name: the root's is empty.
-        std::size_t start = at == 0 ? 0 : (at == 1 ? 1 : at + 1);
-        std::size_t end = at == 0 ? 1 : path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        // The root's name is empty, not null: bound from "" rather than from
-        // no bytes at all.
-        const std::string_view name = at == 0 ? std::string_view("") : std::string_view(path).substr(start, end - start);
-        find_.Bind(1, id).BindKept(2, name);
-        std::int64_t found = find_.Step() ? find_.Int(0) : 0;
-        find_.Rewind();
-        if (found == 0) {
-            if (!add_)
-                return 0;
-            if (!insert_)
-                insert_ = std::make_unique<TStatement>(owner_, "INSERT INTO folders(parent, name) VALUES(?1, ?2)");
-            insert_->Bind(1, id).BindKept(2, name);
-            insert_->Step();
-            insert_->Reset();
-            found = sqlite3_last_insert_rowid(owner_.db_);
+        case TKept::AddFolder:
+            sql = "INSERT INTO folders(parent, name) VALUES(?1, ?2)";
+            break;
+        case TKept::AddCounts:
+            sql = InsertCounts(ManyRows);
+            break;
+        case TKept::AddCountsFew:
+            sql = InsertCounts(FewRows);
+            break;
+        case TKept::AllFolders:
+            sql = "SELECT parent, name, id FROM folders";
+            break;
+        case TKept::DataVersion:
+            sql = "PRAGMA data_version";
+            break;
+        case TKept::AddCount:
+        case TKept::Count:
+            sql = InsertCounts(1);
+            break;
         }
-        id = found;
-        at = end;
-        links_.emplace_back(at, id);
+        kept = std::make_unique<TStatement>(*this, sql.c_str());
     }
-    return id;
-}
-
-std::int64_t THistoryDatabase::FolderId(const std::string &path, bool add)
-{
-    TFolderChain chain(*this, add);
-    return chain.Id(WithoutTrailingSlash(path));
+    // Left unfinished by a fault, it would hold the transaction.
+    kept->Rewind();
+    return *kept;
 }
 
 void THistoryDatabase::WriteRows(TRowChunks rows, std::int64_t run, TFolderChain &chain)
@@ -73,6 +71,9 @@ void THistoryDatabase::WriteRows(TRowChunks rows, std::int64_t run, TFolderChain
         const TCountRow *Row;
         std::size_t Order; // as given: of a folder given twice, the later row is kept
         std::int64_t Folder = 0;
+        // The path's first bytes after those every row shares, as numbers
+        // that compare as the bytes do.
+        std::uint64_t Lead[2] = {};
     };
     std::size_t count = 0;
     for (const std::vector<TCountRow> &chunk : rows)
@@ -82,50 +83,60 @@ void THistoryDatabase::WriteRows(TRowChunks rows, std::int64_t run, TFolderChain
     for (const std::vector<TCountRow> &chunk : rows)
         for (const TCountRow &row : chunk)
             order.push_back({&row, order.size()});
+    if (order.empty())
+        return;
+    // The rows of a run share its folder's path and more: comparing those
+    // bytes again and again was most of the sort below.
+    std::string_view shared = order.front().Row->Path;
+    for (const TRowAt &at : order) {
+        const std::string_view path = at.Row->Path;
+        shared = shared.substr(0, static_cast<std::size_t>(
+                                      std::mismatch(shared.begin(), shared.end(), path.begin(), path.end()).first -
+                                      shared.begin()));
+    }
+    const std::size_t skip = shared.size();
+    for (TRowAt &at : order) {
+        const std::string_view rest = std::string_view(at.Row->Path).substr(skip);
+        for (std::size_t i = 0; i < sizeof at.Lead; ++i) {
+            const std::uint64_t byte = i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0;
+            at.Lead[i / 8] |= byte << (8 * (7 - i % 8));
+        }
+    }
     // In byte order, so that a folder's subfolders lie together and the
     // chain finds nearly every folder with one look-up. (A sibling whose
     // name continues with a byte below "/", "a-b" between "a" and "a/b",
     // costs one look-up more; sorting by plain comparison of memory is
-    // worth it.)
-    std::sort(order.begin(), order.end(), [](const TRowAt &a, const TRowAt &b) { return a.Row->Path < b.Row->Path; });
+    // worth it.) A path holds no zero byte, so a shorter one's lead
+    // ends in zeros below any byte of a longer one's.
+    auto byPath = [skip](const TRowAt &a, const TRowAt &b) {
+        if (a.Lead[0] != b.Lead[0])
+            return a.Lead[0] < b.Lead[0];
+        if (a.Lead[1] != b.Lead[1])
+            return a.Lead[1] < b.Lead[1];
+        return std::string_view(a.Row->Path).substr(skip) < std::string_view(b.Row->Path).substr(skip);
+    };
+    if (!std::is_sorted(order.begin(), order.end(), byPath))
+        std::sort(order.begin(), order.end(), byPath);
+    HoldFolderIds(order.size());
     std::erase_if(order, [&](TRowAt &at) { return (at.Folder = chain.Id(at.Row->Path)) == 0; });
     // By folder, so that the run's rows are appended in key order.
     std::sort(order.begin(), order.end(), [](const TRowAt &a, const TRowAt &b) {
         return a.Folder != b.Folder ? a.Folder < b.Folder : a.Order < b.Order;
     });
-    // Many rows to a statement: a statement's own cost, not the rows',
-    // was most of the write.
-    constexpr std::size_t PerStatement = 64;
-    auto insertOf = [](std::size_t rowsOf) {
-        std::string sql = "INSERT OR REPLACE INTO counts(folder, run, total, unreadable) VALUES";
-        for (std::size_t i = 0; i < rowsOf; ++i) {
-            const std::size_t at = 2 + 3 * i;
-            sql += (i ? ",(?" : "(?") + std::to_string(at) + ",?1,?" + std::to_string(at + 1) + ",?" +
-                   std::to_string(at + 2) + ")";
-        }
-        return sql;
-    };
-    std::unique_ptr<TStatement> many;
     for (std::size_t from = 0; from < order.size();) {
-        const std::size_t rowsOf = std::min(PerStatement, order.size() - from);
-        std::unique_ptr<TStatement> few;
-        TStatement *insert;
-        if (rowsOf == PerStatement) {
-            if (!many)
-                many = std::make_unique<TStatement>(*this, insertOf(PerStatement).c_str());
-            insert = many.get();
-        } else {
-            few = std::make_unique<TStatement>(*this, insertOf(rowsOf).c_str());
-            insert = few.get();
-        }
-        insert->Bind(1, run);
+        const std::size_t left = order.size() - from;
+        const std::size_t rowsOf = left >= ManyRows ? ManyRows : left >= FewRows ? FewRows : 1;
+        TStatement &insert = Kept(rowsOf == ManyRows ? TKept::AddCounts
+                                  : rowsOf == FewRows ? TKept::AddCountsFew
+                                                      : TKept::AddCount);
+        insert.Bind(1, run);
         for (std::size_t i = 0; i < rowsOf; ++i) {
             const TRowAt &at = order[from + i];
             const int param = static_cast<int>(2 + 3 * i);
-            insert->Bind(param, at.Folder).Bind(param + 1, at.Row->Total).Bind(param + 2, at.Row->Unreadable);
+            insert.Bind(param, at.Folder).Bind(param + 1, at.Row->Total).Bind(param + 2, at.Row->Unreadable);
         }
-        insert->Step();
-        insert->Rewind();
+        insert.Step();
+        insert.Rewind();
         from += rowsOf;
     }
 }
@@ -155,6 +166,7 @@ void THistoryDatabase::WriteOnce(const TCountBatch &batch, TCountTime now, const
         Exec("COMMIT");
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        DropFolderIds(); // those it added are gone again
         throw;
     }
 }
@@ -193,6 +205,7 @@ void THistoryDatabase::Prune(TCountTime now, const TRetention &retention)
     }
     if (!dropped)
         return;
+    DropFolderIds(); // some may go below
     Exec("DELETE FROM counts WHERE run NOT IN (SELECT id FROM runs)");
     // (A run's rows lie together, so this deletes ranges.)
     // Folders no count, run or other folder refers to any more; a chain of

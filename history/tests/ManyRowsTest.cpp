@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,5 +101,68 @@ TEST(ManyRows, EachFolderComesBackOnceWithItsLastTotalHoweverTheRowsAreSplit)
         EXPECT_EQ(QueryNumber(file, "SELECT count(*) FROM folders f JOIN folders p ON f.parent = p.id"
                                     " WHERE f.name = X'62' AND p.name = X'61'"),
                   1);
+    }
+}
+
+// The rows are sorted by their bytes past what they all share, the first
+// sixteen of them compared as numbers. Paths shorter than that, and names
+// that agree that far and differ only after, around "/" or in bytes above
+// 0x7F, come in the orders a walk might hand them in and still come back
+// each once, under one folder each.
+TEST(ManyRows, RowsInAnyOrderComeBackTheSameWhereverTheirNamesDiffer)
+{
+    // Past "/d", which all share, "/sixteen-bytes-" and a name's first byte
+    // make the sixteen.
+    const std::string lead = "/d/sixteen-bytes-";
+    const std::vector<std::string> names = {"", "a", "a-b", "a.c", "a/b", "a/b/c", "ab", "\xE9", "a/\xFF", "zz/y/x"};
+    std::vector<TCountRow> sorted;
+    Size total = 1;
+    for (const std::string &name : names)
+        sorted.push_back({lead + name, total++, 0});
+    sorted.push_back({"/d/sixteen", total++, 0});
+    sorted.push_back({"/d", total++, 0});
+    std::sort(sorted.begin(), sorted.end(), [](const TCountRow &a, const TCountRow &b) { return a.Path < b.Path; });
+    // "/", "d", eight under "d", "b" and "\xFF" under "sixteen-bytes-a",
+    // "c" under that "b", "y" and "x" below "sixteen-bytes-zz".
+    const long long folders = 15;
+
+    struct TCase {
+        const char *Name;
+        std::vector<TCountRow> Rows;
+        bool Streamed;
+    };
+    std::vector<TCountRow> reversed(sorted.rbegin(), sorted.rend());
+    std::vector<TCountRow> interleaved;
+    for (std::size_t i = 0, j = sorted.size() - 1; i <= j && j < sorted.size(); ++i, --j) {
+        interleaved.push_back(sorted[i]);
+        if (j != i)
+            interleaved.push_back(sorted[j]);
+    }
+    const TCase cases[] = {
+        {"in byte order, written whole", sorted, false},
+        {"reversed, written whole", reversed, false},
+        {"from both ends at once, written whole", interleaved, false},
+        {"reversed, streamed", reversed, true},
+        {"from both ends at once, streamed", interleaved, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempTree tree;
+        const std::string file = tree.Path("history.sqlite");
+        THistoryDatabase db(file);
+        if (!c.Streamed) {
+            ASSERT_TRUE(db.Write(TestBatch(kNow, "/d", c.Rows), kNow, {}).Ok());
+        } else {
+            const TCountBatch run = TestBatch(kNow, "/d", {});
+            TPendingRun pending = THistoryDatabase::NewPendingRun(run.Filter);
+            const std::size_t half = c.Rows.size() / 2;
+            const std::vector<std::vector<TCountRow>> chunks = {
+                std::vector<TCountRow>(c.Rows.begin(), c.Rows.begin() + static_cast<std::ptrdiff_t>(half)),
+                std::vector<TCountRow>(c.Rows.begin() + static_cast<std::ptrdiff_t>(half), c.Rows.end())};
+            ASSERT_TRUE(db.WritePending(run, TRowChunks(chunks).subspan(0, 1), pending));
+            ASSERT_TRUE(db.EndPending(run, TRowChunks(chunks).subspan(1), pending, kNow, {}));
+        }
+        EXPECT_EQ(ReadBack(db, sorted, kNow), LastOfEach(sorted));
+        EXPECT_EQ(QueryNumber(file, "SELECT count(*) FROM folders"), folders);
     }
 }
