@@ -38,7 +38,10 @@ struct TDuplicateProgress {
 
 struct TDuplicateOptions {
     unsigned Threads = 2;     // readers; at least one (the caller's own thread when none can be made)
-    std::size_t BufferBytes = 1 << 20; // each reader's buffer: the search's memory for reading
+    // Each reader's buffer: small enough that the hash reads back from the
+    // processor's cache what the read has just put there (a megabyte took
+    // about a tenth more processor time).
+    std::size_t BufferBytes = 64 << 10;
     std::chrono::milliseconds StallTimeout{10'000}; // no byte read for this long: the files under way are given up
     TThreadFactory ThreadFactory; // seam; empty for std::thread
     // Called on the caller's thread about every 50 ms while it waits for
