@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kFileFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+constexpr int kCopyFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 std::string Joined(const std::string &folder, const std::string &relative)
 {
@@ -58,7 +58,7 @@ std::string Hold(int root, const TContentFile &file, THeld &held)
     held.Folder = OpenFolderBeneath(root, folder);
     if (held.Folder < 0)
         return std::string("Its folder can no longer be reached: ") + std::strerror(errno) + ".";
-    held.File = ::openat(held.Folder, held.Name.c_str(), kFileFlags);
+    held.File = ::openat(held.Folder, held.Name.c_str(), kCopyFlags);
     if (held.File < 0)
         return errno == ENOENT ? "It is gone." : std::string("It cannot be opened: ") + std::strerror(errno) + ".";
     struct stat st;

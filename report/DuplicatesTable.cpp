@@ -5,12 +5,12 @@
 
 namespace {
 
-std::string SizeText(Size bytes)
+std::string CopySizeText(Size bytes)
 {
     return ChooseBestSizeScale(static_cast<long double>(bytes));
 }
 
-std::string JoinPath(const std::string &folder, const std::string &relative)
+std::string CopyPath(const std::string &folder, const std::string &relative)
 {
     if (folder.empty() || folder.back() == '/')
         return folder + relative;
@@ -29,18 +29,18 @@ std::string DuplicatesTable(const std::string &folder, const TDuplicateResult &r
         for (const TDuplicateGroup &group : result.Groups) {
             const std::string fields = std::to_string(++number) + "\t" + std::to_string(group.Bytes) + "\t";
             for (const TContentFile &copy : group.Copies) {
-                const std::string path = JoinPath(folder, copy.Path);
+                const std::string path = CopyPath(folder, copy.Path);
                 out += fields + (shown ? shown(path) : null ? path : TsvPath(path)) + (null ? '\0' : '\n');
             }
         }
         return out;
     }
     for (const TDuplicateGroup &group : result.Groups) {
-        out += SizeText(group.Bytes) + " \u00d7 " + std::to_string(group.Copies.size()) + " copies, " +
-               SizeText(group.Reclaimable()) + " reclaimable\n";
+        out += CopySizeText(group.Bytes) + " \u00d7 " + std::to_string(group.Copies.size()) + " copies, " +
+               CopySizeText(group.Reclaimable()) + " reclaimable\n";
         for (const TContentFile &copy : group.Copies)
             out += "  " + shown(copy.Path) + "\n";
     }
-    out += "Reclaimable: " + SizeText(result.Reclaimable()) + "\n";
+    out += "Reclaimable: " + CopySizeText(result.Reclaimable()) + "\n";
     return out;
 }
