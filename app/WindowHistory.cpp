@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string DefaultSettingsFile()
 
 TWindowHistory::TWindowHistory(TOptions options, QObject *parent)
     : QObject(parent), file_(options.File.empty() ? HistoryFile() : options.File), clock_(std::move(options.Clock)),
-      threadFactory_(std::move(options.ThreadFactory))
+      threadFactory_(std::move(options.ThreadFactory)), recordThreadFactory_(std::move(options.RecordThreadFactory))
 {
     const std::string settingsFile = options.SettingsFile.empty() ? DefaultSettingsFile() : options.SettingsFile;
     settings_ = std::make_unique<QSettings>(QString::fromLocal8Bit(settingsFile), QSettings::IniFormat);
@@ -45,6 +46,7 @@ TWindowHistory::TWindowHistory(TOptions options, QObject *parent)
 TWindowHistory::~TWindowHistory()
 {
     // Writes what is queued; its thread ends before this object does.
+    FinishRecording();
     writer_.reset();
 }
 
@@ -61,6 +63,7 @@ void TWindowHistory::SetRecording(bool on)
 {
     // Totals counted while nothing was kept are not in the history: the
     // next run must not take them as kept.
+    FinishRecording();
     if (!on)
         kept_.clear();
     recording_ = on;
@@ -114,11 +117,59 @@ THistoryDatabase &TWindowHistory::Reader()
     return *reader_;
 }
 
-void TWindowHistory::Record(const TFolderScanner &engine, const std::string &folder, const std::string &filter,
-                            TMeasure measure, const TFolderCount &count, TCountTime runTime)
+struct TWindowHistory::TRecordWork {
+    // The cache's totals under the folder, as the run left them: the next
+    // run, a Refresh or a deletion may change the cache meanwhile.
+    TFolderCacheMap Below;
+    std::string Folder;
+    std::string Filter;
+    TMeasure Measure;
+    TFolderCount Count;
+    TCountTime RunTime;
+};
+
+void TWindowHistory::FinishRecording()
 {
+    if (recorder_.joinable())
+        recorder_.join();
+}
+
+void TWindowHistory::Record(const TFolderScanner &engine, const std::string &folder, const std::string &filter,
+                            TMeasure measure, TFolderCount count, TCountTime runTime)
+{
+    FinishRecording();
     if (!recording_ || file_.empty())
         return;
+    auto work = std::make_shared<TRecordWork>(TRecordWork{{}, folder, filter, measure, std::move(count), runTime});
+    const TFolderCacheMap &cache = engine.FolderCache;
+    const TRowPaths paths(folder);
+    const std::string &prefix = paths.Prefix();
+    for (auto entry = cache.lower_bound(prefix); entry != cache.end() && entry->first.starts_with(prefix); ++entry)
+        work->Below.emplace_hint(work->Below.end(), *entry);
+    std::function<void()> record = [this, work] {
+        try {
+            RecordNow(*work);
+        } catch (const std::exception &e) {
+            // Told on the window's thread, as the writer's faults are.
+            QMetaObject::invokeMethod(
+                this, [this, text = QString::fromLocal8Bit(e.what())] { Say(text); }, Qt::QueuedConnection);
+        }
+    };
+    try {
+        recorder_ = recordThreadFactory_ ? recordThreadFactory_(record) : std::thread(record);
+    } catch (const std::system_error &) {
+        // No thread to be had: made ready here, as the run waits.
+        record();
+    }
+}
+
+void TWindowHistory::RecordNow(const TRecordWork &work)
+{
+    const std::string &folder = work.Folder;
+    const std::string &filter = work.Filter;
+    const TMeasure measure = work.Measure;
+    const TFolderCount &count = work.Count;
+    const TCountTime runTime = work.RunTime;
     // A run that holds nothing new (the bars shown again, a folder the cache
     // answers whole) repeats counts kept already, at the time they were made.
     std::unordered_map<std::uint64_t, TKeptTotal> &kept = kept_[{filter, measure}];
@@ -148,7 +199,7 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
     }
     // Every folder under the run, those the cache answered too: the rows of
     // one run are all that a later comparison with it reads.
-    TCountBatch batch = MakeCountBatch(engine.FolderCache, folder, filter, measure, count, runTime);
+    TCountBatch batch = MakeCountBatch(work.Below, folder, filter, measure, count, runTime);
     if (std::all_of(batch.Rows.begin(), batch.Rows.end(),
                     [&](const TCountRow &row) { return known(row.Path, row.Total, row.Unreadable); }))
         return;
@@ -171,6 +222,7 @@ TCountComparison TWindowHistory::Compare(const std::string &folder, const std::s
                                          const TFolderCount &count, const std::vector<TBarText> &bars,
                                          TCountTime runTime, std::optional<TCountTime> chosen)
 {
+    FinishRecording();
     if (file_.empty())
         return {};
     const TCountTime before = chosen ? *chosen + 1 : Before(filter, measure, runTime);
@@ -183,6 +235,7 @@ TCountComparison TWindowHistory::Compare(const std::string &folder, const std::s
 std::vector<TCountTime> TWindowHistory::EarlierCounts(const std::string &folder, const std::string &filter,
                                                       TMeasure measure, TCountTime runTime)
 {
+    FinishRecording();
     if (file_.empty())
         return {};
     std::vector<TCountTime> times = Reader().CountTimes(AbsoluteFolder(folder), filter, measure);
@@ -194,18 +247,21 @@ std::vector<TCountTime> TWindowHistory::EarlierCounts(const std::string &folder,
 
 void TWindowHistory::CacheCleared(const std::string &filter, TMeasure measure)
 {
+    FinishRecording();
     kept_.erase({filter, measure});
     since_.erase({filter, measure});
 }
 
 void TWindowHistory::CacheCleared()
 {
+    FinishRecording();
     kept_.clear();
     since_.clear();
 }
 
 bool TWindowHistory::Forget(QString &error)
 {
+    FinishRecording();
     reader_.reset();
     std::string reason;
     bool ok = true;
@@ -223,6 +279,7 @@ bool TWindowHistory::Forget(QString &error)
 
 void TWindowHistory::WaitIdle()
 {
+    FinishRecording();
     if (writer_)
         writer_->WaitIdle();
 }
