@@ -137,16 +137,26 @@ void TWindowHistory::FinishRecording()
 void TWindowHistory::Record(const TFolderScanner &engine, const std::string &folder, const std::string &filter,
                             TMeasure measure, TFolderCount count, TCountTime runTime)
 {
-    FinishRecording();
     if (!recording_ || file_.empty())
         return;
+    // What the comparisons read is settled here, so that they need not wait
+    // for the rows: the time before which counts are earlier than what the
+    // cache holds (set with the first rows kept, which this run's are when
+    // none are kept yet), and a connection opened anew after them.
+    since_.try_emplace({filter, measure}, runTime);
+    reader_.reset();
     auto work = std::make_shared<TRecordWork>(TRecordWork{{}, folder, filter, measure, std::move(count), runTime});
     const TFolderCacheMap &cache = engine.FolderCache;
     const TRowPaths paths(folder);
     const std::string &prefix = paths.Prefix();
     for (auto entry = cache.lower_bound(prefix); entry != cache.end() && entry->first.starts_with(prefix); ++entry)
         work->Below.emplace_hint(work->Below.end(), *entry);
-    std::function<void()> record = [this, work] {
+    // One run's rows after another's, each thread ending its predecessor's
+    // first: a descent just after a long count does not wait for its rows.
+    auto before = std::make_shared<std::thread>(std::move(recorder_));
+    std::function<void()> record = [this, work, before] {
+        if (before->joinable())
+            before->join();
         try {
             RecordNow(*work);
         } catch (const std::exception &e) {
@@ -205,10 +215,9 @@ void TWindowHistory::RecordNow(const TRecordWork &work)
         return;
     for (const TCountRow &row : batch.Rows)
         kept.insert_or_assign(hashOf(row.Path), TKeptTotal{row.Total, row.Unreadable});
-    since_.try_emplace({filter, measure}, runTime);
-    // Opened again by the next comparison: a connection held between runs
-    // would keep a file that is no database at all from being started anew.
-    reader_.reset();
+    // The connection to compare with was closed in Record: one held between
+    // runs would keep a file that is no database at all from being started
+    // anew.
     Writer().Submit(std::move(batch));
 }
 
@@ -222,7 +231,6 @@ TCountComparison TWindowHistory::Compare(const std::string &folder, const std::s
                                          const TFolderCount &count, const std::vector<TBarText> &bars,
                                          TCountTime runTime, std::optional<TCountTime> chosen)
 {
-    FinishRecording();
     if (file_.empty())
         return {};
     const TCountTime before = chosen ? *chosen + 1 : Before(filter, measure, runTime);
@@ -235,7 +243,6 @@ TCountComparison TWindowHistory::Compare(const std::string &folder, const std::s
 std::vector<TCountTime> TWindowHistory::EarlierCounts(const std::string &folder, const std::string &filter,
                                                       TMeasure measure, TCountTime runTime)
 {
-    FinishRecording();
     if (file_.empty())
         return {};
     std::vector<TCountTime> times = Reader().CountTimes(AbsoluteFolder(folder), filter, measure);

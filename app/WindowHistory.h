@@ -65,8 +65,8 @@ public:
 
     // After a run that started at runTime: queues its counts, unless they
     // are all kept already. Made ready on a thread of their own: at 200,000
-    // subfolders that is most of a second the window would not answer. Any
-    // other call waits for it first.
+    // subfolders that is most of a second the window would not answer.
+    // Comparisons need not wait for it; what changes the kept totals does.
     void Record(const TFolderScanner &engine, const std::string &folder, const std::string &filter,
                 TMeasure measure, TFolderCount count, TCountTime runTime);
     // The run's bars against the last count of the folder made before the

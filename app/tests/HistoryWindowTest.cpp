@@ -322,8 +322,9 @@ TEST_F(HistoryWindowTest, WithoutAThreadForTheHistoryTheCountsAreKeptAllTheSame)
 }
 
 // The next run (Alt+Up, then Refresh) or the window's close may come while
-// a run's counts are still being made ready from the folder cache: each
-// waits for them, so that every count is kept whole.
+// a run's counts are still being made ready: they are made from the cache
+// as the run left it, one run's after another's, and the close waits for
+// them, so that every count is kept whole.
 TEST_F(HistoryWindowTest, WhatComesWhileTheCountsAreMadeReadyWaitsForThem)
 {
     tree.File("data/big/deep/c.bin", 700);
