@@ -149,8 +149,18 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
     const TFolderCacheMap &cache = engine.FolderCache;
     const TRowPaths paths(folder);
     const std::string &prefix = paths.Prefix();
-    for (auto entry = cache.lower_bound(prefix); entry != cache.end() && entry->first.starts_with(prefix); ++entry)
-        work->Below.emplace_hint(work->Below.end(), *entry);
+    // The run's own subfolders need no copy: their rows come from the count
+    // (a folder of 200,000 subfolders would hold as many totals again).
+    std::vector<std::string_view> own;
+    for (const TFolderRow &row : work->Count.Rows)
+        if (row.Kind == TRowKind::Subfolder && row.Counted)
+            own.push_back(row.Path);
+    std::ranges::sort(own);
+    for (auto entry = cache.lower_bound(prefix); entry != cache.end() && entry->first.starts_with(prefix); ++entry) {
+        const std::string_view path = std::string_view(entry->first).substr(0, entry->first.size() - 1);
+        if (!std::ranges::binary_search(own, path))
+            work->Below.emplace_hint(work->Below.end(), *entry);
+    }
     // One run's rows after another's, each thread ending its predecessor's
     // first: a descent just after a long count does not wait for its rows.
     auto before = std::make_shared<std::thread>(std::move(recorder_));
