@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -118,9 +119,10 @@ THistoryDatabase &TWindowHistory::Reader()
 }
 
 struct TWindowHistory::TRecordWork {
-    // The cache's totals under the folder, as the run left them: the next
-    // run, a Refresh or a deletion may change the cache meanwhile.
-    TFolderCacheMap Below;
+    // The rows of the cache's totals under the folder that the count holds
+    // none of, as the run left them: the next run, a Refresh or a deletion
+    // may change the cache meanwhile.
+    std::vector<TCountRow> CacheRows;
     std::string Folder;
     std::string Filter;
     TMeasure Measure;
@@ -149,8 +151,8 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
     const TFolderCacheMap &cache = engine.FolderCache;
     const TRowPaths paths(folder);
     const std::string &prefix = paths.Prefix();
-    // The run's own subfolders need no copy: their rows come from the count
-    // (a folder of 200,000 subfolders would hold as many totals again).
+    // The run's own subfolders and itself are left to the count's rows,
+    // which the cache may hold older totals of.
     std::vector<std::string_view> own;
     for (const TFolderRow &row : work->Count.Rows)
         if (row.Kind == TRowKind::Subfolder && row.Counted)
@@ -158,8 +160,10 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
     std::ranges::sort(own);
     for (auto entry = cache.lower_bound(prefix); entry != cache.end() && entry->first.starts_with(prefix); ++entry) {
         const std::string_view path = std::string_view(entry->first).substr(0, entry->first.size() - 1);
-        if (!std::ranges::binary_search(own, path))
-            work->Below.emplace_hint(work->Below.end(), *entry);
+        if (entry->first == prefix ? !work->Count.Cancelled : std::ranges::binary_search(own, path))
+            continue;
+        if (const TDirspan::TFilterSize *held = entry->second.Find(filter, measure))
+            work->CacheRows.push_back(TCountRow{paths.Absolute(entry->first), held->Value, held->Unreadable().Count});
     }
     // One run's rows after another's, each thread ending its predecessor's
     // first: a descent just after a long count does not wait for its rows.
@@ -183,7 +187,7 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
     }
 }
 
-void TWindowHistory::RecordNow(const TRecordWork &work)
+void TWindowHistory::RecordNow(TRecordWork &work)
 {
     const std::string &folder = work.Folder;
     const std::string &filter = work.Filter;
@@ -219,7 +223,18 @@ void TWindowHistory::RecordNow(const TRecordWork &work)
     }
     // Every folder under the run, those the cache answered too: the rows of
     // one run are all that a later comparison with it reads.
-    TCountBatch batch = MakeCountBatch(work.Below, folder, filter, measure, count, runTime);
+    TCountBatch batch;
+    batch.Time = runTime;
+    batch.Filter = filter;
+    batch.Measure = measure;
+    batch.Folder = TRowPaths(folder).Folder();
+    if (!batch.Folder.empty()) {
+        batch.Rows = OwnRows(count, TRowPaths(folder));
+        batch.Rows.insert(batch.Rows.end(), std::make_move_iterator(work.CacheRows.begin()),
+                          std::make_move_iterator(work.CacheRows.end()));
+        // In path order, so that a folder's subfolders are written together.
+        std::ranges::sort(batch.Rows, {}, &TCountRow::Path);
+    }
     if (std::all_of(batch.Rows.begin(), batch.Rows.end(),
                     [&](const TCountRow &row) { return known(row.Path, row.Total, row.Unreadable); }))
         return;

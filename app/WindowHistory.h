@@ -100,7 +100,7 @@ private:
     using TKey = std::pair<std::string, TMeasure>;
 
     struct TRecordWork;
-    void RecordNow(const TRecordWork &work);
+    void RecordNow(TRecordWork &work);
     // Waits for the counts being made ready, if any.
     void FinishRecording();
     THistoryWriter &Writer();
