@@ -229,9 +229,11 @@ void TWindowHistory::RecordNow(TRecordWork &work)
     batch.Measure = measure;
     batch.Folder = TRowPaths(folder).Folder();
     if (!batch.Folder.empty()) {
-        batch.Rows = OwnRows(count, TRowPaths(folder));
-        batch.Rows.insert(batch.Rows.end(), std::make_move_iterator(work.CacheRows.begin()),
-                          std::make_move_iterator(work.CacheRows.end()));
+        // Into the cache's rows, made on the window's thread: a second list
+        // of 200,000 rows made on this one would stay in its own heap.
+        batch.Rows = std::move(work.CacheRows);
+        std::vector<TCountRow> own = OwnRows(count, TRowPaths(folder));
+        batch.Rows.insert(batch.Rows.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
         // In path order, so that a folder's subfolders are written together.
         std::ranges::sort(batch.Rows, {}, &TCountRow::Path);
     }
