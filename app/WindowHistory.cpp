@@ -152,7 +152,8 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
     const TRowPaths paths(folder);
     const std::string &prefix = paths.Prefix();
     // The run's own subfolders and itself are left to the count's rows,
-    // which the cache may hold older totals of.
+    // which the cache may hold older totals of (and which the thread checks
+    // again, by their absolute paths).
     std::vector<std::string_view> own;
     for (const TFolderRow &row : work->Count.Rows)
         if (row.Kind == TRowKind::Subfolder && row.Counted)
@@ -231,8 +232,14 @@ void TWindowHistory::RecordNow(TRecordWork &work)
     if (!batch.Folder.empty()) {
         // Into the cache's rows, made on the window's thread: a second list
         // of 200,000 rows made on this one would stay in its own heap.
-        batch.Rows = std::move(work.CacheRows);
         std::vector<TCountRow> own = OwnRows(count, TRowPaths(folder));
+        std::ranges::sort(own, {}, &TCountRow::Path);
+        // A folder the count holds a row of keeps that row: the cache may
+        // hold an older total of it.
+        std::erase_if(work.CacheRows, [&](const TCountRow &row) {
+            return std::ranges::binary_search(own, row.Path, {}, &TCountRow::Path);
+        });
+        batch.Rows = std::move(work.CacheRows);
         batch.Rows.insert(batch.Rows.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
         // In path order, so that a folder's subfolders are written together.
         std::ranges::sort(batch.Rows, {}, &TCountRow::Path);
