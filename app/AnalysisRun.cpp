@@ -279,10 +279,11 @@ bool TfrmDirspan::RefreshForFolder(const TRunRequest &request)
     }
     // A scan is another disk's, of another time: kept out of this one's
     // history. The changes come first: Sort by Change orders the bars.
+    const bool cancelled = count.Cancelled;
     if (Scan)
         lblHistoryMessage->hide();
     else
-        ShowRunChanges(path, filter, count, *hints, runTime, made->Order);
+        ShowRunChanges(path, filter, std::move(count), *hints, runTime, made->Order);
     // The first screenful at once, the rest between events: the window
     // answers while a folder of many thousand subfolders gets its bars.
     const int pitch = std::max(1, BarGraph1->BarHeight() + BarGraph1->BarSpacing());
@@ -291,7 +292,7 @@ bool TfrmDirspan::RefreshForFolder(const TRunRequest &request)
     BarGraph1->AddBarsInSlices(shown, std::max(screenful, kBarsPerSlice), kBarsPerSlice,
                                [this, made](std::size_t n) { AddRunBar(*made, n); });
     // A cancelled count is no count to compare a Refresh with.
-    if (!count.Cancelled) {
+    if (!cancelled) {
         shown_.Path = path;
         shown_.Filter = filter;
         shown_.Measure = Measure;

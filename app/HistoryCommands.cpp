@@ -49,6 +49,7 @@ void TfrmDirspan::BuildHistory(const TOptions &options)
     historyOptions.SettingsFile = options.HistorySettingsFile;
     if (options.HistoryClock)
         historyOptions.Clock = options.HistoryClock;
+    historyOptions.RecordThreadFactory = options.HistoryThreadFactory;
     CountHistory = new TWindowHistory(historyOptions, this);
     CountHistory->setObjectName("CountHistory");
 

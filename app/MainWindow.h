@@ -72,6 +72,9 @@ public:
         std::string HistoryFile;
         std::string HistorySettingsFile;
         THistoryClock HistoryClock;
+        // Starts the thread the history makes a run's counts ready on
+        // (tests refuse it); empty: std::thread.
+        TThreadFactory HistoryThreadFactory;
     };
 
     explicit TfrmDirspan(const TOptions &options, QWidget *parent = nullptr);
@@ -279,7 +282,8 @@ private:
     // Bars that Refresh already compared with the count before it
     // (refreshed) get no second line saying the same.
     // The hints say the change since the compared count when asked for.
-    void ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
+    // The count goes to the history, which keeps it on a thread of its own.
+    void ShowRunChanges(const std::string &path, const std::string &filter, TFolderCount &&count,
                         TRunHints &hints, TCountTime runTime, std::vector<std::uint32_t> &order);
     // Adds the bar of the `n`th record of `made`'s order.
     void AddRunBar(const TRunBars &made, std::size_t n);

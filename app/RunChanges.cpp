@@ -15,25 +15,28 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
-void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &filter, const TFolderCount &count,
+void TfrmDirspan::ShowRunChanges(const std::string &path, const std::string &filter, TFolderCount &&count,
                                  TRunHints &hints, TCountTime runTime, std::vector<std::uint32_t> &order)
 {
     Trail::Set("ShowRunChanges");
     lblHistoryMessage->hide(); // said once, and seen until the next run
     // Counts that stay on one file system are kept apart from those that cross.
     const std::string kept = Engine.CacheFilter(filter);
+    // The files are the Files page's: the history keeps folders' totals.
+    count.Files = {};
     if (count.Cancelled) {
         // What it collected is complete all the same.
-        CountHistory->Record(Engine, path, kept, Measure, count, runTime);
+        CountHistory->Record(Engine, path, kept, Measure, std::move(count), runTime);
         return;
     }
     // Compared before this run's own count is kept.
     TCountComparison comparison =
         CountHistory->Compare(path, kept, Measure, count, hints.Bars, runTime, ChosenEarlierCount(path, filter));
-    CountHistory->Record(Engine, path, kept, Measure, count, runTime);
+    CountHistory->Record(Engine, path, kept, Measure, std::move(count), runTime);
 
     const bool showChanges = CountHistory->ShowChanges() || CountHistory->SortByChange();
     if (showChanges)

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -30,7 +32,7 @@ std::string DefaultSettingsFile()
 
 TWindowHistory::TWindowHistory(TOptions options, QObject *parent)
     : QObject(parent), file_(options.File.empty() ? HistoryFile() : options.File), clock_(std::move(options.Clock)),
-      threadFactory_(std::move(options.ThreadFactory))
+      threadFactory_(std::move(options.ThreadFactory)), recordThreadFactory_(std::move(options.RecordThreadFactory))
 {
     const std::string settingsFile = options.SettingsFile.empty() ? DefaultSettingsFile() : options.SettingsFile;
     settings_ = std::make_unique<QSettings>(QString::fromLocal8Bit(settingsFile), QSettings::IniFormat);
@@ -45,6 +47,7 @@ TWindowHistory::TWindowHistory(TOptions options, QObject *parent)
 TWindowHistory::~TWindowHistory()
 {
     // Writes what is queued; its thread ends before this object does.
+    FinishRecording();
     writer_.reset();
 }
 
@@ -61,6 +64,7 @@ void TWindowHistory::SetRecording(bool on)
 {
     // Totals counted while nothing was kept are not in the history: the
     // next run must not take them as kept.
+    FinishRecording();
     if (!on)
         kept_.clear();
     recording_ = on;
@@ -114,11 +118,83 @@ THistoryDatabase &TWindowHistory::Reader()
     return *reader_;
 }
 
+struct TWindowHistory::TRecordWork {
+    // The rows of the cache's totals under the folder that the count holds
+    // none of, as the run left them: the next run, a Refresh or a deletion
+    // may change the cache meanwhile.
+    std::vector<TCountRow> CacheRows;
+    std::string Folder;
+    std::string Filter;
+    TMeasure Measure;
+    TFolderCount Count;
+    TCountTime RunTime;
+};
+
+void TWindowHistory::FinishRecording()
+{
+    if (recorder_.joinable())
+        recorder_.join();
+}
+
 void TWindowHistory::Record(const TFolderScanner &engine, const std::string &folder, const std::string &filter,
-                            TMeasure measure, const TFolderCount &count, TCountTime runTime)
+                            TMeasure measure, TFolderCount count, TCountTime runTime)
 {
     if (!recording_ || file_.empty())
         return;
+    // What the comparisons read is settled here, so that they need not wait
+    // for the rows: the time before which counts are earlier than what the
+    // cache holds (set with the first rows kept, which this run's are when
+    // none are kept yet), and a connection opened anew after them.
+    since_.try_emplace({filter, measure}, runTime);
+    reader_.reset();
+    auto work = std::make_shared<TRecordWork>(TRecordWork{{}, folder, filter, measure, std::move(count), runTime});
+    const TFolderCacheMap &cache = engine.FolderCache;
+    const TRowPaths paths(folder);
+    const std::string &prefix = paths.Prefix();
+    // The run's own subfolders and itself are left to the count's rows,
+    // which the cache may hold older totals of (and which the thread checks
+    // again, by their absolute paths).
+    std::vector<std::string_view> own;
+    for (const TFolderRow &row : work->Count.Rows)
+        if (row.Kind == TRowKind::Subfolder && row.Counted)
+            own.push_back(row.Path);
+    std::ranges::sort(own);
+    for (auto entry = cache.lower_bound(prefix); entry != cache.end() && entry->first.starts_with(prefix); ++entry) {
+        const std::string_view path = std::string_view(entry->first).substr(0, entry->first.size() - 1);
+        if (entry->first == prefix ? !work->Count.Cancelled : std::ranges::binary_search(own, path))
+            continue;
+        if (const TDirspan::TFilterSize *held = entry->second.Find(filter, measure))
+            work->CacheRows.push_back(TCountRow{paths.Absolute(entry->first), held->Value, held->Unreadable().Count});
+    }
+    // One run's rows after another's, each thread ending its predecessor's
+    // first: a descent just after a long count does not wait for its rows.
+    auto before = std::make_shared<std::thread>(std::move(recorder_));
+    std::function<void()> record = [this, work, before] {
+        if (before->joinable())
+            before->join();
+        try {
+            RecordNow(*work);
+        } catch (const std::exception &e) {
+            // Told on the window's thread, as the writer's faults are.
+            QMetaObject::invokeMethod(
+                this, [this, text = QString::fromLocal8Bit(e.what())] { Say(text); }, Qt::QueuedConnection);
+        }
+    };
+    try {
+        recorder_ = recordThreadFactory_ ? recordThreadFactory_(record) : std::thread(record);
+    } catch (const std::system_error &) {
+        // No thread to be had: made ready here, as the run waits.
+        record();
+    }
+}
+
+void TWindowHistory::RecordNow(TRecordWork &work)
+{
+    const std::string &folder = work.Folder;
+    const std::string &filter = work.Filter;
+    const TMeasure measure = work.Measure;
+    const TFolderCount &count = work.Count;
+    const TCountTime runTime = work.RunTime;
     // A run that holds nothing new (the bars shown again, a folder the cache
     // answers whole) repeats counts kept already, at the time they were made.
     std::unordered_map<std::uint64_t, TKeptTotal> &kept = kept_[{filter, measure}];
@@ -148,16 +224,34 @@ void TWindowHistory::Record(const TFolderScanner &engine, const std::string &fol
     }
     // Every folder under the run, those the cache answered too: the rows of
     // one run are all that a later comparison with it reads.
-    TCountBatch batch = MakeCountBatch(engine.FolderCache, folder, filter, measure, count, runTime);
+    TCountBatch batch;
+    batch.Time = runTime;
+    batch.Filter = filter;
+    batch.Measure = measure;
+    batch.Folder = TRowPaths(folder).Folder();
+    if (!batch.Folder.empty()) {
+        // Into the cache's rows, made on the window's thread: a second list
+        // of 200,000 rows made on this one would stay in its own heap.
+        std::vector<TCountRow> own = OwnRows(count, TRowPaths(folder));
+        std::ranges::sort(own, {}, &TCountRow::Path);
+        // A folder the count holds a row of keeps that row: the cache may
+        // hold an older total of it.
+        std::erase_if(work.CacheRows, [&](const TCountRow &row) {
+            return std::ranges::binary_search(own, row.Path, {}, &TCountRow::Path);
+        });
+        batch.Rows = std::move(work.CacheRows);
+        batch.Rows.insert(batch.Rows.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+        // In path order, so that a folder's subfolders are written together.
+        std::ranges::sort(batch.Rows, {}, &TCountRow::Path);
+    }
     if (std::all_of(batch.Rows.begin(), batch.Rows.end(),
                     [&](const TCountRow &row) { return known(row.Path, row.Total, row.Unreadable); }))
         return;
     for (const TCountRow &row : batch.Rows)
         kept.insert_or_assign(hashOf(row.Path), TKeptTotal{row.Total, row.Unreadable});
-    since_.try_emplace({filter, measure}, runTime);
-    // Opened again by the next comparison: a connection held between runs
-    // would keep a file that is no database at all from being started anew.
-    reader_.reset();
+    // The connection to compare with was closed in Record: one held between
+    // runs would keep a file that is no database at all from being started
+    // anew.
     Writer().Submit(std::move(batch));
 }
 
@@ -194,18 +288,21 @@ std::vector<TCountTime> TWindowHistory::EarlierCounts(const std::string &folder,
 
 void TWindowHistory::CacheCleared(const std::string &filter, TMeasure measure)
 {
+    FinishRecording();
     kept_.erase({filter, measure});
     since_.erase({filter, measure});
 }
 
 void TWindowHistory::CacheCleared()
 {
+    FinishRecording();
     kept_.clear();
     since_.clear();
 }
 
 bool TWindowHistory::Forget(QString &error)
 {
+    FinishRecording();
     reader_.reset();
     std::string reason;
     bool ok = true;
@@ -223,6 +320,7 @@ bool TWindowHistory::Forget(QString &error)
 
 void TWindowHistory::WaitIdle()
 {
+    FinishRecording();
     if (writer_)
         writer_->WaitIdle();
 }

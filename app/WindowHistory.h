@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,6 +43,10 @@ public:
         THistoryClock Clock = SystemNow;
         // Starts the writer's thread (tests refuse it); empty: std::thread.
         TThreadFactory ThreadFactory{};
+        // Starts the thread a run's counts are made ready on for the writer
+        // (tests refuse it); empty: std::thread. Without a thread they are
+        // made ready on the caller's, as it waits.
+        TThreadFactory RecordThreadFactory{};
     };
 
     explicit TWindowHistory(TOptions options, QObject *parent = nullptr);
@@ -59,9 +64,11 @@ public:
     TCountTime Now() const { return clock_(); }
 
     // After a run that started at runTime: queues its counts, unless they
-    // are all kept already.
+    // are all kept already. Made ready on a thread of their own: at 200,000
+    // subfolders that is most of a second the window would not answer.
+    // Comparisons need not wait for it; what changes the kept totals does.
     void Record(const TFolderScanner &engine, const std::string &folder, const std::string &filter,
-                TMeasure measure, const TFolderCount &count, TCountTime runTime);
+                TMeasure measure, TFolderCount count, TCountTime runTime);
     // The run's bars against the last count of the folder made before the
     // session counted it, or against the count made at `chosen`.
     TCountComparison Compare(const std::string &folder, const std::string &filter, TMeasure measure,
@@ -92,6 +99,10 @@ signals:
 private:
     using TKey = std::pair<std::string, TMeasure>;
 
+    struct TRecordWork;
+    void RecordNow(TRecordWork &work);
+    // Waits for the counts being made ready, if any.
+    void FinishRecording();
     THistoryWriter &Writer();
     THistoryDatabase &Reader();
     // The time before which counts are earlier than what the cache holds.
@@ -118,4 +129,6 @@ private:
     std::map<TKey, TCountTime> since_;
     std::unique_ptr<THistoryDatabase> reader_;
     std::unique_ptr<THistoryWriter> writer_;
+    TThreadFactory recordThreadFactory_;
+    std::thread recorder_;
 };

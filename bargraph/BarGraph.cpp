@@ -152,6 +152,24 @@ double TBarGraph::GetMaxValue(const TBarSeries &list) const
 
 void TBarGraph::LayoutBars()
 {
+    LayoutFrom(0);
+}
+
+void TBarGraph::LayoutAddedBars()
+{
+    // Bars added a slice at a time would otherwise be laid out all again
+    // with every slice: only those below the bars placed are, while the
+    // placed ones stand as they were and nothing that places them changed.
+    const auto placed = m_placed.size();
+    const auto count = static_cast<std::size_t>(m_bars.Count());
+    const BarLayout::Input now = LayoutInput(placed);
+    const bool appended = placed > 0 && placed < count && BarLayout::SamePlaces(m_laidOut, now) &&
+                          std::equal(m_placed.begin(), m_placed.end(), m_bars.begin());
+    LayoutFrom(appended ? placed : 0);
+}
+
+BarLayout::Input TBarGraph::LayoutInput(std::size_t first) const
+{
     BarLayout::Input in;
     in.width = width();
     in.margin = m_margin;
@@ -163,11 +181,24 @@ void TBarGraph::LayoutBars()
     in.needMaxValue = m_needMaxValue;
     in.titleLines = static_cast<int>(m_title.size());
     in.canvasFontHeight = FontHeight(m_canvasFont);
-    in.values.reserve(static_cast<std::size_t>(m_bars.Count()));
-    for (const TBar *bar : m_bars)
-        in.values.push_back(bar->Value());
+    in.first = first;
+    return in;
+}
+
+void TBarGraph::LayoutFrom(std::size_t first)
+{
+    BarLayout::Input in = LayoutInput(first);
+    in.values.reserve(static_cast<std::size_t>(m_bars.Count()) - first);
+    for (auto bar = m_bars.begin() + static_cast<std::ptrdiff_t>(first); bar != m_bars.end(); ++bar)
+        in.values.push_back((*bar)->Value());
 
     const BarLayout::Result r = BarLayout::Compute(in);
+    // What placed the bars, to tell whether bars added later may simply
+    // follow them.
+    in.values = {};
+    in.maxValue = r.maxValue;
+    in.needMaxValue = false;
+    in.scale = r.scale;
     m_maxValue = r.maxValue;
     m_needMaxValue = false;
     m_scale = r.scale;
@@ -187,12 +218,15 @@ void TBarGraph::LayoutBars()
     if (thisLayout != m_generation)
         return;
 
-    m_placed.assign(m_bars.begin(), m_bars.end());
-    m_placedTop = r.bars.empty() ? 0 : r.bars.front().top;
+    m_placed.resize(first);
+    m_placed.insert(m_placed.end(), m_bars.begin() + static_cast<std::ptrdiff_t>(first), m_bars.end());
+    if (first == 0)
+        m_placedTop = r.bars.empty() ? 0 : r.bars.front().top;
     m_placedPitch = m_barHeight + m_barSpacing;
+    m_laidOut = std::move(in);
     for (std::size_t i = 0; i < r.bars.size(); ++i) {
         const BarLayout::BarBounds &b = r.bars[i];
-        TBar *bar = m_placed[i];
+        TBar *bar = m_placed[first + i];
         bar->m_bounds = QRect(b.left, b.top, std::max(0, b.width), std::max(0, b.height));
         bar->m_paintedLength = b.paintedLength;
     }
@@ -260,7 +294,7 @@ void TBarGraph::paintEvent(QPaintEvent *event)
 void TBarGraph::Paint(const QRect &exposed)
 {
     if (m_needLayout)
-        LayoutBars();
+        LayoutAddedBars();
 
     QFont titleFont = font();
     SetFontHeight(titleFont, BarLayout::EnlargedTitleFontHeight(FontHeight(titleFont)));

@@ -1,6 +1,7 @@
 #pragma once
 #include "Bar.h"
 #include "BarEvents.h"
+#include "BarLayout.h"
 #include "BarSeries.h"
 #include "ImageList.h"
 
@@ -251,6 +252,13 @@ private:
     // The indices of m_placed whose bars may meet `area`: [first, last].
     std::pair<int, int> PlacedIn(const QRect &area) const;
 
+    // The layout at the next paint: of the bars added since the last one
+    // alone when nothing else changed, else of all.
+    void LayoutAddedBars();
+    // Places the bars from index `first` on, those before staying put.
+    void LayoutFrom(std::size_t first);
+    BarLayout::Input LayoutInput(std::size_t first) const;
+
     // Adds the next slice of pending bars, and asks for the one after it.
     void AddSlice(std::size_t bars);
 
@@ -301,6 +309,7 @@ private:
     // pitch from m_placedTop: what painting and hit-testing go by, even after
     // Bars was sorted.
     std::vector<TBar *> m_placed;
+    BarLayout::Input m_laidOut; // what placed them, its values aside
     int m_placedTop = 0;
     int m_placedPitch = 0;
 

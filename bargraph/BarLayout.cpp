@@ -109,7 +109,8 @@ Result Compute(const Input &in)
 
     const std::int64_t pitch = std::int64_t{in.barHeight} + in.barSpacing;
     const std::int64_t n = static_cast<std::int64_t>(in.values.size());
-    r.height = Saturate(pitch * n + twoMargins + r.titleHeight);
+    const auto first = static_cast<std::int64_t>(in.first);
+    r.height = Saturate(pitch * (first + n) + twoMargins + r.titleHeight);
 
     const int barWidth = RoundPixels(fullLength);
     const int left = Saturate(std::int64_t{in.margin} + 1);
@@ -117,13 +118,22 @@ Result Compute(const Input &in)
     for (std::int64_t i = 0; i < n; ++i) {
         BarBounds b;
         b.left = left;
-        b.top = Saturate(std::int64_t{r.titleHeight} + in.margin + i * pitch);
+        b.top = Saturate(std::int64_t{r.titleHeight} + in.margin + (first + i) * pitch);
         b.width = barWidth;
         b.height = in.barHeight;
         b.paintedLength = RoundPixels(in.values[static_cast<std::size_t>(i)] * r.scale);
         r.bars.push_back(b);
     }
     return r;
+}
+
+bool SamePlaces(const Input &before, const Input &now)
+{
+    return !now.needMaxValue && !before.needMaxValue && before.width == now.width && before.margin == now.margin &&
+           before.barHeight == now.barHeight && before.barSpacing == now.barSpacing &&
+           before.autoScale == now.autoScale && (now.autoScale || before.scale == now.scale) &&
+           before.maxValue == now.maxValue && before.titleLines == now.titleLines &&
+           before.canvasFontHeight == now.canvasFontHeight;
 }
 
 } // namespace BarLayout

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 // The geometry of a bar graph, kept apart from the widgets so that it can be
@@ -49,6 +50,9 @@ struct Input {
     int titleLines = 0;
     int canvasFontHeight = 0;
     std::vector<double> values;  // bar values in display order
+    // The index of values' first bar: when bars are appended to a layout
+    // that stands, only they are placed, below the `first` placed before.
+    std::size_t first = 0;
 };
 
 struct BarBounds {
@@ -65,9 +69,13 @@ struct Result {
     int titleHeight = 0;
     int layoutWidth = 0;    // width the graph asks for
     int height = 0;         // height the graph asks for
-    std::vector<BarBounds> bars;
+    std::vector<BarBounds> bars; // of values, from bar `first` on
 };
 
 Result Compute(const Input &in);
+
+// Whether `now` places bars where `before` placed them: the same sizes,
+// scale and largest value, the values themselves aside.
+bool SamePlaces(const Input &before, const Input &now);
 
 } // namespace BarLayout

@@ -14,6 +14,11 @@ class TFolderOrder {
 public:
     TFolderOrder();
     bool operator()(const TFolderEntry &a, const TFolderEntry &b) const;
+    // Puts a whole listing in this order. Each caption's collation key is
+    // made once and the keys compared, where comparing the captions would
+    // collate each of them again at every comparison: a folder of 200,000
+    // subfolders sorts in a fraction of the time.
+    void Sort(TFolderEntries &entries) const;
 
 private:
     QCollator collator_;

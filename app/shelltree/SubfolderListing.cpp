@@ -74,6 +74,6 @@ TFolderEntries ListSubfolders(const std::string &path)
         QString caption = QFile::decodeName(QByteArray::fromStdString(name));
         entries.push_back({std::move(name), std::move(caption)});
     }
-    std::sort(entries.begin(), entries.end(), TFolderOrder());
+    TFolderOrder().Sort(entries);
     return entries;
 }

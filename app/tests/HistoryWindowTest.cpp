@@ -15,6 +15,8 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -292,6 +294,69 @@ TEST_F(HistoryWindowTest, AfterRefreshTheHintSaysTheChangeOnce)
     RunOn(*w, root);
     const std::string back = BarNamed(*w, "big")->Hint().toStdString();
     EXPECT_EQ(back.substr(back.rfind('\n') + 1), "+2.00 Kb since 3 Dec 2026, yesterday") << back;
+}
+
+// A window at the process's thread limit makes its counts ready on its own
+// thread: the bars come as ever, and a later session compares with them.
+TEST_F(HistoryWindowTest, WithoutAThreadForTheHistoryTheCountsAreKeptAllTheSame)
+{
+    int refused = 0;
+    historyThreads = [&](std::function<void()>) -> std::thread {
+        ++refused;
+        throw std::system_error(EAGAIN, std::generic_category(), "thread");
+    };
+    CountInASession();
+    EXPECT_EQ(refused, 1);
+    ChangeTheTree();
+    *historyNow += 12 * kDay;
+
+    auto w = Open();
+    RunOn(*w, root);
+    EXPECT_EQ(Sorted(Shown(*w)), Sorted({
+                                     "big||+1.00 Mb since 3 Dec 2026, 12 days ago",
+                                     "new||new since 3 Dec 2026, 12 days ago",
+                                     "2 files||unchanged since 3 Dec 2026, 12 days ago",
+                                     "small||-100.00 Bytes since 3 Dec 2026, 12 days ago",
+                                     "empty||unchanged since 3 Dec 2026, 12 days ago",
+                                 }));
+}
+
+// The next run (Alt+Up, then Refresh) or the window's close may come while
+// a run's counts are still being made ready: they are made from the cache
+// as the run left it, one run's after another's, and the close waits for
+// them, so that every count is kept whole.
+TEST_F(HistoryWindowTest, WhatComesWhileTheCountsAreMadeReadyWaitsForThem)
+{
+    tree.File("data/big/deep/c.bin", 700);
+    historyThreads = [](std::function<void()> record) {
+        return std::thread([record = std::move(record)] {
+            // Long enough for the window to go on before the counts are ready.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            record();
+        });
+    };
+    std::string file;
+    TCountTime upAt = 0;
+    {
+        auto w = Open();
+        file = w->CountHistory->File();
+        RunOn(*w, tree.Path("data/big"));
+        *historyNow += 60;
+        upAt = *historyNow;
+        QTest::keyClick(w.get(), Qt::Key_Up, Qt::AltModifier);
+        ASSERT_EQ(w->WorkingPath, root);
+        w->CountHistory->SetShowChanges(true);
+        *historyNow += 60;
+        QTest::keyClick(w.get(), Qt::Key_F5);
+        // Closed with the last run's counts still to come.
+    }
+    RunDeferredDeletes();
+    THistoryDatabase reader(file);
+    for (const auto &[folder, total] : OracleTotals(root)) {
+        const std::optional<TCountRow> row = reader.FolderTotal(folder, "*", TMeasure::FileSize, upAt);
+        ASSERT_TRUE(row) << folder;
+        EXPECT_EQ(row->Total, total) << folder;
+    }
 }
 
 } // namespace

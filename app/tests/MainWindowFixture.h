@@ -115,6 +115,7 @@ protected:
         options.HistoryFile = tree.Path("state/dirspan/history.sqlite");
         options.HistorySettingsFile = tree.Path("state/dirspan/settings.conf");
         options.HistoryClock = [now = historyNow] { return now->load(); };
+        options.HistoryThreadFactory = historyThreads;
         auto window = std::make_unique<TfrmDirspan>(options);
         // Make Filter takes the name it offers, as an OK would.
         window->FilesPage->AskFilterName = [](const QString &offered) { return std::optional<QString>(offered); };
@@ -161,6 +162,9 @@ protected:
     TempTree tree;
     std::string root;
     // The count history's clock: 3 Dec 2026, 12:00 UTC until moved.
+    // Starts the thread the history makes a run's counts ready on; empty:
+    // std::thread.
+    TThreadFactory historyThreads;
     std::shared_ptr<std::atomic<std::int64_t>> historyNow = std::make_shared<std::atomic<std::int64_t>>(1796299200);
     std::vector<std::string> reports;
     std::vector<QUrl> opened;
