@@ -19,8 +19,10 @@ DIRSPAN_PACKAGES=(cmake g++ make pkg-config libgtest-dev qt6-base-dev libgl-dev
                   libsqlite3-dev zlib1g-dev ncdu gdu qt6-tools-dev qt6-l10n-tools
                   libfuse3-dev fuse3)
 # libxxhash-dev gives the duplicate search its content hash (XXH3, 128
-# bits), the fast hash the duplicate finders use.
-DIRSPAN_PACKAGES+=(libxxhash-dev)
+# bits), the fast hash the duplicate finders use. btrfs-progs is only for the
+# tests: a copy replaced by a clone is checked on a real btrfs in a file
+# (mkfs.btrfs), whose blocks the clone must share.
+DIRSPAN_PACKAGES+=(libxxhash-dev btrfs-progs)
 # dbus-daemon is only for the tests: they show folders over a session bus
 # of their own. qt6-base-dev brings the D-Bus library, and the daemon only as
 # a recommendation, which these installs leave out.

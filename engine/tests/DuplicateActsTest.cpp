@@ -11,7 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -228,6 +235,74 @@ TEST(DuplicateActs, TheCacheForgetsTheFoldersOfWhatWasDone)
     CopiesActedOn(scanner, t.Act(TCopyAct::Trash));
     EXPECT_FALSE(scanner.FolderCache.contains(t.Data() + "/a/")) << "a copy left it";
     EXPECT_TRUE(scanner.FolderCache.contains(t.Data() + "/b/")) << "nothing left it";
+}
+
+// Where the file system clones, a clone takes the copy's place and shares
+// the kept file's blocks: checked on a real btrfs made in a file.
+TEST(DuplicateActs, ACloneSharesTheKeptFilesBlocksWhereTheFileSystemClones)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system that clones needs root";
+    if (std::system("command -v mkfs.btrfs >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mkfs.btrfs (btrfs-progs) to make a file system that clones";
+    TempTree tree;
+    const std::string image = tree.Path("btrfs.img"), mounted = tree.Path("mnt");
+    tree.Folder("mnt");
+    std::ofstream{image};
+    ASSERT_EQ(::truncate(image.c_str(), 128 << 20), 0); // btrfs needs about 110 MiB, sparse here
+    if (std::system(("mkfs.btrfs -q " + image + " >/dev/null 2>&1 && mount -o loop " + image + " " + mounted +
+                     " >/dev/null 2>&1")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "no btrfs could be made and mounted here (loop devices?)";
+    struct TUnmount {
+        std::string At;
+        ~TUnmount() { ::umount2(At.c_str(), MNT_DETACH); }
+    } unmount{mounted};
+    const std::string data = mounted + "/data";
+    WriteBytes(data + "/keep", kBytes, 1'000'000);
+    WriteBytes(data + "/a/copy", kBytes);
+    struct stat was {};
+    ::stat((data + "/a/copy").c_str(), &was);
+
+    TFolderScanner scanner;
+    auto candidates = std::make_shared<TDuplicateCandidates>(data);
+    scanner.Sinks.push_back(candidates);
+    scanner.GetDirspan(data, false, "*");
+    const int root = ::open(data.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    TDuplicateProgress found;
+    std::atomic<bool> cancel{false};
+    const TDuplicateResult result = FindDuplicates(root, candidates->Take(), {}, found, cancel);
+    ::close(root);
+    ASSERT_EQ(result.Groups.size(), 1u);
+    const int probe = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_TRUE(CanClone(probe));
+    ::close(probe);
+
+    TCopyActProgress progress;
+    const std::vector<TCopyOutcome> outcomes =
+        ActOnCopies(data, result.Groups[0], 0, TCopyAct::Clone, CurrentActPlaces(), progress, cancel);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].Done) << outcomes[0].Message;
+    EXPECT_EQ(ReadBytes(data + "/a/copy"), kBytes);
+    EXPECT_EQ(ReadBytes(data + "/keep"), kBytes);
+    struct stat now {};
+    ::stat((data + "/a/copy").c_str(), &now);
+    EXPECT_NE(now.st_ino, InodeOf(data + "/keep")) << "a file of its own, not a second name";
+    EXPECT_EQ(now.st_mode, was.st_mode);
+    EXPECT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec) << "the copy's times stay";
+    // Its blocks are the kept file's.
+    const int fd = ::open((data + "/a/copy").c_str(), O_RDONLY | O_CLOEXEC);
+    alignas(fiemap) char buffer[sizeof(fiemap) + sizeof(fiemap_extent)] = {};
+    auto *map = reinterpret_cast<fiemap *>(buffer);
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = 1;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_FIEMAP, map), 0) << std::strerror(errno);
+    ::close(fd);
+    ASSERT_EQ(map->fm_mapped_extents, 1u);
+    EXPECT_TRUE(map->fm_extents[0].fe_flags & FIEMAP_EXTENT_SHARED);
+    for (const auto &entry : fs::recursive_directory_iterator(data))
+        EXPECT_EQ(entry.path().filename().string().find(".dirspan-"), std::string::npos) << entry.path();
 }
 
 } // namespace
