@@ -203,6 +203,26 @@ TEST_F(DuplicatesPageTest, ACopyThatChangesWhileReadIsLeftOutAndNamed)
     EXPECT_EQ(page.lblDuplicates->toolTip(), "big/p.jpg: changed");
 }
 
+TEST_F(DuplicatesPageTest, ASavedScanHasNoContentsToCompare)
+{
+    // The fixture's folder as a saved scan: names and sizes, no bytes.
+    const std::string scan = tree.Path("scans/here.json");
+    WriteBytes(scan, "[1,2,{\"progname\":\"ncdu\",\"progver\":\"1.18\",\"timestamp\":1796299200},\n"
+                     "[{\"name\":\"/srv/data\"},{\"name\":\"x.txt\",\"asize\":700},"
+                     "{\"name\":\"y.txt\",\"asize\":700}]]\n");
+    auto w = Open({scan});
+    ASSERT_TRUE(WaitFor([&] { return w->Scan != nullptr; }));
+    TDuplicatesPage &page = *w->DuplicatesPage;
+    w->FilesPage->Pages->setCurrentWidget(page.Page);
+    QTest::mouseClick(page.btnFindDuplicates, Qt::LeftButton);
+    RunDeferredDeletes();
+    EXPECT_NE(page.lblDuplicates->text().indexOf("A saved scan holds no contents"), -1)
+        << page.lblDuplicates->text().toStdString();
+    EXPECT_TRUE(page.Result().Groups.empty());
+    EXPECT_FALSE(page.btnTrashCopies->isEnabled());
+    ExpectIdle(*w);
+}
+
 TEST_F(DuplicatesPageTest, AnotherFolderMakesTheResultGo)
 {
     auto w = OpenAndSearch();
