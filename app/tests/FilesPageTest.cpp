@@ -7,7 +7,8 @@ TEST_F(FilesPageTest, TheBarsStayTheFirstPageAndTheOthersShowTheRunsFiles)
     auto w = Open();
     RunOn(*w, root);
     TFilesPage &page = *w->FilesPage;
-    EXPECT_EQ(page.Pages->count(), 3);
+    // Bars, Files, Types and Duplicates.
+    EXPECT_EQ(page.Pages->count(), 4);
     EXPECT_EQ(page.Pages->currentWidget(), w->ScrollBox1);
     QTest::keyClick(w.get(), Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(page.Pages->currentIndex(), TFilesPage::FilesPageIndex);
