@@ -14,19 +14,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-void ExecOther(const std::string &file, const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char *message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
-}
-
-} // namespace
 
 TEST(FolderIds, AnotherProgramsChangeToTheFoldersBetweenTwoWritesOfARunIsSeen)
 {
@@ -55,7 +42,7 @@ TEST(FolderIds, AnotherProgramsChangeToTheFoldersBetweenTwoWritesOfARunIsSeen)
             {{"/d/a/y", 3, 0}, {"/d/b2/z", 4, 0}, {"/d/a", 5, 0}, {"/d", 6, 0}},
         };
         ASSERT_TRUE(db.WritePending(run, TRowChunks(chunks).subspan(0, 1), pending));
-        ExecOther(file, c.Change);
+        Exec(file, c.Change);
         ASSERT_TRUE(db.EndPending(run, TRowChunks(chunks).subspan(1), pending, kNow, {}));
         for (const TCountRow &row : chunks[1]) {
             const std::optional<TCountRow> stored = db.FolderTotal(row.Path, "*", TMeasure::FileSize, kNow);

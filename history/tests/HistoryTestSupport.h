@@ -2,6 +2,7 @@
 #include "CountBatch.h"
 #include "DayLength.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <string>
@@ -37,4 +38,16 @@ inline long long QueryNumber(const std::string &file, const std::string &sql)
     }
     sqlite3_close(db);
     return result;
+}
+
+// Runs SQL on the database file with a connection of its own, as another
+// program would.
+inline void Exec(const std::string &file, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char *message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
 }

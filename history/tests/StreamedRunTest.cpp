@@ -44,15 +44,6 @@ long long Runs(const std::string &file)
     return QueryNumber(file, "SELECT count(*) FROM runs");
 }
 
-void Exec(const std::string &file, const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char *message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
-}
 
 // A count of root whose rows the writer streams; the run is not ended.
 struct TWalked {
