@@ -6,6 +6,7 @@
 #include "DuplicateFolders.h"
 #include "FolderScanner.h"
 #include "NumberTexts.h"
+#include "PathHold.h"
 #include "ShareBarDelegate.h"
 #include "WalkThreads.h"
 #include "WindowPort.h"
@@ -286,8 +287,9 @@ QString TDuplicatesPage::HintFor(const std::string &barPath) const
     std::pair<std::size_t, Size> below{0, 0};
     if (barPath == "*" + folder_) {
         below = loose_;
-    } else if (barPath.size() > folder_.size() + 1 && barPath.starts_with(folder_ + "/")) {
-        const auto found = byFolder_.find(barPath.substr(folder_.size() + 1));
+    } else if (HoldsPathBelow(folder_, barPath)) {
+        // Relative to the folder searched, which may be "/" itself.
+        const auto found = byFolder_.find(barPath.substr(folder_.size() + (folder_.ends_with('/') ? 0 : 1)));
         if (found != byFolder_.end())
             below = found->second;
     }
@@ -365,7 +367,7 @@ void TDuplicatesPage::FillGroups()
             path->setCheckState(c == kept_[g] ? Qt::Checked : Qt::Unchecked);
             path->setData(static_cast<qulonglong>(g), kGroupRole);
             path->setData(static_cast<qulonglong>(c), kCopyRole);
-            path->setToolTip(DisplayText(folder_ + "/" + group.Copies[c].Path));
+            path->setToolTip(DisplayText(JoinPath(folder_, group.Copies[c].Path)));
             head->appendRow({path, new QStandardItem, new QStandardItem(Modified(group.Copies[c].ModifiedNs))});
         }
     }

@@ -6,6 +6,7 @@
 #include "DiskActs.h"
 #include "DisplayText.h"
 #include "NumberTexts.h"
+#include "PathHold.h"
 #include "WindowPort.h"
 
 #include <QLabel>
@@ -201,7 +202,7 @@ void TDuplicatesPage::Acted(const std::vector<TCopyOutcome> &outcomes, bool undo
             for (std::size_t g = 0; g < result_.Groups.size(); ++g) {
                 auto &copies = result_.Groups[g].Copies;
                 for (std::size_t c = 0; c < copies.size(); ++c)
-                    if (folder_ + "/" + copies[c].Path == outcome.Path) {
+                    if (JoinPath(folder_, copies[c].Path) == outcome.Path) {
                         copies.erase(copies.begin() + static_cast<std::ptrdiff_t>(c));
                         if (kept_[g] > c)
                             --kept_[g];

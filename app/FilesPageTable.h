@@ -1,6 +1,7 @@
 #pragma once
 // What the Files and Types tables hold beside their text, shared by the files
 // that fill them, export them and act on their rows.
+#include "PathHold.h"
 #include <Qt>
 
 #include <string>
@@ -22,13 +23,6 @@ inline std::pair<std::string, std::string> NameAndFolder(const std::string &rela
     if (slash == std::string::npos)
         return {relative, {}};
     return {relative.substr(slash + 1), relative.substr(0, slash)};
-}
-
-inline std::string JoinPath(const std::string &folder, const std::string &relative)
-{
-    if (folder.empty() || folder.back() == '/')
-        return folder + relative;
-    return folder + "/" + relative;
 }
 
 } // namespace FilesPageTable

@@ -19,11 +19,6 @@ namespace {
 
 constexpr int kCopyFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
-std::string Joined(const std::string &folder, const std::string &relative)
-{
-    return folder.ends_with('/') ? folder + relative : folder + "/" + relative;
-}
-
 bool SameAsSeen(const struct stat &st, const TContentFile &file)
 {
     return S_ISREG(st.st_mode) && st.st_dev == file.Device && st.st_ino == file.Inode &&
@@ -175,14 +170,14 @@ std::vector<TCopyOutcome> ActOnCopies(const std::string &folder, const TDuplicat
         return outcomes;
     for (std::size_t i = 0; i < group.Copies.size(); ++i)
         if (i != keep)
-            outcomes.push_back({Joined(folder, group.Copies[i].Path), false, {}, {}});
+            outcomes.push_back({JoinPath(folder, group.Copies[i].Path), false, {}, {}});
     progress.ToCompare.fetch_add(static_cast<std::uint64_t>(group.Bytes) * outcomes.size());
     const TContentFile &kept = group.Copies[keep];
     const int root = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     THeld keeper;
     std::string keptWhy = root < 0 ? std::string("The folder searched can no longer be opened.") : Hold(root, kept, keeper);
     if (!keptWhy.empty())
-        keptWhy = "The copy to keep, " + Joined(folder, kept.Path) + ", cannot be trusted: " + keptWhy +
+        keptWhy = "The copy to keep, " + JoinPath(folder, kept.Path) + ", cannot be trusted: " + keptWhy +
                   " Nothing was done.";
     std::vector<std::byte> bufferA(1 << 20), bufferB(1 << 20);
     std::size_t at = 0;

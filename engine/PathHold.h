@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 // Whether the folder holds the path, name by name: the path is the folder
@@ -18,4 +19,13 @@ inline bool HoldsPath(std::string_view folder, std::string_view path)
 inline bool HoldsPathBelow(std::string_view folder, std::string_view path)
 {
     return path.size() > folder.size() && HoldsPath(folder, path);
+}
+
+// A path below a folder: the folder, one "/" (none after a folder that ends
+// in one, or an empty folder), then the relative path.
+inline std::string JoinPath(const std::string &folder, const std::string &relative)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + relative;
+    return folder + "/" + relative;
 }

@@ -1,6 +1,7 @@
 #include "DuplicatesTable.h"
 
 #include "NameText.h"
+#include "PathHold.h"
 #include "SizeText.h"
 
 namespace {
@@ -10,12 +11,6 @@ std::string CopySizeText(Size bytes)
     return ChooseBestSizeScale(static_cast<long double>(bytes));
 }
 
-std::string CopyPath(const std::string &folder, const std::string &relative)
-{
-    if (folder.empty() || folder.back() == '/')
-        return folder + relative;
-    return folder + "/" + relative;
-}
 
 } // namespace
 
@@ -29,7 +24,7 @@ std::string DuplicatesTable(const std::string &folder, const TDuplicateResult &r
         for (const TDuplicateGroup &group : result.Groups) {
             const std::string fields = std::to_string(++number) + "\t" + std::to_string(group.Bytes) + "\t";
             for (const TContentFile &copy : group.Copies) {
-                const std::string path = CopyPath(folder, copy.Path);
+                const std::string path = JoinPath(folder, copy.Path);
                 out += fields + (shown ? shown(path) : null ? path : TsvPath(path)) + (null ? '\0' : '\n');
             }
         }

@@ -1,6 +1,7 @@
 #include "FileTables.h"
 
 #include "NameText.h"
+#include "PathHold.h"
 #include "SizeText.h"
 
 #include <algorithm>
@@ -23,13 +24,6 @@ std::string LocalDate(std::int64_t seconds)
     if (!localtime_r(&time, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) == 0)
         return "?";
     return text;
-}
-
-std::string JoinPath(const std::string &folder, const std::string &relative)
-{
-    if (folder.empty() || folder.back() == '/')
-        return folder + relative;
-    return folder + "/" + relative;
 }
 
 std::string SizeText(Size bytes)

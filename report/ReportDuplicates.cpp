@@ -1,5 +1,6 @@
 #include "ReportDuplicates.h"
 
+#include "PathHold.h"
 #include "SizeText.h"
 #include "WalkThreads.h"
 
@@ -45,7 +46,7 @@ TDuplicateResult ReportDuplicateSearch(const std::string &folder, std::vector<TC
     if (progressLine)
         std::fputs("\r\033[K", stderr);
     for (const TDuplicateNote &note : result.Notes) {
-        const std::string path = forStderr(folder + (folder.ends_with('/') ? "" : "/") + note.Path);
+        const std::string path = forStderr(JoinPath(folder, note.Path));
         if (note.Why == TContentReadEnd::Changed)
             std::fprintf(stderr, "dirspan-report: '%s' changed during the search: left out\n", path.c_str());
         else if (note.Error == ETIMEDOUT)
